@@ -1,0 +1,20 @@
+# yeno_add_library(<name> SOURCES ... LIBS ...)
+#   One static library per subsystem folder, with the Qt headers precompiled.
+function(yeno_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE yeno_warnings)
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
+endfunction()
+
+# yeno_add_test(<name> SOURCES ... LIBS ...)
+#   One Qt Test executable, registered with CTest; tests run without a display.
+function(yeno_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test yeno_warnings)
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

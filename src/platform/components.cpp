@@ -1,0 +1,81 @@
+#include "platform/components.h"
+
+#include <QAction>
+#include <QObject>
+#include <QVariant>
+#include <QWidget>
+
+namespace Yeno {
+namespace {
+constexpr char kOwnerProperty[] = "yenoOwner";
+constexpr char kHintProperty[] = "yenoHint";
+
+void collectOwned(const QObject* parent, QList<QObject*>& out)
+{
+    for (QObject* child : parent->children()) {
+        const QString name = child->objectName();
+        // Unnamed objects and Qt's own helpers are not components.
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+            out.append(child);
+        if (!IsOwner(child))
+            collectOwned(child, out);
+    }
+}
+} // namespace
+
+void MarkAsOwner(QObject* object)
+{
+    object->setProperty(kOwnerProperty, true);
+}
+
+bool IsOwner(const QObject* object)
+{
+    return object && object->property(kOwnerProperty).toBool();
+}
+
+QObject* Owner(const QObject* object)
+{
+    for (QObject* p = object ? object->parent() : nullptr; p; p = p->parent())
+        if (IsOwner(p))
+            return p;
+    return nullptr;
+}
+
+QList<QObject*> OwnedComponents(const QObject* owner)
+{
+    QList<QObject*> out;
+    if (owner)
+        collectOwned(owner, out);
+    return out;
+}
+
+QString ShortHint(const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+QString LongHint(const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+void SetHint(QObject* component, const QString& hint)
+{
+    component->setProperty(kHintProperty, hint);
+    if (auto* widget = qobject_cast<QWidget*>(component)) {
+        widget->setToolTip(ShortHint(hint));
+        widget->setStatusTip(LongHint(hint));
+    } else if (auto* action = qobject_cast<QAction*>(component)) {
+        action->setToolTip(ShortHint(hint));
+        action->setStatusTip(LongHint(hint));
+    }
+}
+
+QString Hint(const QObject* component)
+{
+    return component ? component->property(kHintProperty).toString() : QString();
+}
+
+} // namespace Yeno

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QObject;
+
+// Components and ownership. A component is a QObject, its name its objectName().
+// Controls sit in nested Qt parents (panels, splitters, layouts), but the owner that
+// names them is the form or data module they belong to: components are keyed by
+// "owner name\component name" in the localization tables, whatever panel holds them.
+// Forms and data modules (and the application's registry) mark themselves as owners.
+namespace Yeno {
+
+void MarkAsOwner(QObject* object);
+bool IsOwner(const QObject* object);
+
+// The nearest owner above the object, or none.
+QObject* Owner(const QObject* object);
+
+// The named components whose owner is `owner`, in creation order (depth-first by
+// Qt parent), not descending into components that are owners themselves.
+QList<QObject*> OwnedComponents(const QObject* owner);
+
+// VCL-style hints: "short|long". The short part is the tool tip, the long part
+// (the whole text when there is no "|") goes to the status bar.
+QString ShortHint(const QString& hint);
+QString LongHint(const QString& hint);
+// Sets tool tip and status tip of a widget or action and keeps the whole hint.
+void SetHint(QObject* component, const QString& hint);
+QString Hint(const QObject* component);
+
+} // namespace Yeno
