@@ -1,0 +1,675 @@
+#include "data/schema.h"
+
+#include "data/databaseerror.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Yeno::Schema {
+
+namespace {
+
+using K = TDatabaseKind;
+using T = TColumnType;
+
+struct TColumnDef {
+    TColumn Column;
+    bool ZeroOrOne = false; // significance columns hold 0 or 1 like yes/no columns
+};
+
+struct TTableDef {
+    K Kind;
+    QString Name;
+    QList<TColumnDef> Columns;
+};
+
+struct TIndexDef {
+    K Kind;
+    QString Table;
+    QStringList Columns;
+    bool Unique = false;
+};
+
+TColumnDef C(const char* name, T type, int size = 0)
+{
+    return {{QString::fromLatin1(name), type, size}, type == T::YesNo};
+}
+
+TColumnDef Significance(const char* name)
+{
+    return {{QString::fromLatin1(name), T::Int32, 0}, true};
+}
+
+// Every table of the three files, columns in their defined order; the identity table ZuvSysDB
+// opens each file.
+const QList<TTableDef>& AllTables()
+{
+    static const QList<TTableDef> tables = [] {
+        QList<TTableDef> list;
+        const QList<TColumnDef> identity = {C("Version", T::Text),     C("Bezeichnung", T::Text),
+                                            C("LangID", T::Int32),     C("Sprache", T::Text),
+                                            C("Uebersetzer", T::Text), C("Adressformat", T::Memo)};
+        for (const K kind : {K::Practice, K::Picture, K::Language})
+            list.append({kind, IdentityTable, identity});
+
+        // Practice file: patients and appointments.
+        list.append({K::Practice,
+                     "Patienten",
+                     {C("PatientenID", T::AutoKey),
+                      C("Anrede", T::Text, 100),
+                      C("Briefanrede", T::Text, 100),
+                      C("Vorname", T::Text, 30),
+                      C("Zweitname", T::Text, 30),
+                      C("Nachname", T::Text, 30),
+                      C("Geburtsdatum", T::DateTime),
+                      C("Geschlecht", T::Int16),
+                      C("Strasse", T::Text, 100),
+                      C("Adresszusatz", T::Text, 100),
+                      C("Postleitzahl", T::Text, 50),
+                      C("Wohnort", T::Text, 100),
+                      C("Bundesland", T::Text, 50),
+                      C("Land", T::Text, 50),
+                      C("TelefonPrivat", T::Text, 30),
+                      C("TelefonGeschaeftlich", T::Text, 30),
+                      C("TelefonMobil", T::Text, 30),
+                      C("TelefaxPrivat", T::Text, 30),
+                      C("TelefaxGeschaeftlich", T::Text, 30),
+                      C("emailAdresse", T::Text, 100),
+                      C("Krankenkasse", T::Text, 255),
+                      C("KrankenkasseVersNr", T::Text, 100),
+                      C("KrankenkasseVersGruppe", T::Text, 255),
+                      C("KrankenkasseTextfeld1", T::Text, 255),
+                      C("KrankenkasseTextfeld2", T::Text, 255),
+                      C("KrankenkasseNotizen", T::Memo),
+                      C("SonstigesTextfeld1", T::Text, 255),
+                      C("SonstigesTextfeld2", T::Text, 255),
+                      C("SonstigesTextfeld3", T::Text, 255),
+                      C("SonstigesTextfeld4", T::Text, 255),
+                      C("SonstigesNotizen", T::Memo),
+                      C("Abrechnungsfaktor", T::Float)}});
+        list.append({K::Practice,
+                     "Einzeltermine",
+                     {C("EinzelterminID", T::AutoKey), C("PatientenID", T::Int32),
+                      C("BeginnDatum", T::DateTime), C("BeginnUhrzeit", T::DateTime),
+                      C("EndDatum", T::DateTime), C("EndUhrzeit", T::DateTime), C("Farbe", T::Int32),
+                      C("Flag", T::Int16), C("Notiz", T::Text, 255), C("Referenziert", T::Int16)}});
+        list.append({K::Practice,
+                     "Befragungen",
+                     {C("BefragungsID", T::AutoKey), C("EinzelterminID", T::Int32),
+                      C("Beschreibung", T::Text), C("SymptomIDList", T::Memo)}});
+        list.append({K::Practice,
+                     "Befragungsbefunde",
+                     {C("BefragungsID", T::Int32), C("RubrikID", T::Int32), C("Befund", T::Memo)}});
+        list.append(
+            {K::Practice,
+             "Behandlungen",
+             {C("BehandlungsID", T::AutoKey), C("EinzelterminID", T::Int32), C("Beschreibung", T::Text)}});
+        list.append({K::Practice,
+                     "BehandlungsInformationen",
+                     {C("BehandlungsID", T::Int32), C("RubrikID", T::Int32), C("Information", T::Memo)}});
+        list.append({K::Practice,
+                     "Behandlungspunkte",
+                     {C("BehandlungsID", T::Int32), C("PunktID", T::Int32), C("Status", T::Int32)}});
+        list.append(
+            {K::Practice, "Patientenauswahlen", {C("Auswahl", T::Int32), C("PatientenID", T::Int32)}});
+
+        // Practice file: accounting.
+        list.append(
+            {K::Practice,
+             "Rechnungen",
+             {C("RechnungsID", T::AutoKey), C("PatientenID", T::Int32), C("Rechnungsnummer", T::Text, 10),
+              C("Rechnungsdatum", T::DateTime), C("Druckdatum", T::DateTime), C("Zahlungsdatum", T::DateTime),
+              C("Zahlungsart", T::Text, 50), C("Betrag", T::Float), C("MwSt", T::Float),
+              C("Anzahlung", T::Float), C("DatumErsteMahnung", T::DateTime),
+              C("DatumZweiteMahnung", T::DateTime), C("DatumDritteMahnung", T::DateTime),
+              C("Notiz", T::Memo)}});
+        list.append(
+            {K::Practice,
+             "Rechnungspositionen",
+             {C("PositionsID", T::AutoKey), C("RechnungsID", T::Int32), C("PatientenID", T::Int32),
+              C("BefragungsID", T::Int32), C("BehandlungsID", T::Int32), C("EinzelterminID", T::Int32),
+              C("KostenartengliederungsID", T::Int32), C("Datum", T::DateTime), C("Verweis", T::Text, 10),
+              C("Beschreibung", T::Text, 255), C("Faktor", T::Float), C("Einheit", T::Text),
+              C("Betrag", T::Float), C("MwSt", T::Float)}});
+
+        // Practice file: configuration.
+        list.append(
+            {K::Practice,
+             "Optionen",
+             {C("OptionsID", T::AutoKey), C("OptionsgliederungsID", T::Int32), C("Name", T::Text, 50),
+              C("Type", T::Text), C("Format", T::Text), C("Min", T::Int32), C("Max", T::Int32),
+              C("Value", T::Text), C("Memo", T::Memo), C("Bezeichnung", T::Text), C("Hinweis", T::Text),
+              C("Left", T::Int32), C("Top", T::Int32), C("Width", T::Int32), C("Height", T::Int32)}});
+        list.append({K::Practice,
+                     "Optionsgliederung",
+                     {C("OptionsgliederungsID", T::Key), C("ParentID", T::Int32), C("Option", T::YesNo)}});
+
+        // Practice file: structure of the TCM reference.
+        list.append({K::Practice,
+                     "Symptomgliederung",
+                     {C("SymptomgliederungsID", T::Key), C("ParentID", T::Int32), C("Symptom", T::YesNo),
+                      Significance("Bedeutung"), C("TCMIDList", T::Text), C("Westlich", T::YesNo)}});
+        list.append(
+            {K::Practice,
+             "TCMBegriffsgliederung",
+             {C("TCMBegriffsgliederungsID", T::Key), C("ParentID", T::Int32), C("TCMBegriff", T::YesNo),
+              Significance("Bedeutung"), C("SymptomIDList", T::Text), C("Notiz", T::Memo)}});
+        list.append({K::Practice,
+                     "TCMBegriffsrelationen",
+                     {C("TCMBegriffsgliederungsID", T::Int32), C("ParentID", T::Int32)}});
+        list.append(
+            {K::Practice, "SymptomTCMBegriffe", {C("SymptomID", T::Int32), C("TCMBegriffsID", T::Int32)}});
+        list.append({K::Practice,
+                     "Akupunkturpunkte",
+                     {C("PunktID", T::AutoKey), C("ParentID", T::Int32), C("Punkt", T::YesNo),
+                      C("ImageIndex", T::Int32), C("OverlayIndex", T::Int32), C("Reihenfolge", T::Int32),
+                      C("Notiz", T::Memo)}});
+        list.append({K::Practice,
+                     "AkupunkturpunktTCMBegriffe",
+                     {C("PunktID", T::Int32), C("TCMBegriffsID", T::Int32)}});
+        list.append({K::Practice,
+                     "TCMBegriffsbehandlungspunkte",
+                     {C("TCMBegriffsID", T::Int32), C("PunktID", T::Int32)}});
+        list.append(
+            {K::Practice, "Akupunkturtafeln", {C("AkupunkturtafelID", T::Key), C("BildID", T::Int32)}});
+        list.append(
+            {K::Practice,
+             "Akupunkturtafelpunkte",
+             {C("AkupunkturtafelID", T::Int32), C("PunktID", T::Int32), C("PunktX", T::Int16),
+              C("PunktY", T::Int16), C("TextX", T::Int16), C("TextY", T::Int16), C("PunktCol", T::Int32)}});
+        list.append({K::Practice, "Akupunkturpunktauswahl", {C("PunktID", T::Int32)}});
+        list.append({K::Practice,
+                     "Hilfegliederung",
+                     {C("HilfegliederungsID", T::Key), C("ParentID", T::Int32), C("URL", T::Text)}});
+        list.append({K::Practice,
+                     "TCMTheoriegliederung",
+                     {C("TCMTheoriegliederungsID", T::Key), C("ParentID", T::Int32), C("URL", T::Text)}});
+
+        // Language file.
+        list.append({K::Language,
+                     "Komponenten",
+                     {C("Component", T::Text), C("Caption", T::Text), C("Hint", T::Text),
+                      C("Programmhinweis", T::Text)}});
+        list.append({K::Language,
+                     "Texte",
+                     {C("ResourceIdent", T::Text), C("ResourceString", T::Text), C("Text", T::Text),
+                      C("ResourceType", T::Int32)}});
+        list.append({K::Language,
+                     "Symptomgliederungsangaben",
+                     {C("SymptomgliederungsID", T::Int32), C("Text", T::Text)}});
+        list.append({K::Language,
+                     "TCMBegriffsgliederungsangaben",
+                     {C("TCMBegriffsgliederungsID", T::Int32), C("Text", T::Text), C("Ursachen", T::Memo),
+                      C("Therapiehinweise", T::Memo)}});
+        list.append({K::Language,
+                     "Akupunkturpunktangaben",
+                     {C("PunktID", T::Int32), C("Kodierung", T::Text), C("Name", T::Text, 255),
+                      C("Lage", T::Memo), C("Funktion", T::Memo), C("Indikation", T::Memo),
+                      C("Nadelung", T::Memo), C("Qualifikation", T::Memo), C("Erlaeuterung", T::Memo)}});
+        list.append({K::Language,
+                     "Hilfegliederungsangaben",
+                     {C("HilfegliederungsID", T::Int32), C("Text", T::Text)}});
+        list.append({K::Language,
+                     "TCMTheoriegliederungsangaben",
+                     {C("TCMTheoriegliederungsID", T::Int32), C("Text", T::Text)}});
+        list.append({K::Language,
+                     "Optionsgliederungsangaben",
+                     {C("OptionsgliederungsID", T::Int32), C("Text", T::Text)}});
+        list.append({K::Language,
+                     "Optionsangaben",
+                     {C("OptionsID", T::Int32), C("Value", T::Text), C("Memo", T::Memo)}});
+        list.append({K::Language,
+                     "Befunde",
+                     {C("RubrikID", T::Int32), C("Rubrik", T::Text, 40), C("Befund", T::Memo)}});
+        list.append({K::Language,
+                     "Informationen",
+                     {C("RubrikID", T::Int32), C("Rubrik", T::Text, 40), C("Information", T::Memo)}});
+        list.append({K::Language,
+                     "Kostenarten",
+                     {C("KostenartID", T::AutoKey), C("KostenartengliederungsID", T::Int32),
+                      C("KostenartTyp", T::Text, 4), C("Verweis", T::Text, 20),
+                      C("Beschreibung", T::Text, 160), C("Faktor", T::Float), C("Einheit", T::Text, 20),
+                      C("Betrag", T::Float), C("Geschuetzt", T::Int16)}});
+        list.append({K::Language,
+                     "Kostenartengliederung",
+                     {C("KostenartengliederungsID", T::Key), C("ParentID", T::Int32),
+                      C("KategorieID", T::Int32), C("Text", T::Text)}});
+        list.append({K::Language,
+                     "Kostenartenkategorien",
+                     {C("KategorieID", T::Key), C("Datum", T::YesNo), C("Verweisbezeichner", T::Text),
+                      C("Beschreibungsbezeichner", T::Text), C("Faktorbezeichner", T::Text),
+                      C("Einheiten", T::Text), C("MwSt", T::Float)}});
+        list.append(
+            {K::Language, "Hinweise", {C("HinweisID", T::Key), C("Titel", T::Text), C("Hinweis", T::Memo)}});
+        list.append({K::Language,
+                     "Hinweisthemen",
+                     {C("ThemaID", T::Key), C("HinweisID", T::Int32), C("Thema", T::Text)}});
+
+        // Picture file.
+        list.append(
+            {K::Picture, "Bilder", {C("BildID", T::Key), C("ParentID", T::Int32), C("Bild", T::Blob)}});
+        return list;
+    }();
+    return tables;
+}
+
+// An index on every column that a statement of the program filters, joins or sorts on.
+// The text tables of tree entries hold one row per ID; their unique index says so.
+const QList<TIndexDef>& AllIndexes()
+{
+    static const QList<TIndexDef> indexes = {
+        {K::Practice, "Patienten", {"Nachname", "Vorname", "Postleitzahl"}},
+        {K::Practice, "Einzeltermine", {"PatientenID"}},
+        {K::Practice, "Einzeltermine", {"BeginnDatum", "BeginnUhrzeit"}},
+        {K::Practice, "Einzeltermine", {"EndDatum"}},
+        {K::Practice, "Befragungen", {"EinzelterminID"}},
+        {K::Practice, "Befragungsbefunde", {"BefragungsID", "RubrikID"}},
+        {K::Practice, "Behandlungen", {"EinzelterminID"}},
+        {K::Practice, "BehandlungsInformationen", {"BehandlungsID", "RubrikID"}},
+        {K::Practice, "Behandlungspunkte", {"BehandlungsID", "PunktID"}},
+        {K::Practice, "Patientenauswahlen", {"Auswahl", "PatientenID"}},
+        {K::Practice, "Rechnungen", {"PatientenID"}},
+        {K::Practice, "Rechnungen", {"Rechnungsdatum"}},
+        {K::Practice, "Rechnungspositionen", {"RechnungsID"}},
+        {K::Practice, "Rechnungspositionen", {"PatientenID"}},
+        {K::Practice, "Rechnungspositionen", {"BefragungsID"}},
+        {K::Practice, "Rechnungspositionen", {"BehandlungsID"}},
+        {K::Practice, "Rechnungspositionen", {"EinzelterminID"}},
+        {K::Practice, "Rechnungspositionen", {"KostenartengliederungsID"}},
+        {K::Practice, "Optionen", {"Name"}, true},
+        {K::Practice, "Optionen", {"OptionsgliederungsID"}},
+        {K::Practice, "Optionsgliederung", {"ParentID"}},
+        {K::Practice, "Symptomgliederung", {"ParentID"}},
+        {K::Practice, "TCMBegriffsgliederung", {"ParentID"}},
+        {K::Practice, "TCMBegriffsrelationen", {"TCMBegriffsgliederungsID"}},
+        {K::Practice, "TCMBegriffsrelationen", {"ParentID"}},
+        {K::Practice, "SymptomTCMBegriffe", {"SymptomID"}},
+        {K::Practice, "SymptomTCMBegriffe", {"TCMBegriffsID"}},
+        {K::Practice, "Akupunkturpunkte", {"ParentID"}},
+        {K::Practice, "AkupunkturpunktTCMBegriffe", {"PunktID"}},
+        {K::Practice, "AkupunkturpunktTCMBegriffe", {"TCMBegriffsID"}},
+        {K::Practice, "TCMBegriffsbehandlungspunkte", {"TCMBegriffsID"}},
+        {K::Practice, "TCMBegriffsbehandlungspunkte", {"PunktID"}},
+        {K::Practice, "Akupunkturtafeln", {"BildID"}},
+        {K::Practice, "Akupunkturtafelpunkte", {"AkupunkturtafelID"}},
+        {K::Practice, "Akupunkturtafelpunkte", {"PunktID"}},
+        {K::Practice, "Akupunkturpunktauswahl", {"PunktID"}},
+        {K::Practice, "Hilfegliederung", {"ParentID"}},
+        {K::Practice, "TCMTheoriegliederung", {"ParentID"}},
+        {K::Language, "Komponenten", {"Component"}},
+        {K::Language, "Texte", {"ResourceIdent"}},
+        {K::Language, "Symptomgliederungsangaben", {"SymptomgliederungsID"}, true},
+        {K::Language, "TCMBegriffsgliederungsangaben", {"TCMBegriffsgliederungsID"}, true},
+        {K::Language, "TCMBegriffsgliederungsangaben", {"Text"}},
+        {K::Language, "Akupunkturpunktangaben", {"PunktID"}, true},
+        {K::Language, "Hilfegliederungsangaben", {"HilfegliederungsID"}, true},
+        {K::Language, "TCMTheoriegliederungsangaben", {"TCMTheoriegliederungsID"}, true},
+        {K::Language, "Optionsgliederungsangaben", {"OptionsgliederungsID"}, true},
+        {K::Language, "Optionsangaben", {"OptionsID"}, true},
+        {K::Language, "Befunde", {"RubrikID"}, true},
+        {K::Language, "Informationen", {"RubrikID"}, true},
+        {K::Language, "Kostenarten", {"KostenartengliederungsID"}},
+        {K::Language, "Kostenarten", {"Verweis"}},
+        {K::Language, "Kostenartengliederung", {"KategorieID"}},
+        {K::Language, "Hinweisthemen", {"HinweisID"}},
+        {K::Picture, "Bilder", {"ParentID"}},
+    };
+    return indexes;
+}
+
+// Which relations the database enforces: only those among reference rows that the program
+// never deletes (trees, catalog links, options, billing groups, hints). Patient records keep
+// rows that refer to a deleted patient, appointment, consultation or treatment, so none of
+// their relations is a constraint; neither is a relation into another file.
+const QList<TRelation>& AllRelations()
+{
+    static const QList<TRelation> relations = [] {
+        QList<TRelation> list;
+        const auto add = [&list](K kind, const char* table, const char* column, K targetKind,
+                                 const char* targetTable, const char* targetColumn, bool enforced) {
+            list.append({kind, table, column, targetKind, targetTable, targetColumn, enforced});
+        };
+        const auto practice = [&add](const char* table, const char* column, const char* targetTable,
+                                     const char* targetColumn, bool enforced) {
+            add(K::Practice, table, column, K::Practice, targetTable, targetColumn, enforced);
+        };
+        // Patient records.
+        practice("Einzeltermine", "PatientenID", "Patienten", "PatientenID", false);
+        practice("Befragungen", "EinzelterminID", "Einzeltermine", "EinzelterminID", false);
+        practice("Behandlungen", "EinzelterminID", "Einzeltermine", "EinzelterminID", false);
+        practice("Befragungsbefunde", "BefragungsID", "Befragungen", "BefragungsID", false);
+        practice("BehandlungsInformationen", "BehandlungsID", "Behandlungen", "BehandlungsID", false);
+        practice("Behandlungspunkte", "BehandlungsID", "Behandlungen", "BehandlungsID", false);
+        // A newer catalog may drop a point that old treatments still name.
+        practice("Behandlungspunkte", "PunktID", "Akupunkturpunkte", "PunktID", false);
+        practice("Patientenauswahlen", "PatientenID", "Patienten", "PatientenID", false);
+        add(K::Practice, "Befragungsbefunde", "RubrikID", K::Language, "Befunde", "RubrikID", false);
+        add(K::Practice, "BehandlungsInformationen", "RubrikID", K::Language, "Informationen", "RubrikID",
+            false);
+        // Accounting.
+        practice("Rechnungen", "PatientenID", "Patienten", "PatientenID", false);
+        practice("Rechnungspositionen", "RechnungsID", "Rechnungen", "RechnungsID", false);
+        practice("Rechnungspositionen", "PatientenID", "Patienten", "PatientenID", false);
+        practice("Rechnungspositionen", "BefragungsID", "Befragungen", "BefragungsID", false);
+        practice("Rechnungspositionen", "BehandlungsID", "Behandlungen", "BehandlungsID", false);
+        practice("Rechnungspositionen", "EinzelterminID", "Einzeltermine", "EinzelterminID", false);
+        add(K::Practice, "Rechnungspositionen", "KostenartengliederungsID", K::Language,
+            "Kostenartengliederung", "KostenartengliederungsID", false);
+        // Options.
+        practice("Optionen", "OptionsgliederungsID", "Optionsgliederung", "OptionsgliederungsID", true);
+        practice("Optionsgliederung", "ParentID", "Optionsgliederung", "OptionsgliederungsID", true);
+        add(K::Language, "Optionsangaben", "OptionsID", K::Practice, "Optionen", "OptionsID", false);
+        // TCM reference.
+        practice("Symptomgliederung", "ParentID", "Symptomgliederung", "SymptomgliederungsID", true);
+        practice("TCMBegriffsgliederung", "ParentID", "TCMBegriffsgliederung", "TCMBegriffsgliederungsID",
+                 true);
+        practice("TCMBegriffsrelationen", "TCMBegriffsgliederungsID", "TCMBegriffsgliederung",
+                 "TCMBegriffsgliederungsID", true);
+        practice("TCMBegriffsrelationen", "ParentID", "TCMBegriffsgliederung", "TCMBegriffsgliederungsID",
+                 true);
+        practice("SymptomTCMBegriffe", "SymptomID", "Symptomgliederung", "SymptomgliederungsID", true);
+        practice("SymptomTCMBegriffe", "TCMBegriffsID", "TCMBegriffsgliederung", "TCMBegriffsgliederungsID",
+                 true);
+        practice("Akupunkturpunkte", "ParentID", "Akupunkturpunkte", "PunktID", true);
+        practice("AkupunkturpunktTCMBegriffe", "PunktID", "Akupunkturpunkte", "PunktID", true);
+        practice("AkupunkturpunktTCMBegriffe", "TCMBegriffsID", "TCMBegriffsgliederung",
+                 "TCMBegriffsgliederungsID", true);
+        practice("TCMBegriffsbehandlungspunkte", "TCMBegriffsID", "TCMBegriffsgliederung",
+                 "TCMBegriffsgliederungsID", true);
+        practice("TCMBegriffsbehandlungspunkte", "PunktID", "Akupunkturpunkte", "PunktID", true);
+        practice("Akupunkturtafelpunkte", "AkupunkturtafelID", "Akupunkturtafeln", "AkupunkturtafelID", true);
+        practice("Akupunkturtafelpunkte", "PunktID", "Akupunkturpunkte", "PunktID", true);
+        // The selection is a scratch list; it is emptied and refilled freely.
+        practice("Akupunkturpunktauswahl", "PunktID", "Akupunkturpunkte", "PunktID", false);
+        add(K::Practice, "Akupunkturtafeln", "BildID", K::Picture, "Bilder", "BildID", false);
+        practice("Hilfegliederung", "ParentID", "Hilfegliederung", "HilfegliederungsID", true);
+        practice("TCMTheoriegliederung", "ParentID", "TCMTheoriegliederung", "TCMTheoriegliederungsID", true);
+        // Language file.
+        add(K::Language, "Kostenarten", "KostenartengliederungsID", K::Language, "Kostenartengliederung",
+            "KostenartengliederungsID", true);
+        add(K::Language, "Kostenartengliederung", "KategorieID", K::Language, "Kostenartenkategorien",
+            "KategorieID", true);
+        // Read but unused by the program; kept a tree all the same.
+        add(K::Language, "Kostenartengliederung", "ParentID", K::Language, "Kostenartengliederung",
+            "KostenartengliederungsID", false);
+        add(K::Language, "Hinweisthemen", "HinweisID", K::Language, "Hinweise", "HinweisID", true);
+        // Picture file: the layers of a chart under its base picture.
+        add(K::Picture, "Bilder", "ParentID", K::Picture, "Bilder", "BildID", true);
+        return list;
+    }();
+    return relations;
+}
+
+const TTableDef* FindTable(K kind, const QString& table)
+{
+    for (const TTableDef& def : AllTables()) {
+        if (def.Kind == kind && def.Name == table)
+            return &def;
+    }
+    return nullptr;
+}
+
+QString Quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString ColumnSql(K kind, const QString& table, const TColumnDef& def)
+{
+    const TColumn& column = def.Column;
+    QString sql = Quoted(column.Name) + QLatin1Char(' ');
+    switch (column.Type) {
+    case T::AutoKey:
+        sql += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        break;
+    case T::Key:
+        sql += QStringLiteral("INTEGER PRIMARY KEY");
+        break;
+    case T::Int32:
+    case T::Int16:
+        sql += QStringLiteral("INTEGER");
+        break;
+    case T::YesNo:
+        sql += QStringLiteral("INTEGER DEFAULT 0");
+        break;
+    case T::Float:
+    case T::DateTime:
+        sql += QStringLiteral("REAL");
+        break;
+    case T::Text:
+    case T::Memo:
+        // Texts compare and sort without regard to case, as the program's statements expect.
+        sql += QStringLiteral("TEXT COLLATE NOCASE");
+        break;
+    case T::Blob:
+        sql += QStringLiteral("BLOB");
+        break;
+    }
+    if (def.ZeroOrOne)
+        sql += QStringLiteral(" CHECK (%1 IN (0, 1))").arg(Quoted(column.Name));
+    for (const TRelation& relation : AllRelations()) {
+        if (relation.Enforced && relation.Kind == kind && relation.Table == table &&
+            relation.Column == column.Name) {
+            // Checked at commit, so that reference data can be replaced in any row order.
+            sql += QStringLiteral(" REFERENCES %1 (%2) DEFERRABLE INITIALLY DEFERRED")
+                       .arg(Quoted(relation.TargetTable), Quoted(relation.TargetColumn));
+        }
+    }
+    return sql;
+}
+
+void Exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw EDatabaseError(query.lastError().text());
+}
+
+// Runs Work inside a transaction of its own unless the caller already holds one.
+template <typename F> void InTransaction(QSqlDatabase& db, F work)
+{
+    const bool own = db.transaction();
+    try {
+        work();
+    } catch (...) {
+        if (own)
+            db.rollback();
+        throw;
+    }
+    if (own && !db.commit())
+        throw EDatabaseError(db.lastError().text());
+}
+
+void CreateTable(QSqlDatabase& db, const TTableDef& table)
+{
+    QStringList columns;
+    for (const TColumnDef& column : table.Columns)
+        columns.append(ColumnSql(table.Kind, table.Name, column));
+    Exec(db,
+         QStringLiteral("CREATE TABLE %1 (%2)").arg(Quoted(table.Name), columns.join(QStringLiteral(", "))));
+}
+
+void InsertIdentity(QSqlDatabase& db, const QString& bezeichnung, const TLanguageInfo* language)
+{
+    InTransaction(db, [&] {
+        Exec(db, QStringLiteral("DELETE FROM ZuvSysDB"));
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT INTO ZuvSysDB (Version, Bezeichnung, LangID, Sprache, "
+                                     "Uebersetzer, Adressformat) VALUES (:Version, :Bezeichnung, :LangID, "
+                                     ":Sprache, :Uebersetzer, :Adressformat)"));
+        query.bindValue(QStringLiteral(":Version"), Version);
+        query.bindValue(QStringLiteral(":Bezeichnung"), bezeichnung);
+        const QVariant nullInt(QMetaType::fromType<int>());
+        const QVariant nullText(QMetaType::fromType<QString>());
+        query.bindValue(QStringLiteral(":LangID"), language ? QVariant(language->LangID) : nullInt);
+        query.bindValue(QStringLiteral(":Sprache"), language ? QVariant(language->Sprache) : nullText);
+        query.bindValue(QStringLiteral(":Uebersetzer"),
+                        language ? QVariant(language->Uebersetzer) : nullText);
+        query.bindValue(QStringLiteral(":Adressformat"),
+                        language ? QVariant(language->Adressformat) : nullText);
+        if (!query.exec())
+            throw EDatabaseError(query.lastError().text());
+    });
+}
+
+} // namespace
+
+QString FileName(TDatabaseKind kind)
+{
+    switch (kind) {
+    case K::Practice:
+        return QStringLiteral("YenoData.mdb");
+    case K::Picture:
+        return QStringLiteral("YenoPicture.mdb");
+    case K::Language:
+        return QStringLiteral("YenoLng.mdb");
+    }
+    return {};
+}
+
+QString Identity(TDatabaseKind kind)
+{
+    return FileName(kind).toUpper();
+}
+
+QStringList Tables(TDatabaseKind kind)
+{
+    QStringList names;
+    for (const TTableDef& def : AllTables()) {
+        if (def.Kind == kind)
+            names.append(def.Name);
+    }
+    return names;
+}
+
+QStringList Columns(TDatabaseKind kind, const QString& table)
+{
+    QStringList names;
+    for (const TColumn& column : ColumnDefinitions(kind, table))
+        names.append(column.Name);
+    return names;
+}
+
+QList<TColumn> ColumnDefinitions(TDatabaseKind kind, const QString& table)
+{
+    QList<TColumn> columns;
+    if (const TTableDef* def = FindTable(kind, table)) {
+        for (const TColumnDef& column : def->Columns)
+            columns.append(column.Column);
+    }
+    return columns;
+}
+
+const TColumn* FindColumn(TDatabaseKind kind, const QString& table, const QString& column)
+{
+    if (const TTableDef* def = FindTable(kind, table)) {
+        for (const TColumnDef& candidate : def->Columns) {
+            if (candidate.Column.Name == column)
+                return &candidate.Column;
+        }
+    }
+    return nullptr;
+}
+
+bool HoldsZeroOrOne(TDatabaseKind kind, const QString& table, const QString& column)
+{
+    if (const TTableDef* def = FindTable(kind, table)) {
+        for (const TColumnDef& candidate : def->Columns) {
+            if (candidate.Column.Name == column)
+                return candidate.ZeroOrOne;
+        }
+    }
+    return false;
+}
+
+QString KeyColumn(TDatabaseKind kind, const QString& table)
+{
+    for (const TColumn& column : ColumnDefinitions(kind, table)) {
+        if (column.Type == T::AutoKey || column.Type == T::Key)
+            return column.Name;
+    }
+    return {};
+}
+
+bool IsUnique(TDatabaseKind kind, const QString& table, const QString& column)
+{
+    if (KeyColumn(kind, table) == column && !column.isEmpty())
+        return true;
+    for (const TIndexDef& index : AllIndexes()) {
+        if (index.Unique && index.Kind == kind && index.Table == table &&
+            index.Columns == QStringList{column})
+            return true;
+    }
+    return false;
+}
+
+const QList<TRelation>& Relations()
+{
+    return AllRelations();
+}
+
+const QList<TOutline>& Outlines()
+{
+    static const QList<TOutline> outlines = {
+        {"Optionsgliederung", "Optionsgliederungsangaben", "OptionsgliederungsID"},
+        {"Symptomgliederung", "Symptomgliederungsangaben", "SymptomgliederungsID"},
+        {"TCMBegriffsgliederung", "TCMBegriffsgliederungsangaben", "TCMBegriffsgliederungsID"},
+        {"Akupunkturpunkte", "Akupunkturpunktangaben", "PunktID"},
+        {"Hilfegliederung", "Hilfegliederungsangaben", "HilfegliederungsID"},
+        {"TCMTheoriegliederung", "TCMTheoriegliederungsangaben", "TCMTheoriegliederungsID"},
+    };
+    return outlines;
+}
+
+void Create(QSqlDatabase& db, TDatabaseKind kind)
+{
+    if (!db.transaction())
+        throw EDatabaseError(db.lastError().text());
+    try {
+        for (const TTableDef& table : AllTables()) {
+            if (table.Kind == kind)
+                CreateTable(db, table);
+        }
+        for (const TIndexDef& index : AllIndexes()) {
+            if (index.Kind != kind)
+                continue;
+            QStringList quoted;
+            for (const QString& column : index.Columns)
+                quoted.append(Quoted(column));
+            const QString name =
+                QStringLiteral("idx_%1_%2").arg(index.Table, index.Columns.join(QLatin1Char('_')));
+            Exec(db, QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                         .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), Quoted(name),
+                              Quoted(index.Table), quoted.join(QStringLiteral(", "))));
+        }
+        Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Revision));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw EDatabaseError(db.lastError().text());
+}
+
+void CreateIdentityTable(QSqlDatabase& db)
+{
+    for (const TTableDef& table : AllTables()) {
+        if (table.Name == IdentityTable) {
+            CreateTable(db, table);
+            return;
+        }
+    }
+}
+
+void WriteIdentity(QSqlDatabase& db, TDatabaseKind kind, const TLanguageInfo& language)
+{
+    InsertIdentity(db, Identity(kind), kind == K::Language ? &language : nullptr);
+}
+
+void WriteIdentity(QSqlDatabase& db, const QString& bezeichnung)
+{
+    InsertIdentity(db, bezeichnung, nullptr);
+}
+
+} // namespace Yeno::Schema
