@@ -1,0 +1,115 @@
+#pragma once
+
+// The image module: every picture of the windows in three sizes, and the program-wide
+// display size ("Komponenten": small, medium, large). It hands out the image lists of
+// the current size, derives the tool-button size and the magnification by which
+// windows enlarge their design pixel sizes, re-equips a whole window for the current
+// size (SetComponents), and computes the picture of a patient, appointment,
+// consultation or treatment node from the patient's sex and from whether invoice
+// positions refer to the record.
+//
+// The pictures are compiled in as resources ":/images/<Category>/<size>/<NN>.png"
+// (content/images, rendered by tools/imagerender); content/images/README.md lists the
+// role of every index.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+class QIcon;
+class TImageList;
+class TDisplayAdaptable;
+
+// The display size; the setting "Komponenten" stores the ordinal + 1.
+enum TDimension { dn16x16, dn24x24, dn32x32 };
+
+enum class TImageCategory { Application, Action, View, ViewState, Patient, Option, Theory, Help, Misc };
+
+// The two lookups the patient pictures need, answered by the practice database:
+// the number of invoice positions that refer to a record (IDTyp 1 consultation,
+// 2 treatment, 3 appointment, 4 patient) and a patient's "Geschlecht" (0 male,
+// 1 female, Null not recorded).
+class TPatientImageSource {
+public:
+    virtual ~TPatientImageSource() = default;
+    virtual int References(int id, int idTyp) = 0;
+    virtual std::optional<int> Geschlecht(int patientId) = 0;
+};
+
+class TBilderModule : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int CategoryCount = 9;
+
+    // Reads the display size from the settings file SettingsFile, or from the
+    // program's settings file when it is empty. The first module created is the
+    // program's instance.
+    explicit TBilderModule(QObject* owner = nullptr, const QString& settingsFile = QString());
+    ~TBilderModule() override;
+
+    static TBilderModule* Instance();
+
+    TDimension Dimension() const { return FDimension; }
+    void SetDimension(TDimension dimension) { FDimension = dimension; }
+
+    // The lists of the current size.
+    TImageList* ActionImages() const { return Images(TImageCategory::Action); }
+    TImageList* ApplicationImages() const { return Images(TImageCategory::Application); }
+    TImageList* HelpImages() const { return Images(TImageCategory::Help); }
+    TImageList* MiscImages() const { return Images(TImageCategory::Misc); }
+    TImageList* OptionImages() const { return Images(TImageCategory::Option); }
+    TImageList* PatientImages() const { return Images(TImageCategory::Patient); }
+    TImageList* TheoryImages() const { return Images(TImageCategory::Theory); }
+    TImageList* ViewImages() const { return Images(TImageCategory::View); }
+    TImageList* ViewStatesImages() const { return Images(TImageCategory::ViewState); }
+    TImageList* Images(TImageCategory category) const { return Images(category, FDimension); }
+    // Any size, for the few places that always draw small pictures (calendar glyphs,
+    // grid cells, report bitmaps).
+    TImageList* Images(TImageCategory category, TDimension dimension) const;
+
+    static QString CategoryName(TImageCategory category);
+    static int CategoryImageCount(TImageCategory category);
+    static int PixelSize(TDimension dimension);
+
+    int ButtonHeight() const; // 22, 30, 38
+    int ButtonWidth() const;  // 23, 31, 39
+    double Magnification() const { return ButtonWidth() / 23.0; }
+    int FontSize() const { return int(FDimension) * 2; }
+    // A design pixel size times the magnification, rounded up: computed on whole
+    // numbers, so that 23 × 31/23 is 31 and not 32 through a rounding error.
+    int Scaled(int designPixels) const;
+
+    // The list of the current size whose category word occurs in Name (the name of a
+    // design-time list such as "pnglPatient16x16"); "ViewState" is tested before "View".
+    TImageList* ImagesByName(const QString& name) const;
+
+    // Index of a node picture in the patient images; see the .cpp for the table.
+    int PatientImageIndex(int Index, int ID, int IDTyp) const;
+    // Not owned. Without a source nothing counts as billed and no sex is recorded.
+    void SetPatientImageSource(TPatientImageSource* source) { FPatientImageSource = source; }
+    TPatientImageSource* PatientImageSource() const { return FPatientImageSource; }
+
+    // Adapts a window (or any component tree) to the current display size; every
+    // window calls it with DefaultFontSize 8 when it is created and on nfDisplay.
+    void SetComponents(QObject* winControl, int defaultFontSize) const;
+
+    // Glyphs of the data-set navigator buttons (NavigatorButtonNames, matched without
+    // regard to case) at the current size, with the normal and the disabled look; a
+    // null icon for an unknown name.
+    static const QStringList& NavigatorButtonNames();
+    QIcon NavigatorGlyph(const QString& button) const;
+    // The two-state glyphs of the catalog selector's fixed 20 × 20 buttons
+    // ("SELN_INCLUDE", "SELN_INCLUDEALL", "SELN_EXCLUDE", "SELN_EXCLUDEALL").
+    static QIcon SelectorGlyph(const QString& name);
+
+private:
+    void ReadDimension(const QString& settingsFile);
+    void Visit(QObject* component, bool descend, int fontSize, QList<TDisplayAdaptable*>& adaptables) const;
+    void ApplyRules(QObject* component, int fontSize) const;
+
+    TDimension FDimension = dn16x16;
+    std::array<std::array<TImageList*, 3>, CategoryCount> FImages{};
+    TPatientImageSource* FPatientImageSource = nullptr;
+};

@@ -1,0 +1,154 @@
+#include "shell/controlbars.h"
+
+#include "platform/imagelist.h"
+#include "shell/bildermodule.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTreeView>
+
+namespace {
+void paintGradient(QWidget* widget)
+{
+    QPainter painter(widget);
+    QLinearGradient gradient(0, 0, 0, widget->height());
+    gradient.setColorAt(0, widget->palette().color(QPalette::Button).lighter(108));
+    gradient.setColorAt(1, widget->palette().color(QPalette::Button).darker(108));
+    painter.fillRect(widget->rect(), gradient);
+}
+} // namespace
+
+THostControlBar::THostControlBar(QWidget* parent) : QWidget(parent), FLayout(new QHBoxLayout(this))
+{
+    FLayout->setContentsMargins(2, 1, 2, 1);
+    FLayout->setSpacing(2);
+    FLayout->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+bool THostControlBar::DockBar(TDockControlBar* bar)
+{
+    if (!bar || bar->DockHost() != this)
+        return false;
+    const bool visible = bar->isVisible() || bar->isWindow();
+    bar->setParent(this, Qt::Widget);
+    FLayout->insertWidget(FLayout->count() - 1, bar, 1);
+    if (visible)
+        bar->show();
+    return true;
+}
+
+void THostControlBar::AfterWindowDisplaySize()
+{
+    if (OnResize)
+        OnResize();
+}
+
+void THostControlBar::paintEvent(QPaintEvent*)
+{
+    paintGradient(this);
+}
+
+TDockControlBar::TDockControlBar(THostControlBar* dockHost) : QToolBar(dockHost), FDockHost(dockHost)
+{
+    setFloatable(false); // floating is ours: QToolBar floats only inside a main window
+    setMovable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (dockHost)
+        dockHost->DockBar(this);
+}
+
+void TDockControlBar::Float(const QPoint& globalPos)
+{
+    setParent(FDockHost ? FDockHost->window() : nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    move(globalPos);
+    adjustSize();
+    show();
+}
+
+void TDockControlBar::Dock()
+{
+    if (FDockHost)
+        FDockHost->DockBar(this);
+}
+
+bool TDockControlBar::ApplyDisplaySize(const TBilderModule& images, double)
+{
+    const int size = images.ButtonHeight();
+    setIconSize(QSize(size - 6, size - 6));
+    for (QAction* action : actions())
+        if (QWidget* button = widgetForAction(action))
+            button->setFixedSize(images.ButtonWidth(), images.ButtonHeight());
+    return false;
+}
+
+void TDockControlBar::paintEvent(QPaintEvent* event)
+{
+    paintGradient(this);
+    QToolBar::paintEvent(event);
+}
+
+void TDockControlBar::showEvent(QShowEvent* event)
+{
+    QToolBar::showEvent(event);
+    // Shown again while floating: it goes home.
+    if (Floating() && FDockHost && !FPressed)
+        QMetaObject::invokeMethod(this, [this] { Dock(); }, Qt::QueuedConnection);
+}
+
+void TDockControlBar::mousePressEvent(QMouseEvent* event)
+{
+    FPressed = event->button() == Qt::LeftButton;
+    FPressPos = event->position().toPoint();
+    QToolBar::mousePressEvent(event);
+}
+
+void TDockControlBar::mouseMoveEvent(QMouseEvent* event)
+{
+    QToolBar::mouseMoveEvent(event);
+    if (!FPressed || Floating() || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - FPressPos).manhattanLength() > 3 * QApplication::startDragDistance()) {
+        Float(event->globalPosition().toPoint() - FPressPos);
+        FPressed = false;
+    }
+}
+
+void TLinkedButton::SetImageIndex(int index)
+{
+    FImageIndex = index;
+    if (TBilderModule* images = TBilderModule::Instance())
+        if (const TImageList* list = images->ActionImages(); list && index >= 0 && index < list->Count())
+            setIcon(list->Icon(index));
+}
+
+TExpandTreeViewButton::TExpandTreeViewButton(QWidget* parent) : TLinkedButton(parent)
+{
+    connect(this, &QToolButton::clicked, this, [this] { Click(); });
+}
+
+QTreeView* TExpandTreeViewButton::TreeView() const
+{
+    return qobject_cast<QTreeView*>(Control());
+}
+
+void TExpandTreeViewButton::Click()
+{
+    if (QTreeView* tree = TreeView()) {
+        tree->setUpdatesEnabled(false);
+        if (FIndex == -1) {
+            tree->expandAll();
+            if (tree->model() && tree->model()->rowCount() > 0)
+                tree->scrollTo(tree->model()->index(0, 0));
+        } else {
+            tree->collapseAll();
+        }
+        tree->setUpdatesEnabled(true);
+        const int old = FIndex;
+        FIndex = -FIndex;
+        SetImageIndex(ImageIndex() - old);
+    }
+}

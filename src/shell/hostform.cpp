@@ -1,0 +1,235 @@
+#include "shell/hostform.h"
+
+#include "data/adodatenmodule.h"
+#include "foundation/stdregistry.h"
+#include "platform/application.h"
+#include "platform/components.h"
+#include "shell/dockform.h"
+#include "shell/formmessages.h"
+#include "shell/hostpagecontrol.h"
+#include "shell/placement.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+
+#include <cmath>
+
+namespace {
+const QString kSplitSuffix = QStringLiteral("_Splitposition");
+constexpr int kDefaultSplitPosition = 205;
+} // namespace
+
+THostForm::THostForm(QWidget* owner) : TSearchForm(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    FDataIdx.OnDeletion = [this](void* data) { FreeData(data); };
+}
+
+THostForm::~THostForm()
+{
+    if (Yeno::Terminating() && !FPlacementSaved)
+        SavePlacement();
+    // FreeData is ours, so the blocks go while this class still exists.
+    FDataIdx.Clear();
+}
+
+QWidget* THostForm::WindowFrame() const
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    return frame ? static_cast<QWidget*>(frame) : const_cast<THostForm*>(this);
+}
+
+void THostForm::LoadPlacement()
+{
+    WindowFrame()->resize(DefaultWidth, DefaultHeight);
+    for (QObject* c : Yeno::OwnedComponents(this))
+        if (c->objectName() == QLatin1String("SearchDialog") && dynamic_cast<TSearchDialogRunner*>(c))
+            FSearchDialog = c;
+    if (FSearchDialog && !FSearchItem) {
+        FSearchItem = new QAction(QStringLiteral("Suchen"), this);
+        FSearchItem->setObjectName(TADODatenModule::MakeComponentName(FSearchItem->text()));
+        connect(FSearchItem, &QAction::triggered, this, &THostForm::runSearch);
+        QMenu* menu = PopupMenu();
+        const QList<QAction*> existing = menu->actions();
+        menu->insertAction(existing.isEmpty() ? nullptr : existing.first(), FSearchItem);
+    }
+    FRegistryKey = QStringLiteral("Eigenschaften\\") + StoredCaption();
+    TStdRegistry settings;
+    if (!settings.OpenKey(FRegistryKey, false))
+        return;
+    QWidget* frame = WindowFrame();
+    frame->move(settings.ReadIntegerDef(QStringLiteral("Links"), frame->x()),
+                settings.ReadIntegerDef(QStringLiteral("Oben"), frame->y()));
+    FPendingState = qBound(0, settings.ReadIntegerDef(QStringLiteral("Status"), 0), 2);
+    SetAutoscale(settings.ReadBoolDef(QStringLiteral("Autoskalieren"), Autoscale()));
+}
+
+void THostForm::AfterFormCreate()
+{
+    TStdRegistry settings;
+    if (settings.OpenKey(FRegistryKey, false)) {
+        QWidget* frame = WindowFrame();
+        QRect rect(frame->pos(), QSize(settings.ReadIntegerDef(QStringLiteral("Breite"), frame->width()),
+                                       settings.ReadIntegerDef(QStringLiteral("Hoehe"), frame->height())));
+        // Inside a multi-document frame the position is relative to the frame.
+        if (frame->isWindow())
+            rect = Yeno::FitOnScreen(rect);
+        else
+            rect.setSize(rect.size().boundedTo(QSize(10000, 10000)).expandedTo(QSize(50, 50)));
+        frame->setGeometry(rect);
+        for (QSplitter* splitter : findChildren<QSplitter*>())
+            Yeno::SetSplitterPosition(
+                splitter, settings.ReadIntegerDef(splitter->objectName() + kSplitSuffix, kDefaultSplitPosition));
+    }
+    Yeno::SendMessage(Yeno::MainWindow(), WM_APPNOTIFY, 2, reinterpret_cast<qintptr>(this));
+}
+
+void THostForm::SavePlacement()
+{
+    TStdRegistry settings;
+    if (!settings.OpenKey(FRegistryKey, true))
+        return;
+    QWidget* frame = WindowFrame();
+    const Qt::WindowStates state = frame->windowState();
+    if (!(state & Qt::WindowMaximized)) {
+        const QRect g = frame->geometry();
+        settings.WriteInteger(QStringLiteral("Links"), g.x());
+        settings.WriteInteger(QStringLiteral("Oben"), g.y());
+        settings.WriteInteger(QStringLiteral("Hoehe"), g.height());
+        settings.WriteInteger(QStringLiteral("Breite"), g.width());
+    }
+    // Also a maximized window, so that it reopens maximized.
+    settings.WriteInteger(QStringLiteral("Status"),
+                          state & Qt::WindowMinimized ? 1 : state & Qt::WindowMaximized ? 2 : 0);
+    settings.WriteBool(QStringLiteral("Autoskalieren"), Autoscale());
+    for (QSplitter* splitter : findChildren<QSplitter*>()) {
+        const int position = Yeno::SplitterPosition(splitter);
+        if (position >= 0 && !splitter->objectName().isEmpty())
+            settings.WriteInteger(splitter->objectName() + kSplitSuffix, position);
+    }
+    // Open at the end of the program; a window the user closed is no longer.
+    settings.WriteBool(QStringLiteral("Aktiv"), Yeno::Terminating());
+    FPlacementSaved = true;
+}
+
+void THostForm::AddData(int key, void* data)
+{
+    FDataIdx.Add(key, data);
+}
+
+void* THostForm::GetData(int key) const
+{
+    const TVarAVLNode* node = FDataIdx.GetAVLNode(key);
+    return node ? node->Data() : nullptr;
+}
+
+TSearchFieldData THostForm::SearchData(QTabBar* tabSet, int tabIndex, int textNumber)
+{
+    return TSearchFieldData{this, tabSet, tabIndex, textNumber};
+}
+
+QList<TDockForm*> THostForm::DockForms() const
+{
+    QList<TDockForm*> out;
+    for (TDockForm* form : findChildren<TDockForm*>())
+        if (form->HostForm() == this)
+            out.append(form);
+    return out;
+}
+
+void THostForm::RelayCommand(TMessage& message)
+{
+    for (TDockForm* form : DockForms())
+        if (form->DockHost())
+            form->DispatchCommand(message);
+}
+
+void THostForm::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_HOSTCOMMAND) {
+        message.Result = 0;
+        RelayCommand(message);
+        return;
+    }
+    TSearchForm::WndProc(message);
+}
+
+bool THostForm::ApplyDisplaySize(const TBilderModule&, double magnification)
+{
+    QWidget* frame = WindowFrame();
+    const Qt::WindowStates state = frame->windowState();
+    frame->setWindowState(Qt::WindowNoState);
+    frame->resize(static_cast<int>(std::ceil(DefaultWidth * magnification - 1e-9)),
+                  static_cast<int>(std::ceil(DefaultHeight * magnification - 1e-9)));
+    frame->setWindowState(state);
+    return false;
+}
+
+void THostForm::closeEvent(QCloseEvent* event)
+{
+    TSearchForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    SavePlacement();
+    for (TDockForm* form : DockForms())
+        form->CloseForGood();
+    Yeno::SendMessage(Yeno::MainWindow(), WM_APPNOTIFY, 1, reinterpret_cast<qintptr>(this));
+}
+
+void THostForm::showEvent(QShowEvent* event)
+{
+    TSearchForm::showEvent(event);
+    if (FPendingState >= 0) {
+        const int state = FPendingState;
+        FPendingState = -1;
+        QWidget* frame = WindowFrame();
+        if (state == 1)
+            frame->showMinimized();
+        else if (state == 2)
+            frame->showMaximized();
+    }
+    if (!WindowFrame()->isMinimized())
+        showDockForms(true);
+}
+
+void THostForm::hideEvent(QHideEvent* event)
+{
+    TSearchForm::hideEvent(event);
+    showDockForms(false);
+}
+
+void THostForm::changeEvent(QEvent* event)
+{
+    TSearchForm::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        showDockForms(!WindowFrame()->isMinimized());
+}
+
+void THostForm::resizeEvent(QResizeEvent* event)
+{
+    TSearchForm::resizeEvent(event);
+    for (THostPageControl* pages : findChildren<THostPageControl*>())
+        if (pages->HostForm() == this)
+            pages->HostResized();
+}
+
+void THostForm::showDockForms(bool visible)
+{
+    // Docked pages follow their host anyway; floating ones are windows of their own.
+    for (TDockForm* form : DockForms())
+        if (form->Floating() && form->isWindow())
+            form->setVisible(visible);
+}
+
+void THostForm::runSearch()
+{
+    auto* dialog = dynamic_cast<TSearchDialogRunner*>(FSearchDialog.data());
+    if (!dialog)
+        return;
+    SetState(TSearchFormState::sfSearch);
+    dialog->Execute();
+    SetState(TSearchFormState::sfBrowse);
+}
