@@ -1,5 +1,7 @@
 #include "shell/bildermodule.h"
 
+#include "platform/dbnavigator.h"
+
 #include "foundation/stdregistry.h"
 #include "platform/components.h"
 #include "platform/imagelist.h"
@@ -333,6 +335,12 @@ void TBilderModule::ApplyRules(QObject* component, int fontSize) const
             SetPointSize(grid->verticalHeader(), fontSize);
         }
         // A string grid draws with its own font, which the general rule sets.
+        return;
+    }
+    if (auto* navigator = qobject_cast<TDBNavigator*>(component)) {
+        // Glyphs of the current size; as wide as its visible buttons.
+        navigator->SetDimension(static_cast<int>(FDimension));
+        navigator->SetButtonSize(QSize(ButtonWidth(), ButtonHeight()));
         return;
     }
     if (auto* tabs = qobject_cast<QTabBar*>(component)) {

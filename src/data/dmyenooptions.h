@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/dataset.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+class QByteArray;
+class TADODatenModule;
+
+// The practice options: rows of Optionen in the practice database, each with an optional
+// per-language value in Optionsangaben, read and written by id or by name. A Key is an
+// integer above 0 (an OptionsID) or a non-empty text (a Name); anything else names none.
+class TdmYenoOptions : public QObject {
+    Q_OBJECT
+public:
+    explicit TdmYenoOptions(TADODatenModule& module, QObject* owner = nullptr);
+    ~TdmYenoOptions() override;
+
+    // The program-wide instance (the first one created), or none.
+    static TdmYenoOptions* Instance();
+
+    QVariant Option(const QVariant& key) { return Option(key, 0); }
+    // The value as text; a check box's value as 0, 1 or 2; Default when there is no such option.
+    QVariant Option(const QVariant& key, const QVariant& defaultValue);
+
+    // Loads the value into a control: a line edit, a memo (QPlainTextEdit, QTextEdit),
+    // a check box (0, 1, 2), a radio button (checked when not 0), or an image (QLabel):
+    // the picture of the named file, else of the file of that name in the program's
+    // "Images" folder. Other controls and missing options leave the target unchanged.
+    void ReadOption(QObject* dest, const QVariant& key);
+    void ReadOption(QStringList& dest, const QVariant& key);
+    // The picture file's bytes (a memory stream), resolved as for an image.
+    void ReadOption(QByteArray& dest, const QVariant& key);
+
+    // Normalizes the value by the option's format ("Float": currency format, 0 for no
+    // number; "Integer": clamped to Min/Max, invalid gives Min, else Max, else Null),
+    // stores it and returns the stored text. A missing option stores nothing.
+    QString SetOption(const QVariant& key, const QString& value);
+    void SetOption(const QVariant& key, const QStringList& lines);
+
+    // The option query open during an operation and the field holding the value; none
+    // between operations.
+    TDataSet* OptionQuery() const { return FOptionQuery; }
+    TField* ValueField() const { return FValueField; }
+
+    // The program-wide currency format used for "Float" options; the main window keeps it current.
+    QString Waehrungsformat = QStringLiteral("#,##0.00");
+
+    TDataSet* selOptionByID;
+    TDataSet* selOptionByName;
+    TDataSet* selOptionsangabe;
+
+private:
+    bool locate(const QVariant& key);
+    void afterOpen(TDataSet& query);
+    void afterClose();
+    void closeAll();
+    QString resolveFile(const QString& value) const;
+    // The edited row for writing: the per-language row when there is one.
+    TDataSet* valueRow() const;
+
+    TADODatenModule& FModule;
+    QPointer<TDataSet> FOptionQuery;
+    QPointer<TField> FValueField;
+};

@@ -1,0 +1,50 @@
+#include "platform/dataerror.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace Yeno {
+
+namespace {
+std::function<void(const QString&)>& errorBox()
+{
+    static std::function<void(const QString&)> box;
+    return box;
+}
+} // namespace
+
+void Abort()
+{
+    throw EAbort();
+}
+
+void SetErrorBox(std::function<void(const QString& message)> box)
+{
+    errorBox() = std::move(box);
+}
+
+void ShowErrorBox(const QString& message)
+{
+    if (errorBox()) {
+        errorBox()(message);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(), message);
+}
+
+bool RunUserAction(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const EAbort&) {
+    } catch (const EDataSetError& e) {
+        ShowErrorBox(e.Message());
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace Yeno

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+// Ends the current user action silently: a handler that says "no" (a Cancel in a
+// question, a check that fails) throws it, and whoever started the action drops it.
+class EAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// An error of the data-set layer or of the database beneath it. It ends the current
+// user action; its text is what the error box shows.
+class EDataSetError : public std::runtime_error {
+public:
+    explicit EDataSetError(const QString& message)
+        : std::runtime_error(message.toStdString()), FMessage(message)
+    {
+    }
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+namespace Yeno {
+
+[[noreturn]] void Abort();
+
+// The standard error box that ends a failed user action. The program routes it to its
+// message box; until then (and in tests that do not set it) a plain Qt box is shown.
+void SetErrorBox(std::function<void(const QString& message)> box);
+void ShowErrorBox(const QString& message);
+
+// Runs one user action (a button, a key, an edit): an EAbort ends it silently, any other
+// exception ends it and is shown in the error box. Returns whether it ran to the end.
+bool RunUserAction(const std::function<void()>& action);
+
+} // namespace Yeno

@@ -1,0 +1,547 @@
+#include "platform/clock.h"
+#include "platform/dataerror.h"
+#include "platform/dataset.h"
+#include "platform/datetimecodec.h"
+#include "platform/formats.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using Yeno::DateTimeCodec::FromDateTime;
+using Yeno::DateTimeCodec::ToDateTime;
+
+class TstDataSet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void dayNumbers_data();
+    void dayNumbers();
+    void formatFloat_data();
+    void formatFloat();
+    void typedNumbersAndDates();
+    void clockCanBeFixed();
+    void browsingAndPositioning();
+    void locateAndLookup();
+    void postWritesInsertEditDelete();
+    void eventsInOrder();
+    void parametersAreBoundNeverSpliced();
+    void abortInBeforePostKeepsTheEdit();
+    void databaseErrorEndsTheActionAndStoresNothing();
+    void rowDeletedElsewhereCannotBeUpdated();
+    void typedTextThatDoesNotConvert_data();
+    void typedTextThatDoesNotConvert();
+    void filters_data();
+    void filters();
+    void calculatedAndLookupFields();
+    void persistentFieldsAndControlsDisabled();
+};
+
+void TstDataSet::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void TstDataSet::dayNumbers_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<double>("day");
+    QTest::newRow("epoch") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 0.0;
+    QTest::newRow("1 Jan 1900") << QDateTime(QDate(1900, 1, 1), QTime(0, 0)) << 2.0;
+    QTest::newRow("leap day evening") << QDateTime(QDate(2024, 2, 29), QTime(18, 0)) << 45351.75;
+    QTest::newRow("before the epoch keeps the time") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+    QTest::newRow("one millisecond to midnight")
+        << QDateTime(QDate(2000, 1, 1), QTime(23, 59, 59, 999)) << 36526.0 + 86399999.0 / 86400000.0;
+}
+
+void TstDataSet::dayNumbers()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(double, day);
+    QCOMPARE(FromDateTime(moment), day);
+    QCOMPARE(ToDateTime(day), moment);
+    QCOMPARE(Yeno::DateTimeCodec::ToDate(day), moment.date());
+}
+
+void TstDataSet::formatFloat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("amount") << "#,##0.00" << 1234.5 << "1.234,50";
+    QTest::newRow("tie away from zero") << "#,##0.00" << 0.125 << "0,13";
+    QTest::newRow("negative tie") << "#,##0.00" << -0.125 << "-0,13";
+    QTest::newRow("tie as typed, not as stored") << "#,##0.00" << 2.675 << "2,68";
+    QTest::newRow("carry into thousands") << "#,##0.00" << 999.995 << "1.000,00";
+    QTest::newRow("negative rounding to zero") << "#,##0.00" << -0.001 << "0,00";
+    QTest::newRow("rate") << "#,##0.0" << 19.05 << "19,1";
+    QTest::newRow("invoice picture") << "0.,00" << 1234567.891 << "1.234.567,89";
+    QTest::newRow("optional digits") << "#.##" << 0.5 << ",5";
+    QTest::newRow("literal text") << "0.00 'EUR'" << 3.0 << "3,00 EUR";
+    QTest::newRow("negative section") << "0.00;(0.00)" << -2.5 << "(2,50)";
+}
+
+void TstDataSet::formatFloat()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(Yeno::FormatFloat(format, value), text);
+}
+
+void TstDataSet::typedNumbersAndDates()
+{
+    bool ok = false;
+    QCOMPARE(Yeno::ParseFloat(QStringLiteral("1.234,5"), &ok), 1234.5);
+    QVERIFY(ok);
+    Yeno::ParseFloat(QStringLiteral("12abc"), &ok);
+    QVERIFY(!ok);
+    Yeno::ParseFloat(QString(), &ok);
+    QVERIFY(!ok);
+    QCOMPARE(Yeno::FormatFixed(1.005, 2), QStringLiteral("1,01"));
+    QCOMPARE(Yeno::FormatFixed(2.25, 1), QStringLiteral("2,3"));
+    QCOMPARE(Yeno::FormatFixed(-2.25, 1, QLocale(QLocale::English)), QStringLiteral("-2.3"));
+    QVERIFY(!Yeno::ParseDate(QStringLiteral("31.02.2020")).isValid());
+    QCOMPARE(Yeno::ParseDate(QStringLiteral("29.02.2024")), QDate(2024, 2, 29));
+    QCOMPARE(Yeno::ParseTime(QStringLiteral("09:30")), QTime(9, 30));
+    QCOMPARE(
+        Yeno::FormatDateTime(QStringLiteral("dd/mm/yy hh:nn"), QDateTime(QDate(2024, 3, 7), QTime(9, 5))),
+        QStringLiteral("07.03.24 09:05"));
+}
+
+void TstDataSet::clockCanBeFixed()
+{
+    const QDateTime moment(QDate(2030, 6, 1), QTime(8, 15));
+    Yeno::Clock::Set(moment);
+    QCOMPARE(Yeno::Clock::Now(), moment);
+    QCOMPARE(Yeno::Clock::Today(), QDate(2030, 6, 1));
+    Yeno::Clock::Reset();
+    QVERIFY(qAbs(Yeno::Clock::Now().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+void TstDataSet::browsingAndPositioning()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    QVERIFY(!ds.Active());
+    ds.Open();
+    QCOMPARE(ds.State(), TDataSetState::dsBrowse);
+    QCOMPARE(ds.RecordCount(), 3);
+    QCOMPARE(ds.RecNo(), 1);
+    QVERIFY(ds.Bof() && !ds.Eof());
+    QCOMPARE(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Anna"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("Geburt"))->DataType(), TFieldType::ftDate);
+    QCOMPARE(ds.FieldByName(QStringLiteral("Geburt"))->DisplayText(), QStringLiteral("15.03.23"));
+
+    ds.Next();
+    QVERIFY(!ds.Bof() && !ds.Eof());
+    ds.Next();
+    QCOMPARE(ds.RecNo(), 3);
+    QVERIFY(!ds.Eof());
+    ds.Next(); // past the last row: Eof, no move
+    QVERIFY(ds.Eof());
+    QCOMPARE(ds.RecNo(), 3);
+    QVERIFY(ds.FieldByName(QStringLiteral("Name"))->IsNull());
+    ds.First();
+    QVERIFY(ds.Bof());
+    ds.Prior();
+    QCOMPARE(ds.RecNo(), 1);
+    ds.Last();
+    QVERIFY(ds.Eof());
+    QCOMPARE(ds.MoveBy(-5), -2);
+    QVERIFY(ds.Bof());
+    ds.SetRecNo(2);
+    QCOMPARE(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Bert"));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, ds.FieldByName(QStringLiteral("Nichts")));
+
+    // An empty result: both ends at once, no current row.
+    ds.Close();
+    ds.SetSQL(QStringLiteral("SELECT * FROM Personen WHERE ID = :ID"));
+    ds.SetParam(QStringLiteral("ID"), 99);
+    ds.Open();
+    QVERIFY(ds.IsEmpty() && ds.Bof() && ds.Eof());
+    QCOMPARE(ds.RecNo(), 0);
+    QVERIFY(ds.FieldByName(QStringLiteral("Name"))->Value().isNull());
+}
+
+void TstDataSet::locateAndLookup()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+    QVERIFY(ds.Locate(QStringLiteral("Name"), QStringLiteral("bert"), {true, false}));
+    QCOMPARE(ds.RecNo(), 2);
+    QVERIFY(!ds.Locate(QStringLiteral("Name"), QStringLiteral("bert")));
+    QCOMPARE(ds.RecNo(), 2);
+    QVERIFY(ds.Locate(QStringLiteral("Name"), QStringLiteral("An"), {false, true}));
+    QCOMPARE(ds.RecNo(), 1);
+    QVERIFY(ds.Locate(QStringLiteral("ID"), QStringLiteral("3")));
+    QVERIFY(ds.Locate(QStringLiteral("Name"), QVariant()));
+    QVERIFY(ds.Locate(QStringLiteral("Name;Aktiv"), QVariantList{QStringLiteral("Anna"), 1}));
+    QCOMPARE(ds.RecNo(), 1);
+    QCOMPARE(ds.Lookup(QStringLiteral("ID"), 2, QStringLiteral("Faktor")).toDouble(), 2.3);
+    QCOMPARE(ds.RecNo(), 1);
+    QVERIFY(ds.Lookup(QStringLiteral("ID"), 7, QStringLiteral("Faktor")).isNull());
+}
+
+void TstDataSet::postWritesInsertEditDelete()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+
+    ds.Append();
+    QCOMPARE(ds.State(), TDataSetState::dsInsert);
+    QCOMPARE(ds.RowCount(), 4);
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Cora"));
+    ds.FieldByName(QStringLiteral("Faktor"))->SetAsFloat(3.25);
+    ds.Post();
+    QCOMPARE(ds.State(), TDataSetState::dsBrowse);
+    QCOMPARE(ds.RecordCount(), 4);
+    QCOMPARE(ds.RecNo(), 4);
+    const int id = ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+    QCOMPARE(id, 4);
+    QCOMPARE(ds.LastInsertId().toInt(), 4);
+    // The column default comes back as stored.
+    QCOMPARE(ds.FieldByName(QStringLiteral("Aktiv"))->AsInteger(), 0);
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Faktor FROM Personen WHERE Name='Cora'")).toDouble(), 3.25);
+
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Notiz"))->SetAsString(QStringLiteral("neu"));
+    QVERIFY(ds.Modified());
+    ds.Post();
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Notiz FROM Personen WHERE ID=1")).toString(),
+             QStringLiteral("neu"));
+
+    // Navigating posts a pending change; an unchanged edit is dropped.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Faktor"))->Clear();
+    ds.Next();
+    QVERIFY(db.Scalar(QStringLiteral("SELECT Faktor FROM Personen WHERE ID=1")).isNull());
+    ds.Edit();
+    ds.Next();
+    QCOMPARE(ds.State(), TDataSetState::dsBrowse);
+
+    // Insert before the current row; Cancel removes it again.
+    ds.SetRecNo(2);
+    ds.Insert();
+    QCOMPARE(ds.CurrentRow(), 1);
+    ds.Cancel();
+    QCOMPARE(ds.RecordCount(), 4);
+    QCOMPARE(ds.RecNo(), 2);
+
+    ds.Delete();
+    QCOMPARE(ds.RecordCount(), 3);
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Count(*) FROM Personen WHERE ID=2")).toInt(), 0);
+    QCOMPARE(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 3);
+
+    ds.Refresh();
+    QCOMPARE(ds.RecordCount(), 3);
+    QCOMPARE(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 3);
+
+    // Outside edit mode a field cannot be written.
+    QVERIFY_THROWS_EXCEPTION(EDataSetError,
+                             ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("x")));
+}
+
+void TstDataSet::eventsInOrder()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    QStringList log;
+    auto record = [&log](const char* name) {
+        return [&log, name](TDataSet&) { log.append(QLatin1String(name)); };
+    };
+    ds.BeforeOpen = record("BeforeOpen");
+    ds.AfterOpen = record("AfterOpen");
+    ds.BeforeScroll = record("BeforeScroll");
+    ds.AfterScroll = record("AfterScroll");
+    ds.BeforeInsert = record("BeforeInsert");
+    ds.OnNewRecord = [&log](TDataSet& d) {
+        log.append(QStringLiteral("OnNewRecord"));
+        d.FieldByName(QStringLiteral("Faktor"))->SetAsFloat(1.0);
+    };
+    ds.AfterInsert = record("AfterInsert");
+    ds.BeforePost = [&log](TDataSet& d) {
+        log.append(QStringLiteral("BeforePost:") + d.FieldByName(QStringLiteral("Name"))->AsString());
+    };
+    ds.AfterPost = [&log](TDataSet& d) {
+        log.append(QStringLiteral("AfterPost:") + d.FieldByName(QStringLiteral("ID"))->AsString());
+    };
+    ds.BeforeDelete = record("BeforeDelete");
+    ds.AfterDelete = record("AfterDelete");
+    ds.BeforeClose = record("BeforeClose");
+    ds.AfterClose = record("AfterClose");
+
+    ds.Open();
+    ds.Next();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Dora"));
+    ds.Post();
+    ds.Delete();
+    ds.Close();
+    const QStringList expected{
+        "BeforeOpen",   "AfterOpen",    "AfterScroll", "BeforeScroll", "AfterScroll",     "BeforeInsert",
+        "BeforeScroll", "OnNewRecord",  "AfterInsert", "AfterScroll",  "BeforePost:Dora", "AfterPost:4",
+        "BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll",  "BeforeClose",     "AfterClose"};
+    QCOMPARE(log, expected);
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Count(*) FROM Personen WHERE Name='Dora'")).toInt(), 0);
+}
+
+void TstDataSet::parametersAreBoundNeverSpliced()
+{
+    TestDatabase db;
+    const QString hostile = QStringLiteral("O'Brien\"; DROP TABLE Personen; -- :ID <b>");
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(hostile.left(30));
+    ds.FieldByName(QStringLiteral("Notiz"))->SetAsString(hostile);
+    ds.Post();
+    ds.Close();
+
+    // One name used twice is one parameter; ":Text" inside a literal is no parameter.
+    ds.SetSQL(QStringLiteral("SELECT Personen.*, ':Text' AS Literal FROM Personen WHERE Notiz = :Notiz "
+                             "OR (Name = :Notiz AND ID > :Min)"));
+    QCOMPARE(ds.ParamNames(), (QStringList{QStringLiteral("Notiz"), QStringLiteral("Min")}));
+    ds.SetParam(QStringLiteral("Notiz"), hostile);
+    ds.SetParam(QStringLiteral("Unbekannt"), 1); // ignored
+    ds.Open();
+    QCOMPARE(ds.RecordCount(), 1);
+    QCOMPARE(ds.FieldByName(QStringLiteral("Notiz"))->AsString(), hostile);
+    QCOMPARE(ds.FieldByName(QStringLiteral("Literal"))->AsString(), QStringLiteral(":Text"));
+    QCOMPARE(ds.FieldByName(QStringLiteral("Name"))->AsString(), hostile.left(30));
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Count(*) FROM Personen")).toInt(), 4);
+}
+
+void TstDataSet::abortInBeforePostKeepsTheEdit()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.BeforePost = [](TDataSet& d) {
+        if (d.FieldByName(QStringLiteral("Name"))->AsString().isEmpty())
+            Yeno::Abort();
+    };
+    QStringList shown;
+    Yeno::SetErrorBox([&shown](const QString& message) { shown.append(message); });
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QString());
+    QVERIFY(!Yeno::RunUserAction([&] { ds.Post(); }));
+    QVERIFY(shown.isEmpty()); // an abort is silent
+    QCOMPARE(ds.State(), TDataSetState::dsEdit);
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Name FROM Personen WHERE ID=1")).toString(),
+             QStringLiteral("Anna"));
+    ds.Cancel();
+    QCOMPARE(ds.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Anna"));
+    Yeno::SetErrorBox({});
+}
+
+void TstDataSet::databaseErrorEndsTheActionAndStoresNothing()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    QStringList shown;
+    Yeno::SetErrorBox([&shown](const QString& message) { shown.append(message); });
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Anna")); // unique
+    QVERIFY(!Yeno::RunUserAction([&] { ds.Post(); }));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("UNIQUE")), qPrintable(shown.first()));
+    QCOMPARE(ds.State(), TDataSetState::dsInsert);
+    ds.Cancel();
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Count(*) FROM Personen")).toInt(), 3);
+
+    // A failing update rolls back; the row keeps its stored value.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Aktiv"))->SetValue(5); // stored as yes
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Bert"));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, ds.Post());
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Name FROM Personen WHERE ID=1")).toString(),
+             QStringLiteral("Anna"));
+    ds.Cancel();
+
+    // A statement the database rejects raises on Open and leaves the data set closed.
+    TDataSet broken;
+    db.Setup(broken, QStringLiteral("SELECT * FROM Unbekannt"));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, broken.Open());
+    QVERIFY(!broken.Active());
+    Yeno::SetErrorBox({});
+}
+
+void TstDataSet::rowDeletedElsewhereCannotBeUpdated()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+    db.Exec({QStringLiteral("DELETE FROM Personen WHERE ID=1")});
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Notiz"))->SetAsString(QStringLiteral("weg"));
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, ds.Post());
+    QCOMPARE(ds.State(), TDataSetState::dsEdit);
+}
+
+void TstDataSet::typedTextThatDoesNotConvert_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("number in the user's notation") << "Faktor"
+                                                   << "2,5" << true << QVariant(2.5);
+    QTest::newRow("no number") << "Faktor"
+                               << "zwei" << false << QVariant(1.5);
+    QTest::newRow("number with a dot") << "Faktor"
+                                       << "1.000,25" << true << QVariant(1000.25);
+    QTest::newRow("empty clears a number") << "Faktor"
+                                           << "" << true << QVariant();
+    QTest::newRow("impossible date") << "Geburt"
+                                     << "31.02.2020" << false << QVariant(45000.0);
+    QTest::newRow("date") << "Geburt"
+                          << "29.02.2024" << true << QVariant(45351.0);
+    QTest::newRow("two-digit year") << "Geburt"
+                                    << "01.01.05" << true << QVariant(38353.0);
+    QTest::newRow("text longer than the column")
+        << "Name" << QString(40, QLatin1Char('x')) << true << QVariant(QString(30, QLatin1Char('x')));
+    QTest::newRow("text with quotes") << "Name"
+                                      << "'; DELETE --" << true << QVariant(QStringLiteral("'; DELETE --"));
+    QTest::newRow("yes/no") << "Aktiv"
+                            << "vielleicht" << false << QVariant(1);
+}
+
+void TstDataSet::typedTextThatDoesNotConvert()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QVariant, stored);
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+    ds.Edit();
+    QCOMPARE(ds.FieldByName(field)->SetText(typed), accepted);
+    ds.Post();
+    const QVariant value = db.Scalar(QStringLiteral("SELECT %1 FROM Personen WHERE ID=1").arg(field));
+    QCOMPARE(value.isNull(), stored.isNull());
+    if (!stored.isNull())
+        QCOMPARE(value.toString(), stored.toString());
+}
+
+void TstDataSet::filters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("text") << "Name = 'Anna'" << QList<int>{1};
+    QTest::newRow("key given as text") << "ID='2'" << QList<int>{2};
+    QTest::newRow("numbers and NOT") << "Faktor >= 1.5 AND NOT Name = 'Bert'" << QList<int>{1};
+    QTest::newRow("Null") << "Name IS NULL" << QList<int>{3};
+    QTest::newRow("not Null") << "Name IS NOT NULL" << QList<int>{1, 2};
+    QTest::newRow("brackets and OR") << "(ID = 1 OR ID = 3) AND Aktiv = 0" << QList<int>{3};
+    QTest::newRow("SQL in a literal is text") << "Name = 'x'' OR 1=1 --'" << QList<int>{};
+    QTest::newRow("inequality skips Null") << "Name <> 'Anna'" << QList<int>{2};
+}
+
+void TstDataSet::filters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, ids);
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+    ds.SetFilter(filter);
+    ds.SetFiltered(true);
+    QList<int> seen;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        seen.append(ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+        if (ds.RecNo() == ds.RecordCount())
+            break;
+    }
+    QCOMPARE(seen, ids);
+    ds.SetFiltered(false);
+    QCOMPARE(ds.RecordCount(), 3);
+}
+
+void TstDataSet::calculatedAndLookupFields()
+{
+    TestDatabase db;
+    TDataSet orte;
+    orte.SetDatabase(db.Database());
+    orte.SetSQL(QStringLiteral("SELECT * FROM Orte"));
+    orte.Open();
+    TDataSet ds;
+    db.Setup(ds, QStringLiteral("SELECT Personen.*, Personen.Aktiv + 1 AS OrtID FROM Personen ORDER BY ID"));
+    ds.SetUpdateTable(QStringLiteral("Personen"));
+    TField* doppelt = ds.AddCalculatedField(QStringLiteral("Doppelt"), TFieldType::ftFloat);
+    ds.AddLookupField(QStringLiteral("Ort"), TFieldType::ftString, QStringLiteral("OrtID"), &orte,
+                      QStringLiteral("OrtID"), QStringLiteral("Ort"));
+    ds.OnCalcFields = [](TDataSet& d) {
+        d.FieldByName(QStringLiteral("Doppelt"))
+            ->SetValue(d.FieldByName(QStringLiteral("Faktor"))->AsFloat() * 2);
+    };
+    ds.Open();
+    QCOMPARE(doppelt->AsFloat(), 3.0);
+    QCOMPARE(ds.FieldByName(QStringLiteral("Ort"))->AsString(), QStringLiteral("Wien"));
+    QCOMPARE(ds.RowValue(1, doppelt->Index()).toDouble(), 4.6);
+    QCOMPARE(ds.RowValue(1, ds.FieldByName(QStringLiteral("Ort"))->Index()).toString(),
+             QStringLiteral("Basel"));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Faktor"))->SetAsFloat(5);
+    QCOMPARE(doppelt->AsFloat(), 10.0); // recomputed while editing
+    QVERIFY_THROWS_EXCEPTION(EDataSetError, doppelt->SetAsFloat(1));
+    ds.Post();
+    QCOMPARE(doppelt->AsFloat(), 10.0);
+    // Columns of the statement that the table does not have are not written.
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Faktor FROM Personen WHERE ID=1")).toDouble(), 5.0);
+}
+
+void TstDataSet::persistentFieldsAndControlsDisabled()
+{
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    TField* name = ds.AddField(QStringLiteral("Name"), TFieldType::ftString, 5);
+    ds.AddField(QStringLiteral("ID"));
+    ds.Open();
+    QCOMPARE(ds.FieldCount(), 2);
+    QCOMPARE(ds.Fields(0), name);
+    QCOMPARE(ds.Fields(1)->DataType(), TFieldType::ftInteger);
+    QVERIFY(!ds.FindField(QStringLiteral("Faktor")));
+    int changes = 0;
+    connect(&ds, &TDataSet::DataSetChanged, this, [&changes] { ++changes; });
+    connect(&ds, &TDataSet::RecordChanged, this, [&changes] { ++changes; });
+    ds.DisableControls();
+    ds.Next();
+    ds.Next();
+    QCOMPARE(changes, 0);
+    ds.EnableControls();
+    QCOMPARE(changes, 1);
+    ds.Edit();
+    name->SetAsString(QStringLiteral("Bertram"));
+    QCOMPARE(name->AsString(), QStringLiteral("Bertr"));
+    ds.Cancel();
+    name->ApplyLocalizedTexts(QStringLiteral("Familienname"), QString());
+    QCOMPARE(name->DisplayLabel(), QStringLiteral("Familienname"));
+    // Localizing a data set keeps what the user typed.
+    ds.Edit();
+    name->SetAsString(QStringLiteral("Xaver"));
+    ds.ApplyLocalizedTexts(QString(), QString());
+    QCOMPARE(ds.State(), TDataSetState::dsBrowse);
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Name FROM Personen WHERE ID=3")).toString(),
+             QStringLiteral("Xaver"));
+}
+
+QTEST_MAIN(TstDataSet)
+#include "tst_dataset.moc"
