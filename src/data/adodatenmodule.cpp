@@ -57,20 +57,6 @@ QString fileNameOnly(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// Lines as a text list holds them: CR LF, LF or CR end a line; a final line break
-// adds no empty line.
-QStringList splitLines(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (t.endsWith(QLatin1Char('\n')))
-        t.chop(1);
-    return t.split(QLatin1Char('\n'));
-}
-
 QString uniqueConnectionName(const char* base)
 {
     static std::atomic<int> counter{0};
@@ -503,7 +489,7 @@ void TADODatenModule::applyEntry(QObject* component, const TComponentData& entry
     if (!widget)
         return;
     Yeno::SetHint(widget, entry.Hint);
-    const QStringList lines = splitLines(entry.Caption);
+    const QStringList lines = Yeno::SplitLines(entry.Caption);
 
     if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
         while (tabs->count() > lines.size())

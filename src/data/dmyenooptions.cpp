@@ -20,19 +20,6 @@ namespace {
 
 TdmYenoOptions* gInstance = nullptr;
 
-// The lines of a text as a string list holds them.
-QStringList linesOf(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (t.endsWith(QLatin1Char('\n')))
-        t.chop(1);
-    return t.split(QLatin1Char('\n'));
-}
-
 // Integer limits: Null (or no number) is no limit.
 bool limitOf(const QVariant& value, int& limit)
 {
@@ -199,9 +186,9 @@ void TdmYenoOptions::ReadOption(QObject* dest, const QVariant& key)
     if (auto* edit = qobject_cast<QLineEdit*>(dest)) {
         edit->setText(value);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(dest)) {
-        memo->setPlainText(linesOf(value).join(QLatin1Char('\n')));
+        memo->setPlainText(Yeno::SplitLines(value).join(QLatin1Char('\n')));
     } else if (auto* rich = qobject_cast<QTextEdit*>(dest)) {
-        rich->setPlainText(linesOf(value).join(QLatin1Char('\n')));
+        rich->setPlainText(Yeno::SplitLines(value).join(QLatin1Char('\n')));
     } else if (auto* image = qobject_cast<QLabel*>(dest)) {
         const QString file = resolveFile(value);
         QPixmap picture;
@@ -224,7 +211,7 @@ void TdmYenoOptions::ReadOption(QStringList& dest, const QVariant& key)
 {
     if (!locate(key))
         return;
-    dest = linesOf(FValueField->Value().toString());
+    dest = Yeno::SplitLines(FValueField->Value().toString());
     closeAll();
 }
 

@@ -1,5 +1,7 @@
 #include "data/workgroup.h"
 
+#include "data/scopedconnection.h"
+
 #include "data/databaseerror.h"
 #include "data/schema.h"
 
@@ -20,12 +22,6 @@ namespace {
 constexpr int SaltLength = 16;
 constexpr int HashLength = 32;
 
-QString UniqueConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("yeno-workgroup-%1").arg(++counter);
-}
-
 // Compares in time that does not depend on where the first difference lies.
 bool SameBytes(const QByteArray& a, const QByteArray& b)
 {
@@ -42,29 +38,6 @@ void Exec(QSqlQuery& query, const QString& sql)
     if (!query.exec(sql))
         throw EDatabaseError(query.lastError().text());
 }
-
-// Opens the file and removes the connection when it goes, whatever happens in between.
-class TConnection {
-public:
-    TConnection(const QString& path, bool readOnly) : FName(UniqueConnectionName())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
-        db.setDatabaseName(path);
-        if (readOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        FOpen = db.open();
-    }
-    ~TConnection() { QSqlDatabase::removeDatabase(FName); }
-    TConnection(const TConnection&) = delete;
-    TConnection& operator=(const TConnection&) = delete;
-
-    bool IsOpen() const { return FOpen; }
-    QSqlDatabase Database() const { return QSqlDatabase::database(FName, false); }
-
-private:
-    QString FName;
-    bool FOpen = false;
-};
 
 TCheck CheckAccount(QSqlDatabase db, const QString& user, const QString& password)
 {
@@ -125,7 +98,7 @@ void CreateFile(const QString& path, const QString& user, const QString& passwor
     const QByteArray hash = Pbkdf2Sha256(password.toUtf8(), salt, Iterations, HashLength);
 
     try {
-        TConnection connection(path, false);
+        TScopedConnection connection(path, false);
         QSqlDatabase db = connection.Database();
         if (!connection.IsOpen() || !db.transaction())
             throw EDatabaseError(db.lastError().text());
@@ -162,7 +135,7 @@ TCheck Verify(const QString& path, const QString& user, const QString& password)
 {
     if (!QFileInfo(path).isFile())
         return TCheck::NotAWorkgroupFile;
-    TConnection connection(path, true);
+    TScopedConnection connection(path, true);
     if (!connection.IsOpen())
         return TCheck::NotAWorkgroupFile;
     return CheckAccount(connection.Database(), user, password);

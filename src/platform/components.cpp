@@ -78,4 +78,16 @@ QString Hint(const QObject* component)
     return component ? component->property(kHintProperty).toString() : QString();
 }
 
+QStringList SplitLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    return t.split(QLatin1Char('\n'));
+}
+
 } // namespace Yeno

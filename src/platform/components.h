@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -29,5 +30,9 @@ QString LongHint(const QString& hint);
 // Sets tool tip and status tip of a widget or action and keeps the whole hint.
 void SetHint(QObject* component, const QString& hint);
 QString Hint(const QObject* component);
+
+// The lines of a text as a text list holds them: CR LF, LF or CR end a line, and a
+// final line break adds no empty line.
+QStringList SplitLines(const QString& text);
 
 } // namespace Yeno

@@ -5,6 +5,7 @@
 #include "data/builtintexts.h"
 #include "data/databaseerror.h"
 #include "data/schema.h"
+#include "data/scopedconnection.h"
 #include "data/workgroup.h"
 #include "tsvreader.h"
 
@@ -781,44 +782,6 @@ void CheckAll(const TContent& content)
 
 // ---- writing ----------------------------------------------------------------------------
 
-QString UniqueConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("yeno-databuilder-%1").arg(++counter);
-}
-
-class TConnection {
-public:
-    TConnection(const QString& path, bool readOnly) : FName(UniqueConnectionName())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
-        db.setDatabaseName(path);
-        if (readOnly)
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        FOpen = db.open();
-        FError = db.lastError().text();
-    }
-    ~TConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(FName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(FName);
-    }
-    TConnection(const TConnection&) = delete;
-    TConnection& operator=(const TConnection&) = delete;
-
-    bool IsOpen() const { return FOpen; }
-    const QString& Error() const { return FError; }
-    QSqlDatabase Database() const { return QSqlDatabase::database(FName, false); }
-
-private:
-    QString FName;
-    bool FOpen = false;
-    QString FError;
-};
-
 // Integer-keyed tables go in ID order, so that statements without ORDER BY see them so.
 QList<TRow> SortedRows(const TTable& table)
 {
@@ -863,7 +826,7 @@ void InsertRows(QSqlDatabase& db, const TTable& table)
 void WriteDatabase(const QString& path, const TFileContent& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    TConnection connection(path, false);
+    TScopedConnection connection(path, false);
     if (!connection.IsOpen())
         throw EDatabaseError(QStringLiteral("%1: %2").arg(path, connection.Error()));
     QSqlDatabase db = connection.Database();
@@ -892,7 +855,7 @@ TExisting InspectPractice(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return TExisting::None;
-    TConnection connection(path, true);
+    TScopedConnection connection(path, true);
     QSqlDatabase db = connection.Database();
     QSqlQuery query(db);
     if (connection.IsOpen() && query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Patienten)")) &&
