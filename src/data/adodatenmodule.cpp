@@ -126,8 +126,6 @@ TADODatenModule::TADODatenModule(QObject* owner, TDataModuleConfig config)
 {
     setObjectName(QStringLiteral("ADODatenModule"));
     Yeno::MarkAsOwner(this);
-    if (!gInstance)
-        gInstance = this;
     FProgramFolder = FConfig.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FConfig.ProgramFolder;
     FYenoLngIdx.OnDeletion = [](void* data) { delete static_cast<TYenoDBData*>(data); };
     FComponentIdx.OnDeletion = [](void* data) { delete static_cast<TComponentData*>(data); };
@@ -150,6 +148,9 @@ TADODatenModule::TADODatenModule(QObject* owner, TDataModuleConfig config)
             SetLanguage(kGerman);
     }
     LoadResources();
+    // Only a module that was built completely serves LoadText.
+    if (!gInstance)
+        gInstance = this;
 }
 
 TADODatenModule::~TADODatenModule()

@@ -15,8 +15,10 @@ inline const QString Identity = QStringLiteral("SYSTEM.MDW");
 inline const QString DefaultUser = QStringLiteral("Zuv");
 
 // Iterations for new accounts; each account stores its own count, so a later change leaves
-// existing files valid.
-constexpr int Iterations = 100000;
+// existing files valid. The account gates access to the files (whose contents are not
+// encrypted), and the check runs at every start: enough to keep the password out of reach
+// of a quick guess from the file, without making the start wait.
+constexpr int Iterations = 10000;
 
 // Creates a new workgroup file at Path holding one account. Throws EDatabaseError when the
 // file exists already or cannot be written.

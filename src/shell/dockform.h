@@ -26,6 +26,7 @@ public:
     const QString& RegistryKey() const { return FRegistryKey; }
     bool Floating() const { return !FDocked; }
     QSize UndockSize() const { return FUndockSize; }
+    void SetUndockSize(const QSize& size) { FUndockSize = size; }
 
     // Docks into the dock host as a page; false when there is none.
     bool ManualDock();

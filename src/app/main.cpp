@@ -1,0 +1,167 @@
+// YenoProfessional: start-up. Creates the modules in their order, all owned by the
+// application object, then the main window, and runs until the main window closes.
+
+#include "data/adodatenmodule.h"
+#include "data/dmyenooptions.h"
+#include "foundation/stdregistry.h"
+#include "output/messagedialog.h"
+#include "platform/application.h"
+#include "shell/anwendung.h"
+#include "shell/bildermodule.h"
+#include "shell/info.h"
+#include "shell/willkommen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// For the end-to-end test and the start-time measurement, the environment value
+// YENO_AUTOMATION names a report file: message boxes are answered with their default
+// button and listed, and once the main window is up the program writes what it shows
+// (connection, enabled commands) to the file and closes through its close command.
+class TAutomation {
+public:
+    explicit TAutomation(const QString& reportFile) : FReportFile(reportFile)
+    {
+        TMessageForm::Interceptor = [this](TMessageForm& box) {
+            FMessages.append(box.Text());
+            QPushButton* button = box.DefaultButton() ? box.DefaultButton() : box.CancelButton();
+            if (button)
+                button->click();
+            else
+                box.reject();
+        };
+    }
+
+    void Finish(TfmAnwendung& window)
+    {
+        if (const QString shot = qEnvironmentVariable("YENO_SCREENSHOT"); !shot.isEmpty())
+            window.grab().save(shot);
+        QJsonObject report;
+        report.insert(QStringLiteral("connected"), window.Connected());
+        QJsonArray enabled;
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->isEnabled() && !action->objectName().isEmpty())
+                enabled.append(action->objectName());
+        report.insert(QStringLiteral("enabled"), enabled);
+        report.insert(QStringLiteral("messages"), QJsonArray::fromStringList(FMessages));
+        report.insert(QStringLiteral("title"), window.windowTitle());
+        QFile file(FReportFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(report).toJson());
+        file.close();
+        // The start-time measurement waits for this line.
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        window.Command(QStringLiteral("itmBeenden"))->trigger();
+    }
+
+private:
+    QString FReportFile;
+    QStringList FMessages;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("YenoProfessional 3.1"));
+    QApplication::setApplicationDisplayName(QStringLiteral("YenoProfessional 3.1"));
+
+    std::unique_ptr<TAutomation> automation;
+    if (const QString report = qEnvironmentVariable("YENO_AUTOMATION"); !report.isEmpty())
+        automation = std::make_unique<TAutomation>(report);
+
+    QString settingsFile = TStdRegistry::SettingsFileName(QCoreApplication::applicationFilePath());
+    // A settings file we cannot read or create must not stop the program: it runs on defaults.
+    auto guarded = [](auto&& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            MessageDialog(QString::fromLocal8Bit(e.what()), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        }
+    };
+
+    // A settings file that cannot be used is reported once; this run then keeps its
+    // settings in a file of its own, so that the databases are found at their defaults.
+    QTemporaryDir fallback;
+    bool usable = false;
+    guarded([&] {
+        TStdRegistry settings(settingsFile); // creates a missing file
+        QFile file(settingsFile);
+        if (!file.open(QIODevice::ReadWrite))
+            throw EFileError(settingsFile, file.errorString());
+        usable = true;
+    });
+    if (!usable)
+        settingsFile = fallback.filePath(QStringLiteral("yenoprofessional.ini"));
+
+    std::unique_ptr<TfmWillkommen> welcome;
+    guarded([&] { welcome = std::make_unique<TfmWillkommen>(settingsFile); });
+    if (welcome) {
+        welcome->show();
+        welcome->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    QObject* owner = Yeno::ApplicationObject();
+    TDataModuleConfig config;
+    config.SettingsFile = settingsFile;
+    config.ShowError = [](const QString& message) {
+        MessageDialog(message, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+    };
+    TADODatenModule* daten = nullptr;
+    TdmYenoOptions* options = nullptr;
+    TBilderModule* bilder = nullptr;
+    guarded([&] { daten = new TADODatenModule(owner, config); });
+    if (!daten) // the frame still needs one, without databases
+        daten = new TADODatenModule(owner, TDataModuleConfig{fallback.filePath(QStringLiteral("none")),
+                                                             fallback.filePath(QStringLiteral("x.ini")),
+                                                             {}});
+    guarded([&] { options = new TdmYenoOptions(*daten, owner); });
+    guarded([&] { bilder = new TBilderModule(owner, settingsFile); });
+
+    TfmAnwendung* anwendung = nullptr;
+    guarded([&] {
+        anwendung = new TfmAnwendung(TAnwendungContext{daten, options, bilder, QString(), settingsFile});
+    });
+    if (!anwendung)
+        return 1;
+    Yeno::RegisterApplicationComponent(anwendung);
+    auto* info = new TfmInfo(daten, anwendung);
+    info->hide();
+    QObject::connect(anwendung->Command(QStringLiteral("itmInfo")), &QAction::triggered, info,
+                     &QDialog::exec);
+
+    welcome.reset();
+    anwendung->showMaximized();
+    // Without a window manager (a bare X server) maximizing leaves Qt's default size of two
+    // thirds of the screen, though the window reports itself maximized: then it fills the
+    // screen itself. A window manager has long maximized it by then.
+    QTimer::singleShot(200, anwendung, [anwendung] {
+        const QScreen* screen = anwendung->screen();
+        if (screen && anwendung->width() < screen->availableGeometry().width() * 9 / 10)
+            anwendung->setGeometry(screen->availableGeometry());
+    });
+    if (automation)
+        // A screenshot waits until the window manager has laid the frame out.
+        QTimer::singleShot(qEnvironmentVariableIsSet("YENO_SCREENSHOT") ? 500 : 0, anwendung,
+                           [&] { automation->Finish(*anwendung); });
+    const int result = QApplication::exec();
+    // Windows still open store their state now ("Aktiv" true) as the frame goes.
+    delete anwendung;
+    return result;
+}

@@ -1,0 +1,1143 @@
+#include "anwendung.h"
+
+#include "data/adodatenmodule.h"
+#include "data/dmyenooptions.h"
+#include "data/sharedqueries.h"
+#include "foundation/stdregistry.h"
+#include "platform/application.h"
+#include "platform/clock.h"
+#include "platform/components.h"
+#include "platform/datafield.h"
+#include "platform/dataset.h"
+#include "platform/dbcontrols.h"
+#include "platform/imagelist.h"
+#include "shell/anwendungrules.h"
+#include "shell/bildermodule.h"
+#include "shell/dockform.h"
+#include "shell/formmessages.h"
+#include "shell/hostform.h"
+#include "shell/hostpagecontrol.h"
+#include "shell/yenoform.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <cmath>
+
+using namespace Yeno::Anwendung;
+
+namespace {
+
+const QString kTipps = QStringLiteral("Voreinstellungen\\Tipps und Darstellung");
+const QString kHomePage = QStringLiteral("https://www.yenoprofessional.de/");
+constexpr int kDockWidth = 259;
+constexpr int kDockHeight = 100;
+constexpr int kStatusHeight = 19;
+
+TfmAnwendung* gInstance = nullptr;
+
+struct TOpenCommand {
+    TWindowClass Class;
+    const char* Item;
+    const char* Button;
+    const char* Caption;
+    const char* Hint;
+    int Image;
+    const char* Name; // the window's stored name ("Eigenschaften\" + Name)
+};
+
+// The commands of the "Ansicht" menu and help, in menu order.
+const TOpenCommand kOpenCommands[] = {
+    {wcPatienten, "itmPatienten", "tbtnPatienten", "&Patienten", "Patientenakte|Öffnet die Patientenakte", 6,
+     "Patienten"},
+    {wcTerminplanung, "itmTerminplanung", "tbtnTerminplanung", "&Terminkalender",
+     "Terminkalender|Öffnet den Terminkalender", 7, "Terminkalender"},
+    {wcRechnungswesen, "itmRechnungswesen", "tbtnRechnungswesen", "&Rechnungswesen",
+     "Rechnungswesen|Öffnet das Rechnungswesen", 8, "Rechnungswesen"},
+    {wcTutorial, "itmTutorial", "tbtnTutorial", "TCM-&Tutorial", "TCM-Tutorial|Öffnet das TCM-Tutorial", 9,
+     "Tutorial"},
+    {wcTheorie, "itmTheorie", "tbtnTheorie", "TCM-T&heorie", "TCM-Theorie|Öffnet die TCM-Theorie", 10,
+     "Theorie"},
+    {wcNavigator, "itmNavigator", "tbtnNavigator", "&Navigator", "Navigator|Startet den Navigator", 5,
+     "Navigator"},
+    {wcHilfe, "itmInhalt", "tbtnInhalt", "Yeno-&Hilfe", "Yeno-Hilfe|Startet die Yeno-Hilfe", 14, "Hilfe"},
+};
+
+const TOpenCommand* commandFor(TWindowClass windowClass)
+{
+    for (const TOpenCommand& c : kOpenCommands)
+        if (c.Class == windowClass)
+            return &c;
+    return nullptr;
+}
+
+QString shortHint(const QString& hint)
+{
+    return hint.section(u'|', 0, 0);
+}
+
+// The busy cursor for the length of a command.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The splitter of an empty dock site takes no room and draws nothing. QSplitter shows
+// the handles of visible widgets again on every relayout, so hiding them does not last.
+class TDockSplitterHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+    bool Collapsed = false;
+    QSize sizeHint() const override { return Collapsed ? QSize(0, 0) : QSplitterHandle::sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!Collapsed)
+            QSplitterHandle::paintEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!Collapsed)
+            QSplitterHandle::mousePressEvent(event);
+    }
+};
+
+class TDockSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new TDockSplitterHandle(orientation(), this); }
+};
+
+int ceilScaled(int pixels, double magnification)
+{
+    return static_cast<int>(std::ceil(pixels * magnification - 1e-9));
+}
+
+} // namespace
+
+TfmAnwendung::TfmAnwendung(const TAnwendungContext& context, QWidget* parent)
+    : QMainWindow(parent), FContext(context)
+{
+    if (!gInstance)
+        gInstance = this;
+    setObjectName(QStringLiteral("fmAnwendung"));
+    setWindowTitle(QStringLiteral("YenoProfessional"));
+    setProperty("HelpContext", 119);
+    Yeno::SetMainWindow(this);
+
+    buildDockSites();
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+
+    qApp->installEventFilter(this);
+    connect(FClientArea, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowMenu(); });
+
+    TStdRegistry settings(settingsFile());
+    if (settings.OpenKey(kTipps, false)) {
+        FToolbar->setVisible(settings.ReadBoolDef(QStringLiteral("Symbolleiste"), true));
+        FShowHint = settings.ReadBoolDef(QStringLiteral("Screentipps"), true);
+    }
+    applyToolbarImages();
+    InitCommands();
+}
+
+TfmAnwendung::~TfmAnwendung()
+{
+    // The frame's children go after this class: nothing of theirs may call back.
+    disconnect(FClientArea, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    if (Yeno::MainWindow() == this)
+        Yeno::SetMainWindow(nullptr);
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+QString TfmAnwendung::settingsFile() const
+{
+    return FContext.SettingsFile.isEmpty()
+               ? TStdRegistry::SettingsFileName(QCoreApplication::applicationFilePath())
+               : FContext.SettingsFile;
+}
+
+// A settings file that cannot be written was reported at start; the program goes on without it.
+template <typename F> void TfmAnwendung::writeSettings(F&& write)
+{
+    try {
+        TStdRegistry settings(settingsFile());
+        write(settings);
+    } catch (const EFileError&) {
+    }
+}
+
+TfmAnwendung* TfmAnwendung::Instance()
+{
+    return gInstance;
+}
+
+bool TfmAnwendung::Connected() const
+{
+    return FContext.Daten && FContext.Daten->Connected();
+}
+
+QAction* TfmAnwendung::addCommand(QMenu* menu, const QString& name, const QString& caption,
+                                  const QString& hint, int image, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!hint.isEmpty()) {
+        action->setToolTip(shortHint(hint));
+        action->setStatusTip(shortHint(hint));
+        action->setProperty("Hint", hint);
+    }
+    action->setProperty("ImageIndex", image);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (menu)
+        menu->addAction(action);
+    FCommands.insert(name, action);
+    return action;
+}
+
+void TfmAnwendung::buildMenus()
+{
+    auto addMenu = [this](const QString& name, const QString& caption) {
+        QMenu* menu = menuBar()->addMenu(caption);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        FMenus.insert(name, menu);
+        return menu;
+    };
+    QMenu* datei = addMenu(QStringLiteral("mnuDatei"), QStringLiteral("&Datei"));
+    connect(addCommand(datei, QStringLiteral("itmSchliessen"), QStringLiteral("&Schließen")),
+            &QAction::triggered, this, [this] {
+                if (QMdiSubWindow* active = FClientArea->activeSubWindow())
+                    active->close();
+            });
+    datei->addSeparator();
+    connect(addCommand(datei, QStringLiteral("itmBeenden"), QStringLiteral("Beenden"),
+                       QStringLiteral("Beenden|Beendet YenoProfessional"), 0),
+            &QAction::triggered, this, &QWidget::close);
+
+    QMenu* bearbeiten = addMenu(QStringLiteral("mnuBearbeiten"), QStringLiteral("&Bearbeiten"));
+    auto onFocused = [this](auto&& lineEdit, auto&& textEdit) {
+        QWidget* focus = QApplication::focusWidget();
+        if (auto* edit = qobject_cast<QLineEdit*>(focus))
+            lineEdit(edit);
+        else if (auto* text = qobject_cast<QTextEdit*>(focus))
+            textEdit(text);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+            textEdit(plain);
+        UpdateClipboardCommands();
+    };
+    connect(addCommand(bearbeiten, QStringLiteral("itmAusschneiden"), QStringLiteral("&Ausschneiden"),
+                       QStringLiteral("Ausschneiden|Schneidet markierte Textblöcke aus"), 1,
+                       QKeySequence::Cut),
+            &QAction::triggered, this,
+            [onFocused] { onFocused([](auto* e) { e->cut(); }, [](auto* e) { e->cut(); }); });
+    connect(addCommand(bearbeiten, QStringLiteral("itmKopieren"), QStringLiteral("&Kopieren"),
+                       QStringLiteral("Kopieren|Kopiert markierte Textblöcke in den Zwischenspeicher"), 2,
+                       QKeySequence::Copy),
+            &QAction::triggered, this,
+            [onFocused] { onFocused([](auto* e) { e->copy(); }, [](auto* e) { e->copy(); }); });
+    connect(addCommand(bearbeiten, QStringLiteral("itmEinfuegen"), QStringLiteral("E&infügen"),
+                       QStringLiteral("Einfügen|Fügt ausgeschnittene oder kopierte Textblöcke ein"), 3,
+                       QKeySequence::Paste),
+            &QAction::triggered, this,
+            [onFocused] { onFocused([](auto* e) { e->paste(); }, [](auto* e) { e->paste(); }); });
+    connect(addCommand(bearbeiten, QStringLiteral("itmLoeschen"), QStringLiteral("&Löschen"), {}, -1,
+                       QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+            &QAction::triggered, this, [onFocused] {
+                onFocused([](QLineEdit* e) { e->del(); },
+                          [](auto* e) {
+                              QTextCursor cursor = e->textCursor();
+                              cursor.removeSelectedText();
+                              e->setTextCursor(cursor);
+                          });
+            });
+    for (const char* name : {"itmAusschneiden", "itmKopieren", "itmEinfuegen", "itmLoeschen"})
+        FCommands.value(QLatin1String(name))->setEnabled(false);
+    bearbeiten->addSeparator();
+    addCommand(bearbeiten, QStringLiteral("itmSuchen"), QStringLiteral("&Suchen"),
+               QStringLiteral("Volltextsuche|Volltextsuche"), 4);
+    connect(Command(QStringLiteral("itmSuchen")), &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* active = FClientArea->activeSubWindow())
+            if (auto* host = qobject_cast<THostForm*>(active->widget()))
+                if (host->SearchItem())
+                    host->SearchItem()->trigger();
+    });
+
+    QMenu* ansicht = addMenu(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"));
+    QMenu* hilfe = nullptr;
+    for (const TOpenCommand& c : kOpenCommands) {
+        if (c.Class == wcHilfe)
+            continue;
+        QAction* action = addCommand(ansicht, QLatin1String(c.Item), QString::fromUtf8(c.Caption),
+                                     QString::fromUtf8(c.Hint), c.Image);
+        connect(action, &QAction::triggered, this, [this, cls = c.Class] { openCommand(cls); });
+    }
+
+    QMenu* fenster = addMenu(QStringLiteral("mnuFenster"), QStringLiteral("&Fenster"));
+    connect(addCommand(fenster, QStringLiteral("itmCascadeItem"), QStringLiteral("Ü&berlappend")),
+            &QAction::triggered, FClientArea, &QMdiArea::cascadeSubWindows);
+    connect(addCommand(fenster, QStringLiteral("itmTileVertItem"), QStringLiteral("&Nebeneinander")),
+            &QAction::triggered, this, [this] {
+                // Side by side: one column per window over the whole height.
+                const QList<QMdiSubWindow*> windows = FClientArea->subWindowList();
+                const QRect area = FClientArea->viewport()->rect();
+                const int n = int(windows.size());
+                for (int i = 0; i < n; ++i) {
+                    windows[i]->showNormal();
+                    windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+                }
+            });
+    connect(addCommand(fenster, QStringLiteral("itmTileHorzItem"), QStringLiteral("&Untereinander")),
+            &QAction::triggered, this, [this] {
+                const QList<QMdiSubWindow*> windows = FClientArea->subWindowList();
+                const QRect area = FClientArea->viewport()->rect();
+                const int n = int(windows.size());
+                for (int i = 0; i < n; ++i) {
+                    windows[i]->showNormal();
+                    windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+                }
+            });
+    connect(addCommand(fenster, QStringLiteral("itmArrangeItem"), QStringLiteral("&Symbole anordnen")),
+            &QAction::triggered, this, [this] {
+                int x = 0;
+                for (QMdiSubWindow* w : FClientArea->subWindowList())
+                    if (w->isMinimized()) {
+                        w->move(x, FClientArea->viewport()->height() - w->height());
+                        x += w->width();
+                    }
+            });
+    connect(addCommand(fenster, QStringLiteral("itmMinimizeItem"), QStringLiteral("&Alle verkleinern")),
+            &QAction::triggered, this, [this] {
+                for (QMdiSubWindow* w : FClientArea->subWindowList())
+                    w->showMinimized();
+            });
+    connect(addCommand(fenster, QStringLiteral("itmResizeItem"), QStringLiteral("&Größe wiederherstellen")),
+            &QAction::triggered, this, [this] {
+                QMdiSubWindow* active = FClientArea->activeSubWindow();
+                if (!active)
+                    return;
+                const double magnification = FContext.Bilder ? FContext.Bilder->Magnification() : 1.0;
+                active->showNormal();
+                active->resize(ceilScaled(THostForm::DefaultWidth, magnification),
+                               ceilScaled(THostForm::DefaultHeight, magnification));
+                if (auto* host = qobject_cast<THostForm*>(active->widget()))
+                    for (TDockForm* form : host->DockForms()) {
+                        const QSize floating(ceilScaled(386, magnification), ceilScaled(350, magnification));
+                        if (form->Floating())
+                            form->window()->resize(floating);
+                    }
+                UpdateWindowMenu();
+            });
+    connect(fenster, &QMenu::aboutToShow, this, &TfmAnwendung::UpdateWindowMenu);
+    fenster->addSeparator();
+
+    QMenu* extras = addMenu(QStringLiteral("mnuExtras"), QStringLiteral("E&xtras"));
+    connect(addCommand(extras, QStringLiteral("itmKostenarten"), QStringLiteral("Abrechnungs&ziffern"),
+                       QStringLiteral("Abrechnungsziffern|Öffnet die Abrechnungsziffern"), 11),
+            &QAction::triggered, this, [this] { runModal(wcKostenarten); });
+    QAction* sprache =
+        addCommand(extras, QStringLiteral("itmSpracheBestimmen"), QStringLiteral("&Sprache bestimmen"));
+    auto* spracheMenu = new QMenu(this);
+    spracheMenu->setObjectName(QStringLiteral("mnuSprache"));
+    sprache->setMenu(spracheMenu);
+    FMenus.insert(QStringLiteral("mnuSprache"), spracheMenu);
+    FLanguageGroup = new QActionGroup(this);
+    connect(addCommand(extras, QStringLiteral("itmOptionen"), QStringLiteral("&Optionen"),
+                       QStringLiteral("Optionen|Öffnet die Optionen"), 12),
+            &QAction::triggered, this, &TfmAnwendung::runOptions);
+
+    hilfe = addMenu(QStringLiteral("mnuHilfe"), QStringLiteral("&Hilfe"));
+    const TOpenCommand* help = commandFor(wcHilfe);
+    connect(addCommand(hilfe, QLatin1String(help->Item), QString::fromUtf8(help->Caption),
+                       QString::fromUtf8(help->Hint), help->Image),
+            &QAction::triggered, this, [this] { openCommand(wcHilfe); });
+    connect(addCommand(hilfe, QStringLiteral("itmHomePage"), QStringLiteral("Yeno im &Internet")),
+            &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHomePage)); });
+    hilfe->addSeparator();
+    addCommand(hilfe, QStringLiteral("itmInfo"), QStringLiteral("Inf&o"), {}, 15);
+
+    // The state of the form before InitCommands.
+    for (const char* name : {"itmSuchen", "itmTheorie", "itmTutorial", "itmPatienten", "itmTerminplanung",
+                             "itmRechnungswesen", "itmInhalt", "itmKostenarten"})
+        FCommands.value(QLatin1String(name))->setEnabled(false);
+    for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
+        FMenus.value(QLatin1String(name))->menuAction()->setEnabled(false);
+}
+
+void TfmAnwendung::buildToolbar()
+{
+    FToolbar = new QToolBar(QStringLiteral("Yeno"), this);
+    FToolbar->setObjectName(QStringLiteral("tbYeno"));
+    FToolbar->setToolTip(QStringLiteral("Symbolleiste"));
+    FToolbar->setMovable(true);
+    FToolbar->setFloatable(true);
+    addToolBar(Qt::TopToolBarArea, FToolbar);
+    auto add = [this](const char* item, const char* button) {
+        QAction* action = Command(QLatin1String(item));
+        FToolbar->addAction(action);
+        FToolbar->widgetForAction(action)->setObjectName(QLatin1String(button));
+    };
+    add("itmBeenden", "tbtnBeenden");
+    FToolbar->addSeparator();
+    add("itmAusschneiden", "tbtnAusschneiden");
+    add("itmKopieren", "tbtnKopieren");
+    add("itmEinfuegen", "tbtnEinfuegen");
+    add("itmSuchen", "tbtnSuchen");
+    FToolbar->addSeparator();
+    add("itmTheorie", "tbtnTheorie");
+    add("itmTutorial", "tbtnTutorial");
+    add("itmPatienten", "tbtnPatienten");
+    add("itmTerminplanung", "tbtnTerminplanung");
+    add("itmRechnungswesen", "tbtnRechnungswesen");
+    add("itmNavigator", "tbtnNavigator");
+    FToolbar->addSeparator();
+    add("itmKostenarten", "tbtnKostenarten");
+    add("itmOptionen", "tbtnOptionen");
+
+    // The display size: a drop-down of three radio items.
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("popmnuVergroesserung"));
+    FSizeGroup = new QActionGroup(this);
+    const char* sizes[][2] = {{"itmKlein", "&Klein"}, {"itmMittel", "&Mittel"}, {"itmGross", "&Groß"}};
+    for (int i = 0; i < 3; ++i) {
+        QAction* item = addCommand(popup, QLatin1String(sizes[i][0]), QString::fromUtf8(sizes[i][1]));
+        item->setCheckable(true);
+        FSizeGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, i] { SetDisplaySize(i + 1); });
+    }
+    connect(popup, &QMenu::aboutToShow, this, [this] {
+        TStdRegistry settings(settingsFile());
+        settings.OpenKey(kTipps, false);
+        const int size = settings.ReadIntegerDef(QStringLiteral("Komponenten"), 1);
+        if (size >= 1 && size <= 3)
+            FSizeGroup->actions().at(size - 1)->setChecked(true);
+    });
+    QAction* vergroesserung =
+        addCommand(nullptr, QStringLiteral("tbtnVergroesserung"), QStringLiteral("Vergrößerung"),
+                   QStringLiteral("Vergrößerung|Ändert die Darstellungsgröße"), 13);
+    vergroesserung->setMenu(popup);
+    FToolbar->addAction(vergroesserung);
+    auto* button = qobject_cast<QToolButton*>(FToolbar->widgetForAction(vergroesserung));
+    button->setObjectName(QStringLiteral("tbtnVergroesserung"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    FToolbar->addSeparator();
+    add("itmInhalt", "tbtnInhalt");
+}
+
+void TfmAnwendung::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stbAnwendung"));
+    bar->setFixedHeight(kStatusHeight);
+    bar->setSizeGripEnabled(false);
+    FClockPanel = new QLabel(bar);
+    FClockPanel->setObjectName(QStringLiteral("stbAnwendungPanel0"));
+    FClockPanel->setMinimumWidth(70);
+    FClockPanel->setAlignment(Qt::AlignCenter);
+    FHintPanel = new QLabel(bar);
+    FHintPanel->setObjectName(QStringLiteral("stbAnwendungPanel1"));
+    bar->addWidget(FClockPanel);
+    bar->addWidget(FHintPanel, 1);
+    // The short hint goes to panel 1, the panel of the hint that Qt shows as a status tip.
+    connect(bar, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        FHintPanel->setText(text);
+        statusBar()->clearMessage();
+    });
+    FClock = new QTimer(this);
+    FClock->setObjectName(QStringLiteral("timUhr"));
+    FClock->setInterval(1000);
+    connect(FClock, &QTimer::timeout, this, &TfmAnwendung::updateClock);
+    FClock->start();
+    updateClock();
+}
+
+void TfmAnwendung::updateClock()
+{
+    FClockPanel->setText(
+        QLocale::system().toString(Yeno::Clock::Now().time(), QLocale::LongFormat).section(u' ', 0, 0));
+}
+
+void TfmAnwendung::buildDockSites()
+{
+    FClientArea = new QMdiArea(this);
+    FClientArea->setObjectName(QStringLiteral("ClientArea"));
+    FClientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FClientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FClientArea->setBackground(QColor(0x80, 0x80, 0x80));
+    FVertical = new TDockSplitter(Qt::Vertical, this);
+    FHorizontal = new TDockSplitter(Qt::Horizontal, FVertical);
+    FVertical->setChildrenCollapsible(false);
+    FHorizontal->setChildrenCollapsible(false);
+    const char* names[] = {"pnlLeftDockSite", "pnlRightDockSite", "pnlBottomDockSite"};
+    for (int i = 0; i < 3; ++i) {
+        FSites[i] = new QWidget;
+        FSites[i]->setObjectName(QLatin1String(names[i]));
+        auto* layout = new QVBoxLayout(FSites[i]);
+        layout->setContentsMargins(0, 0, 0, 0);
+        FSites[i]->setMinimumSize(1, 1);
+    }
+    FHorizontal->addWidget(FSites[0]);
+    FHorizontal->addWidget(FClientArea);
+    FHorizontal->addWidget(FSites[1]);
+    FVertical->addWidget(FHorizontal);
+    FVertical->addWidget(FSites[2]);
+    FHorizontal->setStretchFactor(1, 1);
+    FVertical->setStretchFactor(0, 1);
+    FHorizontal->handle(1)->setObjectName(QStringLiteral("splLeft"));
+    FHorizontal->handle(2)->setObjectName(QStringLiteral("splRight"));
+    FVertical->handle(1)->setObjectName(QStringLiteral("splBottom"));
+    for (QWidget* site : FSites)
+        ShowDockPanel(site, false, nullptr);
+    setCentralWidget(FVertical);
+}
+
+QWidget* TfmAnwendung::DockSite(int site) const
+{
+    return site >= 0 && site < 3 ? FSites[site] : nullptr;
+}
+
+void TfmAnwendung::ShowDockPanel(QWidget* panel, bool makeVisible, QWidget* client)
+{
+    int site = -1;
+    for (int i = 0; i < 3; ++i)
+        if (FSites[i] == panel)
+            site = i;
+    if (site < 0)
+        return;
+    int visibleClients = 0;
+    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        visibleClients += child->isVisible() ? 1 : 0;
+    if (!makeVisible && visibleClients > 1)
+        return;
+    QSplitter* splitter = site == 2 ? FVertical : FHorizontal;
+    QSplitterHandle* handle = site == 0   ? FHorizontal->handle(1)
+                              : site == 1 ? FHorizontal->handle(2)
+                                          : FVertical->handle(1);
+    static_cast<TDockSplitterHandle*>(handle)->Collapsed = !makeVisible;
+    handle->setEnabled(makeVisible);
+    handle->updateGeometry();
+    splitter->refresh();
+    const int extent = makeVisible ? (site == 2 ? kDockHeight : kDockWidth) : 1;
+    QList<int> sizes = splitter->sizes();
+    const int total = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    if (site == 0)
+        sizes = {extent, qMax(1, total - extent - sizes.value(2)), sizes.value(2)};
+    else if (site == 1)
+        sizes = {sizes.value(0), qMax(1, total - extent - sizes.value(0)), extent};
+    else
+        sizes = {qMax(1, total - extent), extent};
+    splitter->setSizes(sizes);
+    if (makeVisible && client) {
+        if (client->parentWidget() != panel)
+            panel->layout()->addWidget(client);
+        client->show();
+    }
+}
+
+void TfmAnwendung::applyToolbarImages()
+{
+    if (!FContext.Bilder)
+        return;
+    TImageList* images = FContext.Bilder->ApplicationImages();
+    if (!images)
+        return;
+    FToolbar->setIconSize(images->Size());
+    for (QAction* action : std::as_const(FCommands)) {
+        const int index = action->property("ImageIndex").toInt();
+        if (index >= 0 && index < images->Count())
+            action->setIcon(images->Icon(index));
+    }
+    const QSize button(FContext.Bilder->ButtonWidth(), FContext.Bilder->ButtonHeight());
+    for (QAction* action : FToolbar->actions())
+        if (QWidget* w = FToolbar->widgetForAction(action); w && qobject_cast<QToolButton*>(w))
+            w->setFixedSize(action->menu() ? QSize(button.width() + button.width() / 2, button.height())
+                                           : button);
+}
+
+void TfmAnwendung::InitCommands()
+{
+    const auto setMenus = [this](bool enabled) {
+        for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
+            FMenus.value(QLatin1String(name))->menuAction()->setEnabled(enabled);
+    };
+    UpdateWindowMenu();
+    if (!Connected()) {
+        setMenus(false);
+        for (const TOpenCommand& c : kOpenCommands)
+            setCommandEnabled(c.Class, false);
+        Command(QStringLiteral("itmKostenarten"))->setEnabled(false);
+        Command(QStringLiteral("itmOptionen"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcOptionen));
+        return;
+    }
+    buildLanguageMenu();
+    try {
+        RunImport(FContext.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                   : FContext.ProgramFolder,
+                  settingsFile(), [] {
+                      // The import may take long: the frame stays painted and shows that it is busy.
+                      if (!QApplication::overrideCursor())
+                          QApplication::setOverrideCursor(Qt::WaitCursor);
+                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                  });
+    } catch (const EFileError&) {
+        // Without a settings file the import cannot be marked as done; it runs next time.
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (FContext.Options)
+        findTemplates();
+    if (FContext.Options) {
+        Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
+        Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
+        Waehrung = FContext.Options->Option(QStringLiteral("Waehrung"), Waehrung).toString();
+        Waehrungsformat =
+            FContext.Options->Option(QStringLiteral("Waehrungsformat"), Waehrungsformat).toString();
+        FContext.Options->Waehrungsformat = Waehrungsformat;
+    }
+    FContext.Daten->SetComponents(this);
+    setMenus(true);
+    for (const TOpenCommand& c : kOpenCommands)
+        setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
+    Command(QStringLiteral("itmKostenarten"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcKostenarten));
+    Command(QStringLiteral("itmOptionen"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcOptionen));
+    UpdateWindowMenu();
+}
+
+void TfmAnwendung::findTemplates()
+{
+    // A template moved with the program is found again in "Templates" beside it.
+    const QDir templates(QDir(FContext.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                               : FContext.ProgramFolder)
+                             .filePath(QStringLiteral("Templates")));
+    QList<std::pair<QString, QString>> moved;
+    try {
+        TDataSet* files = TSharedQueries::Of(*FContext.Daten).Dateien;
+        files->Open();
+        for (; !files->Eof(); files->Next()) {
+            const QString value = files->FieldByName(QStringLiteral("Value"))->AsString();
+            const QString candidate = templates.filePath(QFileInfo(value).fileName());
+            if (!value.isEmpty() && !QFileInfo::exists(value) && QFileInfo::exists(candidate))
+                moved.append({files->FieldByName(QStringLiteral("Name"))->AsString(), candidate});
+        }
+        files->Close();
+        for (const auto& [name, path] : moved)
+            FContext.Options->SetOption(name, path);
+    } catch (const std::exception&) {
+        // The options stay as they are; the windows report a missing template when used.
+    }
+}
+
+void TfmAnwendung::setCommandEnabled(TWindowClass windowClass, bool enabled)
+{
+    const TOpenCommand* c = commandFor(windowClass);
+    if (!c)
+        return;
+    // A window that does not exist yet in this build is never offered.
+    Command(QLatin1String(c->Item))->setEnabled(enabled && Yeno::FormRegistry::IsRegistered(windowClass));
+}
+
+QString TfmAnwendung::CommandOf(TWindowClass windowClass)
+{
+    const TOpenCommand* c = commandFor(windowClass);
+    return c ? QLatin1String(c->Item) : QString();
+}
+
+void TfmAnwendung::buildLanguageMenu()
+{
+    QMenu* menu = FMenus.value(QStringLiteral("mnuSprache"));
+    menu->clear();
+    for (QAction* a : FLanguageGroup->actions())
+        FLanguageGroup->removeAction(a);
+    if (!FContext.Daten)
+        return;
+    const int current = FContext.Daten->Language();
+    for (const TLanguageItem& item : LanguageItems(FContext.Daten->YenoLngIdx())) {
+        QAction* action = menu->addAction(item.Caption);
+        action->setObjectName(TADODatenModule::MakeComponentName(item.Caption));
+        action->setData(item.LangID);
+        action->setCheckable(true);
+        action->setChecked(LanguageChecked(item.LangID, current));
+        FLanguageGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, id = item.LangID] { SelectLanguage(id); });
+    }
+}
+
+void TfmAnwendung::SelectLanguage(int langId)
+{
+    if (!FContext.Daten)
+        return;
+    TBusyCursor busy;
+    const int before = FContext.Daten->Language();
+    FContext.Daten->SetLanguage(langId);
+    const int now = FContext.Daten->Language();
+    // A failed switch leaves the menu as it was; the group's exclusivity already moved the check.
+    for (QAction* action : FLanguageGroup->actions())
+        action->setChecked(LanguageChecked(action->data().toInt(), now));
+    if (now == before)
+        return;
+    FContext.Daten->LoadResources();
+    ApplyLanguage();
+}
+
+void TfmAnwendung::ApplyLanguage()
+{
+    statusBar()->hide();
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlFortschritt"));
+    panel->setFixedHeight(kStatusHeight);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(2, 0, 0, 0);
+    auto* caption = new QLabel(LoadText(45) + QLatin1Char(':'), panel);
+    auto* bar = new QProgressBar(panel);
+    bar->setRange(0, 99);
+    bar->setTextVisible(false);
+    layout->addWidget(caption);
+    layout->addWidget(bar, 1);
+    panel->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+    panel->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    // The assistant's texts and the reports' parameters come first, when they exist.
+    TProgressPhase texts(1);
+    bar->setValue(texts.Step());
+    bar->setValue(texts.Step());
+
+    // Every data module and window gets its texts, a component's own components first.
+    const QList<QObject*> components = Yeno::ApplicationComponents();
+    TProgressPhase walk(int(components.size()));
+    std::function<void(QObject*)> localize = [&](QObject* component) {
+        for (QObject* child : component->children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow())
+                localize(child);
+        if (FContext.Daten)
+            FContext.Daten->SetComponents(component);
+    };
+    for (QObject* component : components) {
+        localize(component);
+        bar->setValue(walk.Step());
+    }
+    if (!components.contains(this) && FContext.Daten)
+        FContext.Daten->SetComponents(this);
+    for (TYenoForm* form : findChildren<TYenoForm*>()) {
+        form->RefreshData();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    delete panel;
+    statusBar()->show();
+}
+
+void TfmAnwendung::SetDisplaySize(int size, bool store)
+{
+    if (size < 1 || size > 3)
+        return;
+    if (store)
+        writeSettings([size](TStdRegistry& settings) {
+            settings.OpenKey(kTipps, true);
+            settings.WriteInteger(QStringLiteral("Komponenten"), size);
+        });
+    TBusyCursor busy;
+    setUpdatesEnabled(false);
+    if (FContext.Bilder)
+        FContext.Bilder->SetDimension(TDimension(size - 1));
+    applyToolbarImages();
+    broadcastNotify(nfDisplay);
+    setUpdatesEnabled(true);
+    update();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfmAnwendung::broadcastNotify(qintptr code)
+{
+    for (TYenoForm* form : findChildren<TYenoForm*>())
+        Yeno::SendMessage(form, WM_FORMCOMMAND, fcNotify, code);
+}
+
+void TfmAnwendung::UpdateWindowMenu()
+{
+    QMdiSubWindow* active = FClientArea->activeSubWindow();
+    Command(QStringLiteral("itmResizeItem"))
+        ->setEnabled(ResizeEnabled(active != nullptr, active ? active->size() : QSize()));
+    const bool any = !FClientArea->subWindowList().isEmpty();
+    for (const char* name :
+         {"itmCascadeItem", "itmTileVertItem", "itmTileHorzItem", "itmArrangeItem", "itmMinimizeItem"})
+        Command(QLatin1String(name))->setEnabled(any);
+    bool search = false;
+    if (active && active->widget())
+        for (QObject* c : Yeno::OwnedComponents(active->widget()))
+            search = search || c->objectName() == QLatin1String("SearchDialog");
+    Command(QStringLiteral("itmSuchen"))->setEnabled(search);
+}
+
+void TfmAnwendung::UpdateClipboardCommands()
+{
+    QWidget* focus = QApplication::focusWidget();
+    bool editable = false;
+    bool selection = false;
+    bool modifiable = false;
+    if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+        editable = true;
+        selection = edit->hasSelectedText();
+        modifiable = !edit->isReadOnly();
+    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        editable = true;
+        selection = text->textCursor().hasSelection();
+        modifiable = !text->isReadOnly();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        editable = true;
+        selection = plain->textCursor().hasSelection();
+        modifiable = !plain->isReadOnly();
+    }
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    const TClipboardState state = ClipboardState(editable, selection, modifiable, mime && mime->hasText());
+    Command(QStringLiteral("itmAusschneiden"))->setEnabled(state.Cut);
+    Command(QStringLiteral("itmKopieren"))->setEnabled(state.Copy);
+    Command(QStringLiteral("itmEinfuegen"))->setEnabled(state.Paste);
+    Command(QStringLiteral("itmLoeschen"))->setEnabled(state.Clear);
+}
+
+bool TfmAnwendung::WasActive(const QString& name) const
+{
+    TStdRegistry settings(settingsFile());
+    return settings.OpenKey(QStringLiteral("Eigenschaften\\") + name, false) &&
+           settings.ReadBoolDef(QStringLiteral("Aktiv"), false);
+}
+
+void TfmAnwendung::openCommand(TWindowClass windowClass)
+{
+    const TOpenCommand* c = commandFor(windowClass);
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::Factory(windowClass);
+    if (!c || !factory)
+        return;
+    QAction* action = Command(QLatin1String(c->Item));
+    if (FOpen.value(windowClass))
+        return;
+    TBusyCursor busy;
+    FToolbar->setEnabled(false);
+    action->setEnabled(false);
+    auto* frame = new QMdiSubWindow;
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* window = factory(frame);
+    if (!window) {
+        delete frame;
+        action->setEnabled(true);
+        FToolbar->setEnabled(true);
+        return;
+    }
+    frame->setWidget(window);
+    FClientArea->addSubWindow(frame);
+    FOpen.insert(windowClass, window);
+    // A window that is not a host form does not report its closing; its end re-enables it.
+    if (!qobject_cast<THostForm*>(window))
+        connect(window, &QObject::destroyed, this,
+                [this, windowClass] { setCommandEnabled(windowClass, true); });
+    connect(window, &QObject::destroyed, frame, [frame] { frame->close(); });
+    window->show();
+    frame->show();
+    FToolbar->setEnabled(true);
+    UpdateWindowMenu();
+}
+
+void TfmAnwendung::runModal(TWindowClass windowClass)
+{
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::Factory(windowClass);
+    if (!factory)
+        return;
+    QAction* action =
+        Command(windowClass == wcOptionen ? QStringLiteral("itmOptionen") : QStringLiteral("itmKostenarten"));
+    action->setEnabled(false);
+    FToolbar->setEnabled(false);
+    std::unique_ptr<QWidget> dialog(factory(this));
+    if (auto* form = dynamic_cast<TYenoForm*>(dialog.get()))
+        form->ShowModal();
+    action->setEnabled(true);
+    FToolbar->setEnabled(true);
+}
+
+void TfmAnwendung::storeToolbarSettings()
+{
+    writeSettings([this](TStdRegistry& settings) {
+        settings.OpenKey(kTipps, true);
+        settings.WriteBool(QStringLiteral("Symbolleiste"), !FToolbar->isHidden());
+        settings.WriteBool(QStringLiteral("Screentipps"), FShowHint);
+    });
+}
+
+void TfmAnwendung::runOptions()
+{
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::Factory(wcOptionen);
+    if (!factory)
+        return;
+    storeToolbarSettings();
+    Command(QStringLiteral("itmOptionen"))->setEnabled(false);
+    FToolbar->setEnabled(false);
+    int result = 0;
+    {
+        std::unique_ptr<QWidget> dialog(factory(this));
+        if (auto* form = dynamic_cast<TYenoForm*>(dialog.get()))
+            result = form->ShowModal();
+    }
+    Command(QStringLiteral("itmOptionen"))->setEnabled(true);
+    FToolbar->setEnabled(true);
+    TStdRegistry settings(settingsFile());
+    settings.OpenKey(kTipps, false);
+    FToolbar->setVisible(settings.ReadBoolDef(QStringLiteral("Symbolleiste"), true));
+    FShowHint = settings.ReadBoolDef(QStringLiteral("Screentipps"), true);
+    if ((result & 1) && FContext.Daten) {
+        TBusyCursor busy;
+        closeAllForReconnect();
+        if (FContext.Daten->ConnectDBs())
+            ReopenActiveWindows();
+    }
+    if (result & 2)
+        SetDisplaySize(settings.ReadIntegerDef(QStringLiteral("Komponenten"), 1), false);
+}
+
+void TfmAnwendung::closeAllForReconnect()
+{
+    // Closed windows keep "Aktiv", so that they come back after the reconnection.
+    FEnableActive = true;
+    for (auto it = FOpen.begin(); it != FOpen.end(); ++it)
+        if (it.key() != wcNavigator && it.value())
+            it.value()->close();
+    FEnableActive = false;
+    QCoreApplication::processEvents();
+    FTerminateFlag = 0;
+    FCatalogsLoaded = false;
+    setCommandEnabled(wcPatienten, false);
+    setCommandEnabled(wcTutorial, false);
+}
+
+void TfmAnwendung::ReopenActiveWindows()
+{
+    for (TWindowClass cls : {wcTerminplanung, wcRechnungswesen, wcTheorie, wcHilfe, wcNavigator}) {
+        const TOpenCommand* c = commandFor(cls);
+        if (WasActive(QLatin1String(c->Name)) && Command(QLatin1String(c->Item))->isEnabled())
+            openCommand(cls);
+    }
+}
+
+void TfmAnwendung::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    // The sizes of the empty sites hold once the frame has its size.
+    for (QWidget* site : FSites)
+        if (site->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+            ShowDockPanel(site, false, nullptr);
+    TStdRegistry settings(settingsFile());
+    settings.OpenKey(kTipps, false);
+    if (settings.ReadIntegerDef(QStringLiteral("Komponenten"), 1) > 1)
+        applyToolbarImages();
+    if (!Connected())
+        return;
+    ReopenActiveWindows();
+    QCoreApplication::processEvents();
+}
+
+void TfmAnwendung::closeEvent(QCloseEvent* event)
+{
+    storeToolbarSettings();
+    qApp->removeEventFilter(this);
+    // Windows still open now keep "Aktiv" = true, so they reopen at the next start.
+    Yeno::SetTerminating(true);
+    QMainWindow::closeEvent(event);
+}
+
+void TfmAnwendung::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_APPNOTIFY) {
+        appNotify(message);
+        message.Result = 1;
+    } else if (message.Msg == WM_OPENFORM) {
+        QCoreApplication::processEvents();
+        openForm(TWindowClass(message.WParam));
+    }
+}
+
+void TfmAnwendung::appNotify(TMessage& message)
+{
+    switch (message.WParam & 0xFF) {
+    case 1: {
+        auto* window = reinterpret_cast<QObject*>(message.LParam);
+        if (auto* host = qobject_cast<THostForm*>(window); host && !host->RegistryKey().isEmpty()) {
+            writeSettings([this, host](TStdRegistry& settings) {
+                settings.OpenKey(host->RegistryKey(), true);
+                settings.WriteBool(QStringLiteral("Aktiv"), FEnableActive || Yeno::Terminating());
+            });
+        }
+        for (auto it = FOpen.begin(); it != FOpen.end(); ++it)
+            if (it.value() == window) {
+                // Patients and tutorial need the catalogs; until then they stay off.
+                const bool waitsForCatalogs =
+                    (it.key() == wcPatienten || it.key() == wcTutorial) && FTerminateFlag != 0;
+                setCommandEnabled(TWindowClass(it.key()), !waitsForCatalogs);
+                FOpen.erase(it);
+                break;
+            }
+        UpdateWindowMenu();
+        break;
+    }
+    case 3:
+        if (CatalogFinished(FTerminateFlag, message.LParam)) {
+            FCatalogsLoaded = true;
+            for (TWindowClass cls : {wcPatienten, wcTutorial}) {
+                const TOpenCommand* c = commandFor(cls);
+                setCommandEnabled(cls, true);
+                if (WasActive(QLatin1String(c->Name)))
+                    openCommand(cls);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmAnwendung::openForm(TWindowClass windowClass)
+{
+    if (windowClass == wcKostenarten) {
+        runModal(wcKostenarten);
+        return;
+    }
+    if (windowClass == wcOptionen) {
+        runOptions();
+        return;
+    }
+    const TOpenCommand* c = commandFor(windowClass);
+    if (!c)
+        return;
+    if (Command(QLatin1String(c->Item))->isEnabled()) {
+        openCommand(windowClass);
+    } else if (QWidget* window = FOpen.value(windowClass)) {
+        QWidget* frame = window->parentWidget() ? window->parentWidget() : window;
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+            FClientArea->setActiveSubWindow(sub);
+        frame->raise();
+    }
+}
+
+bool TfmAnwendung::event(QEvent* event)
+{
+    if (Yeno::DispatchMessageEvent(this, event))
+        return true;
+    return QMainWindow::event(event);
+}
+
+bool TfmAnwendung::filterKey(QKeyEvent* event)
+{
+    bool dateField = false;
+    TField* field = nullptr;
+    if (auto* edit = qobject_cast<TDBEdit*>(QApplication::focusWidget())) {
+        field = edit->DataLink().Field();
+        // Date and time fields are date-and-time fields of their own kind.
+        dateField = field && field->IsDateTime() && edit->DataLink().CanModify();
+    }
+    const TKeyAction action = FilterKey(event->key(), dateField);
+    if (action == TKeyAction::Pass)
+        return false;
+    if (event->type() != QEvent::KeyPress)
+        return true;
+    if (action == TKeyAction::SetToday) {
+        TDataSet* dataSet = field->DataSet();
+        if (dataSet->State() != TDataSetState::dsEdit && dataSet->State() != TDataSetState::dsInsert)
+            dataSet->Edit();
+        field->SetValue(QDateTime(Yeno::Clock::Today(), QTime(0, 0)));
+    } else {
+        QApplication::beep();
+    }
+    return true;
+}
+
+bool TfmAnwendung::showLongHint(QObject* watched, QEvent* event)
+{
+    if (!FShowHint)
+        return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !Connected())
+        return false;
+    // A toolbar button stands for its command.
+    const QObject* hinted = widget;
+    if (auto* button = qobject_cast<QToolButton*>(widget); button && button->defaultAction())
+        hinted = button->defaultAction();
+    const QString path = TADODatenModule::ComponentPath(hinted);
+    if (path == FLastHintPath)
+        return false;
+    FLastHintPath = path;
+    QSqlQuery query(FContext.Daten->ADOCYenoLng().Database());
+    query.prepare(QStringLiteral(
+        "SELECT Komponenten.Programmhinweis FROM Komponenten WHERE Komponenten.Component=:Component"));
+    query.bindValue(QStringLiteral(":Component"), path);
+    if (!query.exec() || !query.next())
+        return false;
+    const QString text = query.value(0).toString();
+    if (text.isEmpty())
+        return false;
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, QColor(0xF1, 0xF1, 0xF8));
+    QToolTip::setPalette(palette);
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                       QStringLiteral("<div style='max-width:250px'>%1</div>").arg(text.toHtmlEscaped()),
+                       widget, {}, int(text.size()) * 20 + 5000);
+    return true;
+}
+
+bool TfmAnwendung::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        if (filterKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched->isWidgetType())
+            QTimer::singleShot(0, this, &TfmAnwendung::UpdateClipboardCommands);
+        break;
+    case QEvent::ToolTip:
+        if (watched->isWidgetType() && showLongHint(watched, event))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

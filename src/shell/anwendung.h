@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/messages.h"
+#include "shell/formregistry.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TADODatenModule;
+class TBilderModule;
+class TdmYenoOptions;
+class TYenoForm;
+
+// What the main window works with; any part may be missing (tests, a failed start).
+struct TAnwendungContext {
+    TADODatenModule* Daten = nullptr;
+    TdmYenoOptions* Options = nullptr;
+    TBilderModule* Bilder = nullptr;
+    QString ProgramFolder;
+    QString SettingsFile;
+};
+
+// The main window: a multi-document frame with menus, toolbar, status bar with clock
+// and three dock sites. It decides which commands are available, opens the program's
+// large windows on demand and reopens those open at the last end.
+class TfmAnwendung : public QMainWindow, public TMessageReceiver {
+    Q_OBJECT
+public:
+    explicit TfmAnwendung(const TAnwendungContext& context, QWidget* parent = nullptr);
+    ~TfmAnwendung() override;
+
+    static TfmAnwendung* Instance();
+
+    void WndProc(TMessage& message) override;
+
+    // The commands by component name ("itmPatienten", "itmBeenden", ...).
+    QAction* Command(const QString& name) const { return FCommands.value(name); }
+    QMenu* Menu(const QString& name) const { return FMenus.value(name); }
+    QToolBar* Toolbar() const { return FToolbar; }
+    QMdiArea* ClientArea() const { return FClientArea; }
+    QWidget* DockSite(int site) const;
+
+    bool Connected() const;
+    bool ShowHints() const { return FShowHint; }
+    bool EnableActive() const { return FEnableActive; }
+    quint16 TerminateFlag() const { return FTerminateFlag; }
+
+    // The program-wide option values the calendar and accounting windows read.
+    int Rhythmus = 4;
+    int Tagesanfang = 8;
+    QString Waehrung = QStringLiteral("EUR");
+    QString Waehrungsformat = QStringLiteral("#,##0.00");
+
+    // Which window class each opening command stands for.
+    static QString CommandOf(TWindowClass windowClass);
+    QWidget* OpenWindow(TWindowClass windowClass) const { return FOpen.value(windowClass); }
+
+    bool WasActive(const QString& name) const;
+    void ShowDockPanel(QWidget* panel, bool makeVisible, QWidget* client);
+    void InitCommands();
+    void SetDisplaySize(int size, bool store = true);
+    void ApplyLanguage();
+    void SelectLanguage(int langId);
+    void UpdateWindowMenu();
+    void UpdateClipboardCommands();
+    void ReopenActiveWindows();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, const QString& hint = {},
+                        int image = -1, const QKeySequence& shortcut = {});
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void buildDockSites();
+    void buildLanguageMenu();
+    void applyToolbarImages();
+    void findTemplates();
+    void openCommand(TWindowClass windowClass);
+    void runModal(TWindowClass windowClass);
+    void runOptions();
+    void closeAllForReconnect();
+    void appNotify(TMessage& message);
+    void openForm(TWindowClass windowClass);
+    void setCommandEnabled(TWindowClass windowClass, bool enabled);
+    void storeToolbarSettings();
+    void updateClock();
+    void broadcastNotify(qintptr code);
+    bool filterKey(QKeyEvent* event);
+    bool showLongHint(QObject* watched, QEvent* event);
+    QString settingsFile() const;
+    template <typename F> void writeSettings(F&& write);
+
+    TAnwendungContext FContext;
+    bool FEnableActive = false;
+    quint16 FTerminateFlag = 0;
+    bool FCatalogsLoaded = false;
+    bool FShowHint = true;
+    bool FShown = false;
+    QString FLastHintPath;
+    QHash<QString, QAction*> FCommands;
+    QHash<QString, QMenu*> FMenus;
+    QHash<quintptr, QPointer<QWidget>> FOpen;
+    QMdiArea* FClientArea = nullptr;
+    QToolBar* FToolbar = nullptr;
+    QLabel* FClockPanel = nullptr;
+    QLabel* FHintPanel = nullptr;
+    QTimer* FClock = nullptr;
+    QSplitter* FHorizontal = nullptr;
+    QSplitter* FVertical = nullptr;
+    QWidget* FSites[3] = {};
+    QActionGroup* FSizeGroup = nullptr;
+    QActionGroup* FLanguageGroup = nullptr;
+};

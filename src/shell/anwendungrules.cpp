@@ -1,0 +1,115 @@
+#include "anwendungrules.h"
+
+#include "foundation/stdregistry.h"
+#include "foundation/yenodbindex.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <cmath>
+
+namespace Yeno::Anwendung {
+
+bool CatalogFinished(quint16& terminateFlag, qintptr catalog)
+{
+    if (catalog < 0 || catalog > 15)
+        return false;
+    terminateFlag |= quint16(1u << catalog);
+    if ((terminateFlag & 0x7) != 0x7)
+        return false;
+    terminateFlag = 0;
+    return true;
+}
+
+bool LanguageChecked(int itemLanguage, int currentLanguage)
+{
+    return itemLanguage == currentLanguage ||
+           ((itemLanguage >> 10) == 0 && itemLanguage == (currentLanguage & 0x3FF));
+}
+
+QList<TLanguageItem> LanguageItems(const TYenoDBIndex& index)
+{
+    QList<TLanguageItem> items;
+    index.Iterate(
+        [&items](void*, TVarAVLNode* node) {
+            const auto* data = static_cast<const TYenoDBData*>(node->Data());
+            items.append({node->Key().toInt(), data ? data->LanguageName : QString()});
+        },
+        nullptr);
+    return items;
+}
+
+bool ResizeEnabled(bool hasActiveChild, QSize frameSize)
+{
+    return hasActiveChild && frameSize != QSize(637, 409);
+}
+
+TKeyAction FilterKey(int key, bool focusInModifiableDateTimeField)
+{
+    switch (key) {
+    case Qt::Key_F5:
+        return focusInModifiableDateTimeField ? TKeyAction::SetToday : TKeyAction::Beep;
+    case Qt::Key_F6:
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        return TKeyAction::Beep;
+    default:
+        return TKeyAction::Pass;
+    }
+}
+
+TClipboardState ClipboardState(bool editable, bool hasSelection, bool modifiable, bool clipboardHasText)
+{
+    if (!editable)
+        return {};
+    return {hasSelection && modifiable, hasSelection, clipboardHasText && modifiable,
+            hasSelection && modifiable};
+}
+
+TProgressPhase::TProgressPhase(int items) : FFactor(items > 0 ? 99.0 / items : 0.0) {}
+
+int TProgressPhase::Step()
+{
+    // Rounded half to even, as the bar's steps were counted from the start.
+    if (std::nearbyint(FCounter * FFactor) > FPosition)
+        ++FPosition;
+    ++FCounter;
+    return FPosition;
+}
+
+QString ImportProgram(const QString& programFolder)
+{
+#ifdef Q_OS_WIN
+    return QDir(programFolder).filePath(QStringLiteral("Import.exe"));
+#else
+    return QDir(programFolder).filePath(QStringLiteral("Import"));
+#endif
+}
+
+bool RunImport(const QString& programFolder, const QString& settingsFile,
+               const std::function<void()>& whileWaiting)
+{
+    const QString program = ImportProgram(programFolder);
+    if (!QFileInfo(program).isFile())
+        return false;
+    TStdRegistry settings(settingsFile);
+    settings.OpenKey(QStringLiteral("Software"), true);
+    // Anything but a readable false counts as true.
+    const QString stored = settings.ReadStringDef(QStringLiteral("AutoImport"), QString()).trimmed();
+    const bool autoImport = stored.isEmpty() || settings.ReadBoolDef(QStringLiteral("AutoImport"), true);
+    bool started = false;
+    if (autoImport) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments({QFileInfo(settingsFile).absoluteFilePath()});
+        process.start();
+        started = process.waitForStarted();
+        while (started && process.state() != QProcess::NotRunning)
+            if (!process.waitForFinished(100) && whileWaiting)
+                whileWaiting();
+    }
+    settings.WriteBool(QStringLiteral("AutoImport"), false);
+    return started;
+}
+
+} // namespace Yeno::Anwendung

@@ -1,0 +1,147 @@
+#include "foundation/stdregistry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+} // namespace
+
+// The program as the user starts it: its own folder with "Daten" beside it.
+class TstStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void startsConnectedAndClosesCleanly();
+    void brokenPracticeDatabaseLeavesTheFrame_data();
+    void brokenPracticeDatabaseLeavesTheFrame();
+
+private:
+    // Runs the program until it closes itself; the report of what its main window showed.
+    QJsonObject run();
+    QStringList enabled(const QJsonObject& report) const
+    {
+        QStringList names;
+        for (const QJsonValue& v : report.value(QStringLiteral("enabled")).toArray())
+            names << v.toString();
+        return names;
+    }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FProgram;
+};
+
+void TstStartup::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    FProgram = FDir->filePath(QStringLiteral("yenoprofessional"));
+    QVERIFY(QFile::copy(QStringLiteral(YENO_PROGRAM), FProgram));
+    copyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FDir->filePath(QStringLiteral("Daten")));
+}
+
+QJsonObject TstStartup::run()
+{
+    const QString reportFile = FDir->filePath(QStringLiteral("report.json"));
+    QFile::remove(reportFile);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("YENO_AUTOMATION"), reportFile);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(FProgram, {});
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning("the program did not close");
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qWarning("exit code %d", process.exitCode());
+    QFile file(reportFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void TstStartup::startsConnectedAndClosesCleanly()
+{
+    const QJsonObject report = run();
+    QVERIFY(!report.isEmpty());
+    QCOMPARE(report.value(QStringLiteral("connected")).toBool(), true);
+    QCOMPARE(report.value(QStringLiteral("title")).toString(), QStringLiteral("YenoProfessional"));
+    QVERIFY(report.value(QStringLiteral("messages")).toArray().isEmpty());
+    const QStringList commands = enabled(report);
+    for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe", "itmBeenden", "itmSpracheBestimmen"})
+        QVERIFY2(commands.contains(QLatin1String(name)), name);
+    QVERIFY(!commands.contains(QStringLiteral("itmPatienten")));
+
+    TStdRegistry settings(FDir->filePath(QStringLiteral("yenoprofessional.ini")));
+    QVERIFY(settings.OpenKey(QStringLiteral("Voreinstellungen\\Tipps und Darstellung"), false));
+    QCOMPARE(settings.ReadStringDef(QStringLiteral("Symbolleiste"), {}), QStringLiteral("1"));
+    QCOMPARE(settings.ReadStringDef(QStringLiteral("Screentipps"), {}), QStringLiteral("1"));
+    QVERIFY(settings.OpenKey(QStringLiteral("Parameter"), false));
+    QVERIFY(settings.ReadIntegerDef(QStringLiteral("SpracheID"), 0) != 0);
+
+    // A second start on the settings it left runs the same way.
+    QCOMPARE(run().value(QStringLiteral("connected")).toBool(), true);
+}
+
+void TstStartup::brokenPracticeDatabaseLeavesTheFrame_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("broken practice database") << "garbage";
+    QTest::newRow("no data folder") << "no folder";
+    QTest::newRow("unreadable settings file") << "settings";
+}
+
+void TstStartup::brokenPracticeDatabaseLeavesTheFrame()
+{
+    QFETCH(QString, damage);
+    const QString daten = FDir->filePath(QStringLiteral("Daten"));
+    bool connected = false;
+    if (damage == QLatin1String("garbage")) {
+        QFile file(daten + QStringLiteral("/YenoData.mdb"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    } else if (damage == QLatin1String("no folder")) {
+        QVERIFY(QDir(daten).removeRecursively());
+    } else {
+        // A folder where the settings file should be: nothing can read or write it.
+        QVERIFY(QDir().mkpath(FDir->filePath(QStringLiteral("yenoprofessional.ini"))));
+        connected = true;
+    }
+    const QJsonObject report = run();
+    QVERIFY(!report.isEmpty());
+    QCOMPARE(report.value(QStringLiteral("connected")).toBool(), connected);
+    QVERIFY(!report.value(QStringLiteral("messages")).toArray().isEmpty());
+    if (connected)
+        return;
+    QStringList commands = enabled(report);
+    commands.removeIf([](const QString& n) { return !n.startsWith(QLatin1String("itm")); });
+    commands.sort();
+    QCOMPARE(commands, (QStringList{"itmBeenden", "itmGross", "itmHomePage", "itmInfo", "itmKlein",
+                                    "itmMittel", "itmSchliessen", "itmSpracheBestimmen"}));
+}
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"

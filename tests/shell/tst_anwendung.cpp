@@ -1,0 +1,620 @@
+#include "data/adodatenmodule.h"
+#include "data/dmyenooptions.h"
+#include "foundation/stdregistry.h"
+#include "foundation/yenodbindex.h"
+#include "platform/application.h"
+#include "shell/anwendung.h"
+#include "shell/anwendungrules.h"
+#include "shell/formmessages.h"
+#include "shell/formregistry.h"
+#include "shell/hostform.h"
+#include "shell/willkommen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+using namespace Yeno::Anwendung;
+
+namespace {
+
+// A host window standing in for the program's large windows.
+class TTestWindow : public THostForm {
+public:
+    TTestWindow(QWidget* owner, const QString& caption) : THostForm(owner)
+    {
+        setObjectName(QStringLiteral("fm") + caption);
+        setWindowTitle(caption);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLineEdit(this));
+    }
+};
+
+void registerWindow(TWindowClass cls, const QString& caption)
+{
+    Yeno::FormRegistry::Register(
+        cls, [caption](QWidget* parent) -> QWidget* { return CreateForm<TTestWindow>(parent, caption); });
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QDir(from).relativeFilePath(file).prepend(u'/');
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+QStringList enabledCommands(const TfmAnwendung& window)
+{
+    QStringList names;
+    for (const QAction* a : window.findChildren<QAction*>())
+        if (a->isEnabled() && a->objectName().startsWith(QLatin1String("itm")))
+            names << a->objectName();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TstAnwendung : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void catalogsCompleteInAnyOrder_data();
+    void catalogsCompleteInAnyOrder();
+    void languageCheckRule_data();
+    void languageCheckRule();
+    void languageItemsFollowTheIndexWalk();
+    void functionKeys_data();
+    void functionKeys();
+    void clipboardRule_data();
+    void clipboardRule();
+    void progressSteps();
+
+    void notConnectedCommandSet();
+    void connectedCommandsFollowTheRegistry();
+    void catalogMessagesEnablePatients();
+    void aktivOnUserCloseVersusProgramEnd();
+    void openFormBringsAnOpenWindowToFront();
+    void restoreSizeEnabling();
+    void f6IsSwallowed();
+    void clipboardCommandsFollowTheMouse();
+    void displaySizeIsStored();
+    void dockSites();
+    void failedLanguageSwitchChangesNothing();
+    void movedTemplatesAreFoundAgain();
+
+    void importRunsOnceWithTheSettingsPath_data();
+    void importRunsOnceWithTheSettingsPath();
+    void welcomeShowsTheTranslators();
+
+private:
+    std::unique_ptr<TfmAnwendung> makeWindow(bool connected);
+    QString settingsFile() const { return TStdRegistry().FileName(); }
+
+    QTemporaryDir FProgram;
+    QTemporaryDir FEmpty;
+    std::unique_ptr<TADODatenModule> FDaten;
+    QStringList FErrors;
+};
+
+void TstAnwendung::initTestCase()
+{
+    copyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FProgram.path() + QStringLiteral("/Daten"));
+}
+
+void TstAnwendung::init()
+{
+    QFile::remove(settingsFile());
+    Yeno::SetTerminating(false);
+    FErrors.clear();
+    for (TWindowClass cls : {wcPatienten, wcTerminplanung, wcRechnungswesen, wcTutorial, wcTheorie,
+                             wcNavigator, wcHilfe, wcKostenarten, wcOptionen})
+        Yeno::FormRegistry::Unregister(cls);
+}
+
+void TstAnwendung::cleanup()
+{
+    FDaten.reset();
+    Yeno::SetTerminating(false);
+}
+
+std::unique_ptr<TfmAnwendung> TstAnwendung::makeWindow(bool connected)
+{
+    TDataModuleConfig config;
+    config.ProgramFolder = connected ? FProgram.path() : FEmpty.path();
+    config.ShowError = [this](const QString& message) { FErrors << message; };
+    FDaten = std::make_unique<TADODatenModule>(nullptr, config);
+    return std::make_unique<TfmAnwendung>(
+        TAnwendungContext{FDaten.get(), nullptr, nullptr, config.ProgramFolder, {}});
+}
+
+void TstAnwendung::catalogsCompleteInAnyOrder_data()
+{
+    QTest::addColumn<QList<int>>("order");
+    QList<int> order{0, 1, 2};
+    do
+        QTest::addRow("%d%d%d", order[0], order[1], order[2]) << order;
+    while (std::next_permutation(order.begin(), order.end()));
+    QTest::newRow("repeat before last") << QList<int>{1, 1, 0, 0, 2};
+}
+
+void TstAnwendung::catalogsCompleteInAnyOrder()
+{
+    QFETCH(QList<int>, order);
+    quint16 flags = 0;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        QCOMPARE(CatalogFinished(flags, order[i]), i == order.size() - 1);
+    QCOMPARE(flags, quint16(0));
+}
+
+void TstAnwendung::languageCheckRule_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("same") << 7 << 7 << true;
+    QTest::newRow("primary item, regional current") << 7 << 0x407 << true;
+    QTest::newRow("regional item, same") << 0x407 << 0x407 << true;
+    QTest::newRow("regional item, other regional") << 0x407 << 0x807 << false;
+    QTest::newRow("regional item, primary current") << 0x407 << 7 << false;
+    QTest::newRow("other language") << 9 << 0x407 << false;
+}
+
+void TstAnwendung::languageCheckRule()
+{
+    QFETCH(int, item);
+    QFETCH(int, current);
+    QTEST(LanguageChecked(item, current), "checked");
+}
+
+void TstAnwendung::languageItemsFollowTheIndexWalk()
+{
+    TYenoDBIndex index;
+    for (int id : {9, 7, 12, 0x407})
+        index.Add(id, new TYenoDBData(QString::number(id), {}, {}));
+    QList<int> ids;
+    QStringList captions;
+    for (const TLanguageItem& item : LanguageItems(index)) {
+        ids << item.LangID;
+        captions << item.Caption;
+    }
+    // The tree 9 (7, 12 (1031)) walked post-order: children before their parent.
+    QCOMPARE(ids, (QList<int>{7, 0x407, 12, 9}));
+    QCOMPARE(captions, (QStringList{"7", "1031", "12", "9"}));
+    index.Iterate([](void*, TVarAVLNode* node) { delete static_cast<TYenoDBData*>(node->Data()); }, nullptr);
+}
+
+void TstAnwendung::functionKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("dateField");
+    QTest::addColumn<int>("action");
+    QTest::newRow("F5 in a date field") << int(Qt::Key_F5) << true << int(TKeyAction::SetToday);
+    QTest::newRow("F5 elsewhere") << int(Qt::Key_F5) << false << int(TKeyAction::Beep);
+    QTest::newRow("F6 in a date field") << int(Qt::Key_F6) << true << int(TKeyAction::Beep);
+    QTest::newRow("F8") << int(Qt::Key_F8) << false << int(TKeyAction::Beep);
+    QTest::newRow("F4 passes") << int(Qt::Key_F4) << true << int(TKeyAction::Pass);
+    QTest::newRow("F9 passes") << int(Qt::Key_F9) << false << int(TKeyAction::Pass);
+}
+
+void TstAnwendung::functionKeys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, dateField);
+    QTEST(int(FilterKey(key, dateField)), "action");
+}
+
+void TstAnwendung::clipboardRule_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<bool>("modifiable");
+    QTest::addColumn<bool>("clipboard");
+    QTest::addColumn<QString>("enabled"); // cut, copy, paste, clear as x or -
+    QTest::newRow("not an edit") << false << true << true << true << "----";
+    QTest::newRow("selection, modifiable, clipboard") << true << true << true << true << "xxxx";
+    QTest::newRow("selection, read-only") << true << true << false << true << "-x--";
+    QTest::newRow("no selection, clipboard") << true << false << true << true << "--x-";
+    QTest::newRow("no selection, empty clipboard") << true << false << true << false << "----";
+}
+
+void TstAnwendung::clipboardRule()
+{
+    QFETCH(bool, editable);
+    QFETCH(bool, selection);
+    QFETCH(bool, modifiable);
+    QFETCH(bool, clipboard);
+    QFETCH(QString, enabled);
+    const TClipboardState s = ClipboardState(editable, selection, modifiable, clipboard);
+    const QString got = QString(s.Cut ? u'x' : u'-') + (s.Copy ? u'x' : u'-') + (s.Paste ? u'x' : u'-') +
+                        (s.Clear ? u'x' : u'-');
+    QCOMPARE(got, enabled);
+}
+
+void TstAnwendung::progressSteps()
+{
+    // 99 / 4 = 24.75: the bar moves one step per item once the rounded count passes it.
+    TProgressPhase phase(4);
+    QList<int> positions;
+    for (int i = 0; i < 4; ++i)
+        positions << phase.Step();
+    QCOMPARE(positions, (QList<int>{0, 1, 2, 3}));
+    TProgressPhase none(0);
+    QCOMPARE(none.Step(), 0);
+}
+
+void TstAnwendung::notConnectedCommandSet()
+{
+    // Every window class exists, yet without databases only the frame's own commands remain.
+    for (TWindowClass cls :
+         {wcPatienten, wcTerminplanung, wcRechnungswesen, wcTutorial, wcTheorie, wcNavigator, wcHilfe})
+        registerWindow(cls, QStringLiteral("W%1").arg(cls));
+    auto window = makeWindow(false);
+    QVERIFY(!window->Connected());
+    QVERIFY(!FErrors.isEmpty());
+    QCOMPARE(enabledCommands(*window),
+             (QStringList{"itmBeenden", "itmGross", "itmHomePage", "itmInfo", "itmKlein", "itmMittel",
+                          "itmSchliessen", "itmSpracheBestimmen"}));
+    for (const char* menu : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
+        QVERIFY2(!window->Menu(QLatin1String(menu))->menuAction()->isEnabled(), menu);
+    QVERIFY(window->Menu(QStringLiteral("mnuAnsicht"))->menuAction()->isEnabled());
+    QVERIFY(window->Command(QStringLiteral("tbtnVergroesserung"))->isEnabled());
+    QVERIFY(window->Menu(QStringLiteral("mnuSprache"))->actions().isEmpty());
+}
+
+void TstAnwendung::connectedCommandsFollowTheRegistry()
+{
+    registerWindow(wcTerminplanung, QStringLiteral("Terminkalender"));
+    registerWindow(wcPatienten, QStringLiteral("Patienten"));
+    auto window = makeWindow(true);
+    QVERIFY(window->Connected());
+    QVERIFY(window->Command(QStringLiteral("itmTerminplanung"))->isEnabled());
+    // Not built yet: never offered.
+    QVERIFY(!window->Command(QStringLiteral("itmRechnungswesen"))->isEnabled());
+    QVERIFY(!window->Command(QStringLiteral("itmTheorie"))->isEnabled());
+    // Waits for the catalogs.
+    QVERIFY(!window->Command(QStringLiteral("itmPatienten"))->isEnabled());
+    for (const char* menu : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
+        QVERIFY2(window->Menu(QLatin1String(menu))->menuAction()->isEnabled(), menu);
+    const QList<QAction*> languages = window->Menu(QStringLiteral("mnuSprache"))->actions();
+    QCOMPARE(languages.size(), 1);
+    QVERIFY(languages.first()->isChecked());
+    QCOMPARE(languages.first()->data().toInt() & 0x3FF, FDaten->Language() & 0x3FF);
+}
+
+void TstAnwendung::catalogMessagesEnablePatients()
+{
+    registerWindow(wcPatienten, QStringLiteral("Patienten"));
+    registerWindow(wcTutorial, QStringLiteral("Tutorial"));
+    {
+        // The tutorial was open at the last end: it comes back with the catalogs.
+        TStdRegistry reg;
+        reg.OpenKey(QStringLiteral("Eigenschaften\\Tutorial"), true);
+        reg.WriteBool(QStringLiteral("Aktiv"), true);
+    }
+    auto window = makeWindow(true);
+    QAction* patients = window->Command(QStringLiteral("itmPatienten"));
+    for (qintptr catalog : {2, 0}) {
+        QCOMPARE(Yeno::SendMessage(window.get(), WM_APPNOTIFY, 3, catalog), qintptr(1));
+        QVERIFY(!patients->isEnabled());
+    }
+    QVERIFY(!window->OpenWindow(wcTutorial));
+    Yeno::SendMessage(window.get(), WM_APPNOTIFY, 3, 1);
+    QVERIFY(patients->isEnabled());
+    QVERIFY(window->OpenWindow(wcTutorial));
+    QVERIFY(!window->Command(QStringLiteral("itmTutorial"))->isEnabled());
+    QCOMPARE(window->TerminateFlag(), quint16(0));
+    // Closed after the catalogs came in: available again.
+    window->OpenWindow(wcTutorial)->close();
+    QVERIFY(window->Command(QStringLiteral("itmTutorial"))->isEnabled());
+}
+
+void TstAnwendung::aktivOnUserCloseVersusProgramEnd()
+{
+    registerWindow(wcTerminplanung, QStringLiteral("Terminkalender"));
+    auto window = makeWindow(true);
+    QAction* calendar = window->Command(QStringLiteral("itmTerminplanung"));
+    calendar->trigger();
+    QPointer<QWidget> open = window->OpenWindow(wcTerminplanung);
+    QVERIFY(open);
+    QVERIFY(!calendar->isEnabled());
+    open->close();
+    QVERIFY(calendar->isEnabled());
+    QVERIFY(!window->WasActive(QStringLiteral("Terminkalender")));
+
+    calendar->trigger();
+    QVERIFY(window->OpenWindow(wcTerminplanung));
+    window->close();
+    window.reset();
+    TStdRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("Eigenschaften\\Terminkalender"), false));
+    QVERIFY(reg.ReadBoolDef(QStringLiteral("Aktiv"), false));
+    QVERIFY(reg.OpenKey(QStringLiteral("Voreinstellungen\\Tipps und Darstellung"), false));
+    QVERIFY(reg.ReadBoolDef(QStringLiteral("Symbolleiste"), false));
+
+    // ... and it reopens at the next start.
+    Yeno::SetTerminating(false);
+    auto next = makeWindow(true);
+    next->show();
+    QVERIFY(next->OpenWindow(wcTerminplanung));
+}
+
+void TstAnwendung::openFormBringsAnOpenWindowToFront()
+{
+    registerWindow(wcTerminplanung, QStringLiteral("Terminkalender"));
+    registerWindow(wcRechnungswesen, QStringLiteral("Rechnungswesen"));
+    auto window = makeWindow(true);
+    window->show();
+    Yeno::SendMessage(window.get(), WM_OPENFORM, wcTerminplanung, 0);
+    QWidget* calendar = window->OpenWindow(wcTerminplanung);
+    QVERIFY(calendar);
+    Yeno::SendMessage(window.get(), WM_OPENFORM, wcRechnungswesen, 0);
+    QCOMPARE(window->ClientArea()->activeSubWindow()->widget(), window->OpenWindow(wcRechnungswesen));
+    window->ClientArea()->activeSubWindow(); // accounting in front
+    qobject_cast<QMdiSubWindow*>(calendar->parentWidget())->showMinimized();
+    Yeno::SendMessage(window.get(), WM_OPENFORM, wcTerminplanung, 0);
+    QCOMPARE(window->OpenWindow(wcTerminplanung), calendar); // no second instance
+    QCOMPARE(window->ClientArea()->activeSubWindow()->widget(), calendar);
+    QVERIFY(!calendar->parentWidget()->isMinimized());
+    // A class without a window does nothing.
+    Yeno::SendMessage(window.get(), WM_OPENFORM, wcTheorie, 0);
+    QCOMPARE(window->ClientArea()->subWindowList().size(), 2);
+}
+
+void TstAnwendung::restoreSizeEnabling()
+{
+    registerWindow(wcTerminplanung, QStringLiteral("Terminkalender"));
+    auto window = makeWindow(true);
+    window->resize(1200, 900);
+    window->show();
+    QAction* restore = window->Command(QStringLiteral("itmResizeItem"));
+    window->UpdateWindowMenu();
+    QVERIFY(!restore->isEnabled()); // no child
+    window->Command(QStringLiteral("itmTerminplanung"))->trigger();
+    QMdiSubWindow* frame = window->ClientArea()->activeSubWindow();
+    QVERIFY(frame);
+    frame->resize(THostForm::DefaultWidth, THostForm::DefaultHeight);
+    window->UpdateWindowMenu();
+    QVERIFY(!restore->isEnabled());
+    frame->resize(700, 409);
+    window->UpdateWindowMenu();
+    QVERIFY(restore->isEnabled());
+    restore->trigger();
+    QCOMPARE(frame->size(), QSize(THostForm::DefaultWidth, THostForm::DefaultHeight));
+    QVERIFY(!restore->isEnabled());
+}
+
+namespace {
+class TKeyRecorder : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QList<int> Keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        Keys << e->key();
+        QLineEdit::keyPressEvent(e);
+    }
+};
+} // namespace
+
+void TstAnwendung::f6IsSwallowed()
+{
+    auto window = makeWindow(true);
+    TKeyRecorder edit;
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&edit) || edit.hasFocus());
+    for (Qt::Key key : {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_A})
+        QTest::keyClick(&edit, key);
+    QCOMPARE(edit.Keys, QList<int>{Qt::Key_A});
+    QCOMPARE(edit.text(), QStringLiteral("a"));
+}
+
+void TstAnwendung::clipboardCommandsFollowTheMouse()
+{
+    auto window = makeWindow(true);
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    QLineEdit edit(QStringLiteral("Hallo"));
+    edit.show();
+    edit.setFocus();
+    QApplication::setActiveWindow(&edit);
+    edit.selectAll();
+    QTest::mouseRelease(&edit, Qt::LeftButton);
+    QTRY_VERIFY(window->Command(QStringLiteral("itmAusschneiden"))->isEnabled());
+    QVERIFY(window->Command(QStringLiteral("itmKopieren"))->isEnabled());
+    QVERIFY(window->Command(QStringLiteral("itmEinfuegen"))->isEnabled());
+    edit.setReadOnly(true);
+    QTest::mousePress(&edit, Qt::LeftButton);
+    edit.selectAll();
+    QTest::mouseRelease(&edit, Qt::LeftButton);
+    QTRY_VERIFY(!window->Command(QStringLiteral("itmAusschneiden"))->isEnabled());
+    QVERIFY(window->Command(QStringLiteral("itmKopieren"))->isEnabled());
+    QVERIFY(!window->Command(QStringLiteral("itmEinfuegen"))->isEnabled());
+    QVERIFY(!window->Command(QStringLiteral("itmLoeschen"))->isEnabled());
+    // The copy command reaches the focused edit.
+    edit.setReadOnly(false);
+    QApplication::clipboard()->clear();
+    edit.selectAll();
+    window->Command(QStringLiteral("itmKopieren"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hallo"));
+}
+
+void TstAnwendung::displaySizeIsStored()
+{
+    auto window = makeWindow(true);
+    window->Command(QStringLiteral("itmGross"))->trigger();
+    TStdRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("Voreinstellungen\\Tipps und Darstellung"), false));
+    QCOMPARE(reg.ReadIntegerDef(QStringLiteral("Komponenten"), 0), 3);
+}
+
+void TstAnwendung::dockSites()
+{
+    auto window = makeWindow(true);
+    window->resize(1000, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QWidget* left = window->DockSite(0);
+    QWidget* bottom = window->DockSite(2);
+    QCOMPARE(left->width(), 1);
+    QCOMPARE(bottom->height(), 1);
+    auto* navigator = new QLabel(QStringLiteral("Navigator"));
+    window->ShowDockPanel(left, true, navigator);
+    QCOMPARE(left->width(), 259);
+    QCOMPARE(navigator->parentWidget(), left);
+    QVERIFY(navigator->isVisible());
+    window->ShowDockPanel(bottom, true, nullptr);
+    QCOMPARE(bottom->height(), 100);
+    // Hiding waits while a second client is still shown.
+    auto* second = new QLabel(QStringLiteral("zweiter"), left);
+    left->layout()->addWidget(second);
+    second->show();
+    window->ShowDockPanel(left, false, nullptr);
+    QCOMPARE(left->width(), 259);
+    second->hide();
+    window->ShowDockPanel(left, false, nullptr);
+    QCOMPARE(left->width(), 1);
+    QCOMPARE(window->DockSite(1)->width(), 1);
+}
+
+void TstAnwendung::failedLanguageSwitchChangesNothing()
+{
+    auto window = makeWindow(true);
+    const int before = FDaten->Language();
+    QAction* german = window->Menu(QStringLiteral("mnuSprache"))->actions().value(0);
+    QVERIFY(german && german->isChecked());
+    const QString caption = window->Command(QStringLiteral("itmPatienten"))->text();
+    for (int id : {9, before}) { // not registered; the current one again
+        window->SelectLanguage(id);
+        QCOMPARE(FDaten->Language(), before);
+        QVERIFY(german->isChecked());
+        QCOMPARE(window->Command(QStringLiteral("itmPatienten"))->text(), caption);
+    }
+}
+
+void TstAnwendung::movedTemplatesAreFoundAgain()
+{
+    TDataModuleConfig config;
+    config.ProgramFolder = FProgram.path();
+    FDaten = std::make_unique<TADODatenModule>(nullptr, config);
+    TdmYenoOptions options(*FDaten);
+    const QString templates = FProgram.filePath(QStringLiteral("Templates"));
+    QDir().mkpath(templates);
+    QFile(templates + QStringLiteral("/Rechnung.doc")).open(QIODevice::WriteOnly);
+    TfmAnwendung window(TAnwendungContext{FDaten.get(), &options, nullptr, FProgram.path(), {}});
+    QCOMPARE(options.Option(QStringLiteral("RechnungMSWord"), QString()).toString(),
+             templates + QStringLiteral("/Rechnung.doc"));
+    // No such file beside the program either: left as it was.
+    QCOMPARE(options.Option(QStringLiteral("Mahnung1MSWord"), QString()).toString(),
+             QStringLiteral("Mahnung1.doc"));
+    QDir(templates).removeRecursively();
+    // Stored values are copies of the built data; the next test starts from them again.
+    options.SetOption(QStringLiteral("RechnungMSWord"), QStringLiteral("Rechnung.doc"));
+}
+
+void TstAnwendung::importRunsOnceWithTheSettingsPath_data()
+{
+    QTest::addColumn<QString>("stored"); // "AutoImport" before; "-" for missing
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("missing") << "-" << 0 << true;
+    QTest::newRow("true") << "1" << 0 << true;
+    QTest::newRow("false") << "0" << 0 << false;
+    QTest::newRow("unreadable counts as true") << "ja" << 0 << true;
+    QTest::newRow("failing import") << "1" << 3 << true;
+    QTest::newRow("slow import") << "1" << -1 << true;
+}
+
+void TstAnwendung::importRunsOnceWithTheSettingsPath()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, exitCode);
+    QFETCH(bool, runs);
+    QTemporaryDir folder;
+    const QString import = ImportProgram(folder.path());
+    QVERIFY(QFile::copy(QStringLiteral(FAKE_IMPORT), import));
+    // -1: an import that takes its time; the program waits and keeps showing that it is busy.
+    QFile exitFile(
+        folder.filePath(exitCode < 0 ? QStringLiteral("import.sleep") : QStringLiteral("import.exit")));
+    QVERIFY(exitFile.open(QIODevice::WriteOnly));
+    exitFile.write(QByteArray::number(exitCode < 0 ? 600 : exitCode));
+    exitFile.close();
+    const QString settings = folder.filePath(QStringLiteral("yeno with blank.ini"));
+    if (stored != QLatin1String("-")) {
+        TStdRegistry reg(settings);
+        reg.OpenKey(QStringLiteral("Software"), true);
+        reg.WriteString(QStringLiteral("AutoImport"), stored);
+    }
+    int waits = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(RunImport(folder.path(), settings, [&waits] { ++waits; }), runs);
+    if (exitCode < 0) {
+        QVERIFY(timer.elapsed() >= 600);
+        QVERIFY(waits >= 3);
+    }
+    QCOMPARE(RunImport(folder.path(), settings), false); // once only
+    QFile log(folder.filePath(QStringLiteral("import.log")));
+    if (runs) {
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(), settings);
+    } else {
+        QVERIFY(!log.exists());
+    }
+    TStdRegistry reg(settings);
+    QVERIFY(reg.OpenKey(QStringLiteral("Software"), false));
+    QCOMPARE(reg.ReadBoolDef(QStringLiteral("AutoImport"), true), false);
+
+    // No import program: nothing runs and nothing is stored.
+    QTemporaryDir bare;
+    const QString bareSettings = bare.filePath(QStringLiteral("y.ini"));
+    QVERIFY(!RunImport(bare.path(), bareSettings));
+    QVERIFY(!TStdRegistry(bareSettings).SectionExists(QStringLiteral("Software")));
+}
+
+void TstAnwendung::welcomeShowsTheTranslators()
+{
+    QTemporaryDir folder;
+    const QString settings = folder.filePath(QStringLiteral("y.ini"));
+    {
+        TfmWillkommen welcome(settings);
+        QVERIFY(welcome.laUebersetzer->isHidden());
+        QCOMPARE(welcome.size(), QSize(600, 500));
+    }
+    TStdRegistry reg(settings);
+    reg.OpenKey(QStringLiteral("Parameter"), true);
+    reg.WriteString(QStringLiteral("Uebersetzer"), QStringLiteral("Übersetzt von A. Muster"));
+    TfmWillkommen welcome(settings);
+    QLabel* label = welcome.laUebersetzer;
+    QCOMPARE(label->text(), QStringLiteral("Übersetzt von A. Muster"));
+    QCOMPARE(label->width(), 570);
+    QCOMPARE(label->y(), 380 + (105 - label->height()) / 2);
+}
+
+QTEST_MAIN(TstAnwendung)
+#include "tst_anwendung.moc"
