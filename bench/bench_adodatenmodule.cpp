@@ -4,6 +4,9 @@
 #include "data/adodatenmodule.h"
 #include "platform/components.h"
 
+#include "benchmain.h"
+#include "datafolderfixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -29,16 +32,7 @@ struct Folder {
 
     Folder()
     {
-        std::function<void(const QString&, const QString&)> copyTree = [&](const QString& from, const QString& to) {
-            QDir().mkpath(to);
-            for (const QFileInfo& info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (info.isDir())
-                    copyTree(info.absoluteFilePath(), to + QLatin1Char('/') + info.fileName());
-                else
-                    QFile::copy(info.absoluteFilePath(), to + QLatin1Char('/') + info.fileName());
-            }
-        };
-        copyTree(QStringLiteral(YENO_BUILT_DATA_DIR), Daten());
+        DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), Daten());
     }
 
     std::unique_ptr<TADODatenModule> Module() const
@@ -150,10 +144,5 @@ BENCHMARK(BM_SetComponents500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -71,16 +71,7 @@ void TstADODatenModule::connectsTheBuiltDataFolder()
     DataFolderFixture folder;
     const QDir built(QStringLiteral(YENO_BUILT_DATA_DIR));
     QVERIFY2(built.exists(QStringLiteral("YenoData.mdb")), "the build did not create the data folder");
-    std::function<void(const QString&, const QString&)> copyTree = [&](const QString& from, const QString& to) {
-        QDir().mkpath(to);
-        for (const QFileInfo& info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (info.isDir())
-                copyTree(info.absoluteFilePath(), to + QLatin1Char('/') + info.fileName());
-            else
-                QFile::copy(info.absoluteFilePath(), to + QLatin1Char('/') + info.fileName());
-        }
-    };
-    copyTree(built.absolutePath(), folder.Daten());
+    DataFolderFixture::CopyFolder(built.absolutePath(), folder.Daten());
 
     Module module(folder);
     QVERIFY2(module.Errors.isEmpty(), qPrintable(module.Errors.join(QLatin1Char('\n'))));
