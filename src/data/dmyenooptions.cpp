@@ -259,14 +259,20 @@ QString TdmYenoOptions::SetOption(const QVariant& key, const QString& value)
             ->SetValue(result.isEmpty() ? QVariant() : QVariant(result));
         row->Post();
     } catch (...) {
-        for (TDataSet* q : {selOptionsangabe, selOptionByID, selOptionByName})
-            if (q->Active())
-                q->Cancel();
-        closeAll();
+        abandonEdit();
         throw;
     }
     closeAll();
     return result;
+}
+
+// A failed write leaves no row half edited.
+void TdmYenoOptions::abandonEdit()
+{
+    for (TDataSet* q : {selOptionsangabe, selOptionByID, selOptionByName})
+        if (q->Active())
+            q->Cancel();
+    closeAll();
 }
 
 void TdmYenoOptions::SetOption(const QVariant& key, const QStringList& lines)
@@ -279,10 +285,7 @@ void TdmYenoOptions::SetOption(const QVariant& key, const QStringList& lines)
         row->FieldByName(FValueField->FieldName())->SetValue(lines.join(QLatin1Char('\n')));
         row->Post();
     } catch (...) {
-        for (TDataSet* q : {selOptionsangabe, selOptionByID, selOptionByName})
-            if (q->Active())
-                q->Cancel();
-        closeAll();
+        abandonEdit();
         throw;
     }
     closeAll();

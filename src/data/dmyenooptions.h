@@ -58,6 +58,7 @@ private:
     void afterOpen(TDataSet& query);
     void afterClose();
     void closeAll();
+    void abandonEdit();
     QString resolveFile(const QString& value) const;
     // The edited row for writing: the per-language row when there is one.
     TDataSet* valueRow() const;

@@ -33,13 +33,7 @@ void TDataSource::SetEnabled(bool enabled)
         return;
     FEnabled = enabled;
     // Disabled controls go blank; re-enabled ones catch up with everything they missed.
-    Q_EMIT LayoutChange();
-    Q_EMIT StateChange();
-    Q_EMIT DataChange(nullptr);
-    if (OnStateChange)
-        OnStateChange();
-    if (OnDataChange)
-        OnDataChange(nullptr);
+    announceEverything();
 }
 
 TDataSetState TDataSource::State() const
@@ -67,8 +61,12 @@ void TDataSource::relayData(TField* field)
 
 void TDataSource::relayLayout()
 {
-    if (!FEnabled)
-        return;
+    if (FEnabled)
+        announceEverything();
+}
+
+void TDataSource::announceEverything()
+{
     Q_EMIT LayoutChange();
     Q_EMIT StateChange();
     Q_EMIT DataChange(nullptr);

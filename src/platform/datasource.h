@@ -38,6 +38,7 @@ private:
     void relayState();
     void relayData(TField* field);
     void relayLayout();
+    void announceEverything();
 
     QPointer<TDataSet> FDataSet;
     bool FEnabled = true;

@@ -311,26 +311,9 @@ void TfmAnwendung::buildMenus()
     connect(addCommand(fenster, QStringLiteral("itmCascadeItem"), QStringLiteral("Ü&berlappend")),
             &QAction::triggered, FClientArea, &QMdiArea::cascadeSubWindows);
     connect(addCommand(fenster, QStringLiteral("itmTileVertItem"), QStringLiteral("&Nebeneinander")),
-            &QAction::triggered, this, [this] {
-                // Side by side: one column per window over the whole height.
-                const QList<QMdiSubWindow*> windows = FClientArea->subWindowList();
-                const QRect area = FClientArea->viewport()->rect();
-                const int n = int(windows.size());
-                for (int i = 0; i < n; ++i) {
-                    windows[i]->showNormal();
-                    windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
-                }
-            });
+            &QAction::triggered, this, [this] { tileWindows(true); });
     connect(addCommand(fenster, QStringLiteral("itmTileHorzItem"), QStringLiteral("&Untereinander")),
-            &QAction::triggered, this, [this] {
-                const QList<QMdiSubWindow*> windows = FClientArea->subWindowList();
-                const QRect area = FClientArea->viewport()->rect();
-                const int n = int(windows.size());
-                for (int i = 0; i < n; ++i) {
-                    windows[i]->showNormal();
-                    windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
-                }
-            });
+            &QAction::triggered, this, [this] { tileWindows(false); });
     connect(addCommand(fenster, QStringLiteral("itmArrangeItem"), QStringLiteral("&Symbole anordnen")),
             &QAction::triggered, this, [this] {
                 int x = 0;
@@ -396,6 +379,20 @@ void TfmAnwendung::buildMenus()
         FCommands.value(QLatin1String(name))->setEnabled(false);
     for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
         FMenus.value(QLatin1String(name))->menuAction()->setEnabled(false);
+}
+
+void TfmAnwendung::tileWindows(bool sideBySide)
+{
+    const QList<QMdiSubWindow*> windows = FClientArea->subWindowList();
+    const QRect area = FClientArea->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        windows[i]->showNormal();
+        if (sideBySide)
+            windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+        else
+            windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+    }
 }
 
 void TfmAnwendung::buildToolbar()

@@ -83,6 +83,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Side by side: one column per window over the whole height; else one row per window.
+    void tileWindows(bool sideBySide);
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, const QString& hint = {},
                         int image = -1, const QKeySequence& shortcut = {});
     void buildMenus();
