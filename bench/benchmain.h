@@ -5,13 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <functional>
 
-inline int RunGuiBenchmarks(int argc, char** argv)
+// BeforeExit frees what the benchmarks kept (widgets, connections) while the
+// application object still exists.
+inline int RunGuiBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit = {})
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (beforeExit)
+        beforeExit();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "shell/bildermodule.h"
 #include "shell/info.h"
 #include "shell/willkommen.h"
+#include "tcm/katalog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +58,8 @@ public:
                 enabled.append(action->objectName());
         report.insert(QStringLiteral("enabled"), enabled);
         report.insert(QStringLiteral("messages"), QJsonArray::fromStringList(FMessages));
+        report.insert(QStringLiteral("catalogReports"), FCatalogReports);
+        report.insert(QStringLiteral("catalogsLoaded"), window.CatalogsLoaded());
         report.insert(QStringLiteral("title"), window.windowTitle());
         QFile file(FReportFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -68,9 +71,18 @@ public:
         window.Command(QStringLiteral("itmBeenden"))->trigger();
     }
 
+    // Each completion as [catalog, all loaded, patient command enabled].
+    void RecordCatalog(TfmAnwendung& window, int catalog, bool allLoaded)
+    {
+        QAction* patients = window.Command(QStringLiteral("itmPatienten"));
+        FCatalogReports.append(QJsonArray{catalog, allLoaded, window.CatalogsLoaded(),
+                                          patients && patients->isEnabled()});
+    }
+
 private:
     QString FReportFile;
     QStringList FMessages;
+    QJsonArray FCatalogReports;
 };
 
 } // namespace
@@ -141,6 +153,20 @@ int main(int argc, char* argv[])
     if (!anwendung)
         return 1;
     Yeno::RegisterApplicationComponent(anwendung);
+    // The holder of the three catalogs; the main window starts their loading once shown.
+    QPointer<TfmKatalog> katalog;
+    guarded([&] { katalog = CreateForm<TfmKatalog>(daten); });
+    if (katalog) {
+        Yeno::RegisterApplicationComponent(katalog);
+        anwendung->SetCatalogLoaders({[katalog] {
+                                          if (katalog)
+                                              katalog->StartLoading();
+                                      },
+                                      [katalog] {
+                                          if (katalog)
+                                              katalog->StopLoading();
+                                      }});
+    }
     auto* info = new TfmInfo(daten, anwendung);
     info->hide();
     QObject::connect(anwendung->Command(QStringLiteral("itmInfo")), &QAction::triggered, info,
@@ -156,12 +182,32 @@ int main(int argc, char* argv[])
         if (screen && anwendung->width() < screen->availableGeometry().width() * 9 / 10)
             anwendung->setGeometry(screen->availableGeometry());
     });
-    if (automation)
-        // A screenshot waits until the window manager has laid the frame out.
-        QTimer::singleShot(qEnvironmentVariableIsSet("YENO_SCREENSHOT") ? 500 : 0, anwendung,
-                           [&] { automation->Finish(*anwendung); });
+    if (automation) {
+        // A screenshot waits until the window manager has laid the frame out; a connected
+        // start also waits for the three catalogs (at most half a minute).
+        const int delay = qEnvironmentVariableIsSet("YENO_SCREENSHOT") ? 500 : 0;
+        auto finished = std::make_shared<bool>(false);
+        auto finish = [&, delay, finished] {
+            if (*finished)
+                return;
+            *finished = true;
+            QTimer::singleShot(delay, anwendung, [&] { automation->Finish(*anwendung); });
+        };
+        QObject::connect(anwendung, &TfmAnwendung::CatalogReported, anwendung,
+                         [&, finish](int catalog, bool allLoaded) {
+                             automation->RecordCatalog(*anwendung, catalog, allLoaded);
+                             if (allLoaded)
+                                 finish();
+                         });
+        if (!anwendung->Connected() || !katalog)
+            finish();
+        else
+            QTimer::singleShot(30000, anwendung, finish);
+    }
     const int result = QApplication::exec();
     // Windows still open store their state now ("Aktiv" true) as the frame goes.
     delete anwendung;
+    // Stops loaders still running before the catalogs go.
+    delete katalog;
     return result;
 }

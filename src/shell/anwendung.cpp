@@ -916,8 +916,11 @@ void TfmAnwendung::runOptions()
     if ((result & 1) && FContext.Daten) {
         TBusyCursor busy;
         closeAllForReconnect();
-        if (FContext.Daten->ConnectDBs())
+        if (FContext.Daten->ConnectDBs()) {
+            if (FCatalogLoaders.Start)
+                FCatalogLoaders.Start();
             ReopenActiveWindows();
+        }
     }
     if (result & 2)
         SetDisplaySize(settings.ReadIntegerDef(QStringLiteral("Komponenten"), 1), false);
@@ -932,6 +935,9 @@ void TfmAnwendung::closeAllForReconnect()
             it.value()->close();
     FEnableActive = false;
     QCoreApplication::processEvents();
+    // The loaders read through the connections about to be replaced.
+    if (FCatalogLoaders.StopAndWait)
+        FCatalogLoaders.StopAndWait();
     FTerminateFlag = 0;
     FCatalogsLoaded = false;
     setCommandEnabled(wcPatienten, false);
@@ -963,6 +969,8 @@ void TfmAnwendung::showEvent(QShowEvent* event)
         applyToolbarImages();
     if (!Connected())
         return;
+    if (FCatalogLoaders.Start)
+        FCatalogLoaders.Start();
     ReopenActiveWindows();
     QCoreApplication::processEvents();
 }
@@ -1010,8 +1018,9 @@ void TfmAnwendung::appNotify(TMessage& message)
         UpdateWindowMenu();
         break;
     }
-    case 3:
-        if (CatalogFinished(FTerminateFlag, message.LParam)) {
+    case 3: {
+        const bool all = CatalogFinished(FTerminateFlag, message.LParam);
+        if (all) {
             FCatalogsLoaded = true;
             for (TWindowClass cls : {wcPatienten, wcTutorial}) {
                 const TOpenCommand* c = commandFor(cls);
@@ -1020,7 +1029,9 @@ void TfmAnwendung::appNotify(TMessage& message)
                     openCommand(cls);
             }
         }
+        emit CatalogReported(int(message.LParam), all);
         break;
+    }
     default:
         break;
     }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -29,6 +30,13 @@ struct TAnwendungContext {
     TBilderModule* Bilder = nullptr;
     QString ProgramFolder;
     QString SettingsFile;
+};
+
+// The catalog holder's loaders, handed over once it exists: started when the window is
+// shown connected and after a reconnection; stopped and waited for before one.
+struct TCatalogLoaders {
+    std::function<void()> Start;
+    std::function<void()> StopAndWait;
 };
 
 // The main window: a multi-document frame with menus, toolbar, status bar with clock
@@ -66,6 +74,9 @@ public:
     static QString CommandOf(TWindowClass windowClass);
     QWidget* OpenWindow(TWindowClass windowClass) const { return FOpen.value(windowClass); }
 
+    void SetCatalogLoaders(TCatalogLoaders loaders) { FCatalogLoaders = std::move(loaders); }
+    bool CatalogsLoaded() const { return FCatalogsLoaded; }
+
     bool WasActive(const QString& name) const;
     void ShowDockPanel(QWidget* panel, bool makeVisible, QWidget* client);
     void InitCommands();
@@ -75,6 +86,10 @@ public:
     void UpdateWindowMenu();
     void UpdateClipboardCommands();
     void ReopenActiveWindows();
+
+signals:
+    // A catalog reported completion; AllLoaded once the third one has.
+    void CatalogReported(int catalog, bool allLoaded);
 
 protected:
     bool event(QEvent* event) override;
@@ -113,6 +128,7 @@ private:
     bool FEnableActive = false;
     quint16 FTerminateFlag = 0;
     bool FCatalogsLoaded = false;
+    TCatalogLoaders FCatalogLoaders;
     bool FShowHint = true;
     bool FShown = false;
     QString FLastHintPath;

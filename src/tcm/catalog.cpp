@@ -4,6 +4,8 @@
 #include "platform/datafield.h"
 #include "platform/dataset.h"
 #include "platform/nodedata.h"
+#include "tcm/avltreeview.h"
+#include "tcm/bulkupdate.h"
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"
 
@@ -14,21 +16,7 @@
 
 namespace {
 
-// Suspends repainting of a tree for a bulk change and restores what was there.
-class TBulkUpdate {
-public:
-    explicit TBulkUpdate(QTreeWidget* tree) : FTree(tree), FEnabled(tree->updatesEnabled())
-    {
-        FTree->setUpdatesEnabled(false);
-    }
-    ~TBulkUpdate() { FTree->setUpdatesEnabled(FEnabled); }
-    TBulkUpdate(const TBulkUpdate&) = delete;
-    TBulkUpdate& operator=(const TBulkUpdate&) = delete;
-
-private:
-    QTreeWidget* FTree;
-    bool FEnabled;
-};
+using Yeno::TBulkUpdate;
 
 void sortChildren(QTreeWidgetItem* parent, const TCatalog::TNodeCompare& less)
 {
@@ -160,6 +148,10 @@ void TCatalog::readerFinished(TTreeReader* reader)
 void TCatalog::sortTree()
 {
     TNodeCompare less = FCompare;
+    // A TCM tree control brings its own order (points: by Reihenfolge).
+    if (!less)
+        if (const auto* control = qobject_cast<const TAVLTreeView*>(FTreeView.data()))
+            less = control->Compare();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     if (!less)

@@ -46,8 +46,9 @@ public:
     void SetDetails(TDataSet* details) { FDetails = details; }
     QTreeWidget* TreeView() const { return FTreeView; }
     void SetTreeView(QTreeWidget* treeView);
-    // The sibling order applied once a load is complete; by caption without case
-    // unless the tree control brings its own.
+    // The sibling order applied once a load is complete. Unset: the order of the tree
+    // control when it is a TAVLTreeView (TAkupunkturTree: Reihenfolge, then caption),
+    // else by caption without case.
     void SetCompare(TNodeCompare compare) { FCompare = std::move(compare); }
 
     // Fired on the GUI thread when a load has ended, completely or not.

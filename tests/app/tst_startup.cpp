@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +95,20 @@ void TstStartup::startsConnectedAndClosesCleanly()
     for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe", "itmBeenden", "itmSpracheBestimmen"})
         QVERIFY2(commands.contains(QLatin1String(name)), name);
     QVERIFY(!commands.contains(QStringLiteral("itmPatienten")));
+
+    // The three catalogs report one by one; the loaded state comes with the third.
+    const QJsonArray reports = report.value(QStringLiteral("catalogReports")).toArray();
+    QCOMPARE(reports.size(), 3);
+    QSet<int> catalogs;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonArray r = reports.at(i).toArray();
+        catalogs.insert(r.at(0).toInt());
+        const bool last = i == 2;
+        QCOMPARE(r.at(1).toBool(), last);
+        QCOMPARE(r.at(2).toBool(), last);
+    }
+    QCOMPARE(catalogs, (QSet<int>{0, 1, 2}));
+    QVERIFY(report.value(QStringLiteral("catalogsLoaded")).toBool());
 
     TStdRegistry settings(FDir->filePath(QStringLiteral("yenoprofessional.ini")));
     QVERIFY(settings.OpenKey(QStringLiteral("Voreinstellungen\\Tipps und Darstellung"), false));

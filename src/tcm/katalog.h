@@ -1,0 +1,118 @@
+#pragma once
+
+#include "shell/yenoform.h"
+#include "tcm/catalog.h"
+#include "tcm/selector.h"
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TADODatenModule;
+class TAVLTreeView;
+class TDockControlBar;
+class TExpandTreeViewButton;
+class THostControlBar;
+class TSrchAVLTrvEdit;
+class TSymptomTree;
+class TTreeIndex;
+
+// The holder of the three catalogs and the dialog in which the user composes a
+// selection from one of them: the whole catalog on the left (its master tree), the
+// chosen items with their headings on the right, the selector between them.
+//
+// One instance exists for the whole run. Windows that let the user pick diagnoses,
+// symptoms or points call ShowModal with their own index; on OK they rebuild their
+// tree with BuildTreeFromSelection(state, own index, GetSelection(state)); in every
+// case they call ClearSelection afterwards.
+class TfmKatalog : public TYenoForm {
+    Q_OBJECT
+public:
+    explicit TfmKatalog(TADODatenModule* daten, QWidget* owner = nullptr);
+    ~TfmKatalog() override;
+
+    // The one instance, none before it is created or after it is gone.
+    static TfmKatalog* Instance();
+
+    using TYenoForm::ShowModal;
+    // Shows the dialog for State prefilled with the items of RefIdx; the modal result.
+    int ShowModal(TCatalogState state, TTreeIndex* refIdx);
+    TTreeIndex* GetSelection(TCatalogState state) const;
+    // Rebuilds the tree of Idx from the items of RefIdx (their catalog paths).
+    void BuildTreeFromSelection(TCatalogState state, TTreeIndex* idx, TTreeIndex* refIdx);
+    void ClearSelection(TCatalogState state);
+    TCatalog* GetKatalog(TCatalogState state) const;
+
+    // The background loaders of all three catalogs. Stopping asks each to end, then
+    // waits for all of them.
+    void StartLoading();
+    void StopLoading();
+
+    TCatalogState ActiveState() const { return FActive; }
+    TAVLTreeView* OverviewTree(TCatalogState state) const;
+    TAVLTreeView* SelectionTree(TCatalogState state) const;
+    TTreeViewSelector* Selector() const { return FSelector; }
+    TSrchAVLTrvEdit* SrchOverview() const { return FSrchOverview; }
+    TSrchAVLTrvEdit* SrchSelection() const { return FSrchSelection; }
+    TExpandTreeViewButton* OverviewExpandButton() const { return FOverviewExpand; }
+    TExpandTreeViewButton* SelectionExpandButton() const { return FSelectionExpand; }
+    QPushButton* OkButton() const { return FOk; }
+    QPushButton* CancelButton() const { return FCancel; }
+    QPushButton* HelpButton() const { return FHelp; }
+
+    // The selector's moves between overview and selection of the active state.
+    void MoveEntry(QTreeWidgetItem* item, TSelectionEvts event);
+
+protected:
+    void FormCreate() override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TStateData {
+        TCatalog* Catalog = nullptr;
+        TAVLTreeView* Overview = nullptr;
+        TAVLTreeView* Selection = nullptr;
+        std::unique_ptr<TTreeIndex> SelectionIdx;
+        TDataSet* DataSet = nullptr;
+        TDataSet* Details = nullptr;
+    };
+
+    TStateData& data(TCatalogState state) { return FStates[size_t(state)]; }
+    const TStateData& data(TCatalogState state) const { return FStates[size_t(state)]; }
+    void buildControls();
+    void setupState(TCatalogState state, TAVLTreeView* overview, TAVLTreeView* selection, const QString& overviewHint,
+                    const QString& selectionHint, int helpContext);
+    void activate(TCatalogState state);
+    void markMasterNodes(TCatalogState state);
+    void layoutForDisplay(double magnification);
+    void relevanceChanged(TSymptomTree& sender, bool inOverview);
+    void treeKey(TAVLTreeView* tree, bool overview);
+
+    TADODatenModule* FDaten;
+    std::array<TStateData, 3> FStates;
+    TCatalogState FActive = TCatalogState::csTCMDiagnosen;
+    bool FActivated = false;
+
+    QWidget* FCatalogPanel = nullptr;
+    QWidget* FOverviewPanel = nullptr;
+    QWidget* FSelectionPanel = nullptr;
+    QWidget* FSelectorColumn = nullptr;
+    QWidget* FButtonBar = nullptr;
+    QWidget* FButtonPanel = nullptr;
+    TTreeViewSelector* FSelector = nullptr;
+    TSrchAVLTrvEdit* FSrchOverview = nullptr;
+    TSrchAVLTrvEdit* FSrchSelection = nullptr;
+    THostControlBar* FOverviewBarHost = nullptr;
+    THostControlBar* FSelectionBarHost = nullptr;
+    TDockControlBar* FOverviewBar = nullptr;
+    TDockControlBar* FSelectionBar = nullptr;
+    TExpandTreeViewButton* FOverviewExpand = nullptr;
+    TExpandTreeViewButton* FSelectionExpand = nullptr;
+    QPushButton* FOk = nullptr;
+    QPushButton* FCancel = nullptr;
+    QPushButton* FHelp = nullptr;
+};
