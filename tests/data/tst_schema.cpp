@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -234,6 +235,29 @@ void Patch(const QString& root, const QString& relative, const QString& oldText,
     WriteFile(path, text);
 }
 
+// A chart on the fixture: base picture 10 and one layer 11, both 40 x 30 pixels, with
+// both fixture points placed; beside them a smaller picture and a file that is no JPEG.
+void WriteChartFixture(const QString& root)
+{
+    WriteFixture(root);
+    const QDir pictures(QDir(root).filePath(QStringLiteral("picture")));
+    QDir().mkpath(pictures.path());
+    for (const auto& [name, size] : {std::pair{"a.jpg", QSize(40, 30)}, std::pair{"b.jpg", QSize(40, 30)},
+                                     std::pair{"small.jpg", QSize(20, 30)}}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(pictures.filePath(QLatin1String(name)), "JPEG"));
+    }
+    WriteFile(pictures.filePath(QStringLiteral("text.jpg")), QStringLiteral("no picture"));
+    WriteFile(pictures.filePath(QStringLiteral("Bilder.tsv")),
+              QStringLiteral("BildID\tParentID\tBild\n10\t\\N\ta.jpg\n11\t10\tb.jpg\n"));
+    WriteFile(QDir(root).filePath(QStringLiteral("practice/Akupunkturtafeln.tsv")),
+              QStringLiteral("AkupunkturtafelID\tBildID\n1\t10\n"));
+    WriteFile(QDir(root).filePath(QStringLiteral("practice/Akupunkturtafelpunkte.tsv")),
+              QStringLiteral("AkupunkturtafelID\tPunktID\tPunktX\tPunktY\tTextX\tTextY\tPunktCol\n"
+                             "1\t27\t5\t5\t20\t5\t255\n1\t29\t10\t20\t30\t20\t255\n"));
+}
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -257,6 +281,7 @@ private Q_SLOTS:
     void createFailsWhole();
     void builderRejects_data();
     void builderRejects();
+    void chartLayersFromRenderedFolder();
     void secondRunKeepsPatients_data();
     void secondRunKeepsPatients();
     void failedBuildChangesNothing();
@@ -765,6 +790,39 @@ void TestSchema::builderRejects_data()
         << ""
         << "ResourceIdent\tResourceString\tText\nMahnung\t\\N\tMahnung\n"
         << "language/Deutsch/Texte.tsv" << 2 << "an identifier row needs an empty ResourceString";
+    const QString pictures = QStringLiteral("picture/Bilder.tsv");
+    const QString charts = QStringLiteral("practice/Akupunkturtafeln.tsv");
+    const QString placed = QStringLiteral("practice/Akupunkturtafelpunkte.tsv");
+    QTest::newRow("layer of another size") << pictures << "b.jpg"
+                                           << "small.jpg" << pictures << 3 << "the layer is 20 x 30 pixels";
+    QTest::newRow("no JPEG") << pictures << "b.jpg"
+                             << "text.jpg" << pictures << 3 << "Bild is no JPEG picture";
+    QTest::newRow("fourth layer") << pictures << ""
+                                  << "12\t10\ta.jpg\n13\t10\ta.jpg\n14\t10\ta.jpg\n"
+                                  << pictures << 6 << "more than three layers";
+    QTest::newRow("layer under a layer") << pictures << ""
+                                         << "12\t11\ta.jpg\n"
+                                         << pictures << 4 << "is a layer itself";
+    QTest::newRow("chart on a layer") << charts << "1\t10"
+                                      << "1\t11" << charts << 2 << "BildID 11 is no base picture";
+    QTest::newRow("point beyond the right edge")
+        << placed << "1\t29\t10\t20"
+        << "1\t29\t40\t20" << placed << 3
+        << "PunktX, PunktY = 40, 20 lies outside the chart's picture of 40 x 30";
+    QTest::newRow("label above the top")
+        << placed << "\t30\t20\t255"
+        << "\t30\t-1\t255" << placed << 3 << "TextX, TextY = 30, -1 lies outside";
+    QTest::newRow("heading placed") << placed << ""
+                                    << "1\t1\t5\t5\t5\t5\t0\n"
+                                    << placed << 4 << "is a meridian heading";
+    QTest::newRow("point twice on a chart") << placed << ""
+                                            << "1\t27\t6\t6\t20\t5\t255\n"
+                                            << placed << 4 << "point 27 is on chart 1 already (line 2)";
+    QTest::newRow("point on no chart") << placed << "1\t29\t10\t20\t30\t20\t255\n"
+                                       << ""
+                                       << "practice/Akupunkturpunkte.tsv" << 4 << "point 29 is on no chart";
+    QTest::newRow("unknown chart") << placed << "1\t29\t10"
+                                   << "2\t29\t10" << placed << 3 << "AkupunkturtafelID 2 does not exist";
 }
 
 void TestSchema::builderRejects()
@@ -777,7 +835,7 @@ void TestSchema::builderRejects()
     QFETCH(QString, message);
     QTemporaryDir dir;
     const QString content = dir.filePath(QStringLiteral("content"));
-    WriteFixture(content);
+    WriteChartFixture(content);
     Yeno::DataBuilder::CheckContent(content); // the fixture itself is sound
     Patch(content, file, oldText, newText);
     try {
@@ -789,6 +847,33 @@ void TestSchema::builderRejects()
         QVERIFY2(error.Message().contains(message), qPrintable(error.Text()));
     }
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Daten/YenoData.mdb"))));
+}
+
+// Rendered layers live in the build, not beside Bilder.tsv; the builder finds them there.
+void TestSchema::chartLayersFromRenderedFolder()
+{
+    QTemporaryDir dir;
+    const QString content = dir.filePath(QStringLiteral("content"));
+    const QString rendered = dir.filePath(QStringLiteral("rendered"));
+    WriteChartFixture(content);
+    QVERIFY(QDir().mkpath(rendered));
+    QVERIFY(QFile::rename(QDir(content).filePath(QStringLiteral("picture/b.jpg")),
+                          QDir(rendered).filePath(QStringLiteral("b.jpg"))));
+    try {
+        Yeno::DataBuilder::CheckContent(content);
+        QFAIL("the builder found a picture that is not there");
+    } catch (const Yeno::DataBuilder::EContentError& error) {
+        QVERIFY2(error.Message().contains(QLatin1String("cannot read the file b.jpg")),
+                 qPrintable(error.Text()));
+    }
+    const QString data = dir.filePath(QStringLiteral("Daten"));
+    Yeno::DataBuilder::Build(content, data, Yeno::DataBuilder::DefaultPassword, rendered);
+    TDb picture(QDir(data).filePath(QStringLiteral("YenoPicture.mdb")), true);
+    QCOMPARE(picture.Value(QStringLiteral("SELECT count(*) FROM Bilder WHERE ParentID = 10")).toInt(), 1);
+    QFile layer(QDir(rendered).filePath(QStringLiteral("b.jpg")));
+    QVERIFY(layer.open(QIODevice::ReadOnly));
+    QCOMPARE(picture.Value(QStringLiteral("SELECT Bild FROM Bilder WHERE BildID = 11")).toByteArray(),
+             layer.readAll());
 }
 
 void TestSchema::secondRunKeepsPatients_data()

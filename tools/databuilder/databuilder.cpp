@@ -9,11 +9,13 @@
 #include "data/workgroup.h"
 #include "tsvreader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -139,8 +141,15 @@ QVariant ConvertInteger(const QString& text, qint64 low, qint64 high, bool* ok)
     return QVariant(int(value));
 }
 
+// Where blob files are looked up: beside the table's file first, then in the folder of
+// rendered pictures (the chart layers the build makes from their drawings).
+struct TBlobFolders {
+    QString Table;
+    QString Rendered;
+};
+
 QVariant Convert(const TTable& table, const TRow& row, const Schema::TColumn& column, const QVariant& raw,
-                 const QString& folder)
+                 const TBlobFolders& folders)
 {
     const bool zeroOrOne = Schema::HoldsZeroOrOne(table.Kind, table.Name, column.Name);
     if (raw.isNull()) {
@@ -184,9 +193,17 @@ QVariant Convert(const TTable& table, const TRow& row, const Schema::TColumn& co
         return text;
     case T::Blob: {
         // A blob is written as the name of a file beside the table's file.
-        QFile file(QDir(folder).filePath(text));
-        if (!file.open(QIODevice::ReadOnly))
-            Fail(table, row, QStringLiteral("%1: cannot read the file %2").arg(column.Name, text));
+        QFile file(QDir(folders.Table).filePath(text));
+        if (!file.exists() && !folders.Rendered.isEmpty())
+            file.setFileName(QDir(folders.Rendered).filePath(text));
+        if (!file.open(QIODevice::ReadOnly)) {
+            Fail(table, row,
+                 QStringLiteral("%1: cannot read the file %2 (looked beside the table%3)")
+                     .arg(column.Name, text,
+                          folders.Rendered.isEmpty()
+                              ? QStringLiteral("; rendered charts need --pictures <folder>")
+                              : QStringLiteral(" and in ") + folders.Rendered));
+        }
         return file.readAll();
     }
     }
@@ -204,7 +221,8 @@ QVariant Convert(const TTable& table, const TRow& row, const Schema::TColumn& co
     return value;
 }
 
-TTable ReadTable(K kind, const QString& table, const QString& path, const QString& display)
+TTable ReadTable(K kind, const QString& table, const QString& path, const QString& display,
+                 const QString& rendered = {})
 {
     const TTsvFile tsv = ReadTsv(path, display);
     TTable result;
@@ -229,12 +247,12 @@ TTable ReadTable(K kind, const QString& table, const QString& path, const QStrin
     if (!key.isEmpty() && !result.Columns.contains(key))
         throw EContentError(display, tsv.HeaderLine, QStringLiteral("the key column %1 is missing").arg(key));
 
-    const QString folder = QFileInfo(path).absolutePath();
+    const TBlobFolders folders{QFileInfo(path).absolutePath(), rendered};
     for (const TTsvRow& line : tsv.Rows) {
         TRow row;
         row.Line = line.Line;
         for (qsizetype i = 0; i < columns.size(); ++i)
-            row.Values.append(Convert(result, row, *columns[i], line.Fields[i], folder));
+            row.Values.append(Convert(result, row, *columns[i], line.Fields[i], folders));
         result.Rows.append(row);
     }
     return result;
@@ -245,7 +263,7 @@ QStringList TableFiles(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
 }
 
-TFileContent ReadFolder(K kind, const QString& root, const QString& relative)
+TFileContent ReadFolder(K kind, const QString& root, const QString& relative, const QString& rendered = {})
 {
     TFileContent content;
     content.Kind = kind;
@@ -265,7 +283,8 @@ TFileContent ReadFolder(K kind, const QString& root, const QString& relative)
             throw EContentError(display, 0,
                                 QStringLiteral("%1 is no table of %2").arg(table, Schema::FileName(kind)));
         }
-        content.Tables.insert(table, ReadTable(kind, table, QDir(folder).filePath(fileName), display));
+        content.Tables.insert(table,
+                              ReadTable(kind, table, QDir(folder).filePath(fileName), display, rendered));
     }
     return content;
 }
@@ -337,13 +356,13 @@ void AddBuiltinTexts(TFileContent& language)
     }
 }
 
-TContent ReadContent(const QString& root)
+TContent ReadContent(const QString& root, const QString& rendered)
 {
     if (!QFileInfo(root).isDir())
         throw EContentError(root, 0, QStringLiteral("the content folder does not exist"));
     TContent content;
     content.Practice = ReadFolder(K::Practice, root, QStringLiteral("practice"));
-    content.Picture = ReadFolder(K::Picture, root, QStringLiteral("picture"));
+    content.Picture = ReadFolder(K::Picture, root, QStringLiteral("picture"), rendered);
     const QStringList languages = QDir(QDir(root).filePath(QStringLiteral("language")))
                                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     if (languages.isEmpty())
@@ -768,6 +787,128 @@ void CheckOptions(const TContent& content)
     }
 }
 
+// The charts window mixes a chart's layers pixel by pixel and marks points in picture
+// pixels: every layer must be a JPEG of its base's size, every point inside the picture,
+// and every point of the catalog must be on some chart.
+void CheckCharts(const TContent& content)
+{
+    const TTable* pictures = content.Picture.Find(QStringLiteral("Bilder"));
+    QHash<qint64, QSize> sizes;    // BildID -> picture size
+    QHash<qint64, qint64> parents; // BildID -> base, 0 for a base
+    QHash<qint64, int> layerCount;
+    if (pictures) {
+        for (const TRow& row : pictures->Rows) {
+            const qint64 id = pictures->Value(row, QStringLiteral("BildID")).toLongLong();
+            const QVariant parent = pictures->Value(row, QStringLiteral("ParentID"));
+            parents.insert(id, parent.isNull() ? 0 : parent.toLongLong());
+            QByteArray bytes = pictures->Value(row, QStringLiteral("Bild")).toByteArray();
+            if (!bytes.startsWith("\xFF\xD8\xFF"))
+                Fail(*pictures, row, QStringLiteral("Bild is no JPEG picture"));
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer, "jpeg");
+            const QSize size = reader.size();
+            if (!size.isValid() || size.isEmpty())
+                Fail(*pictures, row, QStringLiteral("Bild is no JPEG picture: its size cannot be read"));
+            if (size.width() > std::numeric_limits<qint16>::max() ||
+                size.height() > std::numeric_limits<qint16>::max())
+                Fail(*pictures, row, QStringLiteral("the picture is larger than chart coordinates reach"));
+            sizes.insert(id, size);
+        }
+        for (const TRow& row : pictures->Rows) {
+            const qint64 id = pictures->Value(row, QStringLiteral("BildID")).toLongLong();
+            const qint64 base = parents.value(id);
+            if (base == 0)
+                continue;
+            if (parents.value(base) != 0)
+                Fail(*pictures, row,
+                     QStringLiteral("ParentID %1 is a layer itself; layers hang under the base picture")
+                         .arg(base));
+            if (++layerCount[base] > 3)
+                Fail(*pictures, row,
+                     QStringLiteral("picture %1 has more than three layers (muscles, bones, organs)")
+                         .arg(base));
+            if (sizes.value(id) != sizes.value(base)) {
+                const QSize a = sizes.value(id);
+                const QSize b = sizes.value(base);
+                Fail(*pictures, row,
+                     QStringLiteral("the layer is %1 x %2 pixels, its base picture %3 %4 x %5")
+                         .arg(a.width())
+                         .arg(a.height())
+                         .arg(base)
+                         .arg(b.width())
+                         .arg(b.height()));
+            }
+        }
+    }
+    const TTable* charts = content.Practice.Find(QStringLiteral("Akupunkturtafeln"));
+    QHash<qint64, QSize> chartSize;
+    if (charts) {
+        for (const TRow& row : charts->Rows) {
+            const QVariant picture = charts->Value(row, QStringLiteral("BildID"));
+            if (picture.isNull() || picture.toLongLong() < 1)
+                Fail(*charts, row, QStringLiteral("BildID must name the chart's base picture (1 or more)"));
+            if (parents.value(picture.toLongLong(), -1) != 0)
+                Fail(*charts, row,
+                     QStringLiteral("BildID %1 is no base picture in picture/Bilder.tsv (ParentID \\N)")
+                         .arg(picture.toLongLong()));
+            chartSize.insert(charts->Value(row, QStringLiteral("AkupunkturtafelID")).toLongLong(),
+                             sizes.value(picture.toLongLong()));
+        }
+    }
+    const TTable* placed = content.Practice.Find(QStringLiteral("Akupunkturtafelpunkte"));
+    if (!placed || placed->Rows.isEmpty())
+        return;
+    QHash<qint64, bool> isPoint;
+    if (const TTable* points = content.Practice.Find(QStringLiteral("Akupunkturpunkte"))) {
+        for (const TRow& row : points->Rows)
+            isPoint.insert(points->Value(row, QStringLiteral("PunktID")).toLongLong(),
+                           points->Value(row, QStringLiteral("Punkt")).toInt() == 1);
+    }
+    QHash<QPair<qint64, qint64>, int> seen;
+    QSet<qint64> onSomeChart;
+    for (const TRow& row : placed->Rows) {
+        const qint64 chart = placed->Value(row, QStringLiteral("AkupunkturtafelID")).toLongLong();
+        const qint64 point = placed->Value(row, QStringLiteral("PunktID")).toLongLong();
+        if (!isPoint.value(point))
+            Fail(*placed, row, QStringLiteral("PunktID %1 is a meridian heading, not a point").arg(point));
+        const auto key = qMakePair(chart, point);
+        if (seen.contains(key))
+            Fail(*placed, row,
+                 QStringLiteral("point %1 is on chart %2 already (line %3)")
+                     .arg(point)
+                     .arg(chart)
+                     .arg(seen[key]));
+        seen.insert(key, row.Line);
+        onSomeChart.insert(point);
+        const QSize size = chartSize.value(chart);
+        for (const auto& [x, y] : {std::pair{QStringLiteral("PunktX"), QStringLiteral("PunktY")},
+                                   std::pair{QStringLiteral("TextX"), QStringLiteral("TextY")}}) {
+            const QVariant vx = placed->Value(row, x);
+            const QVariant vy = placed->Value(row, y);
+            if (vx.isNull() || vy.isNull())
+                Fail(*placed, row, QStringLiteral("%1 and %2 are needed").arg(x, y));
+            if (vx.toInt() < 0 || vy.toInt() < 0 || vx.toInt() >= size.width() ||
+                vy.toInt() >= size.height()) {
+                Fail(*placed, row,
+                     QStringLiteral("%1, %2 = %3, %4 lies outside the chart's picture of %5 x %6 pixels")
+                         .arg(x, y, vx.toString(), vy.toString())
+                         .arg(size.width())
+                         .arg(size.height()));
+            }
+        }
+        if (placed->Value(row, QStringLiteral("PunktCol")).isNull())
+            Fail(*placed, row, QStringLiteral("PunktCol is needed: the dot's fill colour"));
+    }
+    if (const TTable* points = content.Practice.Find(QStringLiteral("Akupunkturpunkte"))) {
+        for (const TRow& row : points->Rows) {
+            const qint64 id = points->Value(row, QStringLiteral("PunktID")).toLongLong();
+            if (isPoint.value(id) && !onSomeChart.contains(id))
+                Fail(*points, row,
+                     QStringLiteral("point %1 is on no chart (practice/Akupunkturtafelpunkte.tsv)").arg(id));
+        }
+    }
+}
+
 void CheckAll(const TContent& content)
 {
     CheckUniqueness(content);
@@ -778,6 +919,7 @@ void CheckAll(const TContent& content)
     CheckPoints(content);
     CheckTexts(content);
     CheckOptions(content);
+    CheckCharts(content);
 }
 
 // ---- writing ----------------------------------------------------------------------------
@@ -884,14 +1026,15 @@ void MoveIntoPlace(const QString& from, const QString& to)
 
 } // namespace
 
-void CheckContent(const QString& contentDir)
+void CheckContent(const QString& contentDir, const QString& picturesDir)
 {
-    CheckAll(ReadContent(contentDir));
+    CheckAll(ReadContent(contentDir, picturesDir));
 }
 
-TBuildResult Build(const QString& contentDir, const QString& dataDir, const QString& password)
+TBuildResult Build(const QString& contentDir, const QString& dataDir, const QString& password,
+                   const QString& picturesDir)
 {
-    const TContent content = ReadContent(contentDir);
+    const TContent content = ReadContent(contentDir, picturesDir);
     CheckAll(content);
 
     TBuildResult result;

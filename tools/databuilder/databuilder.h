@@ -20,13 +20,14 @@ struct TBuildResult {
 
 // Reads and checks the content folder without writing anything. Throws EContentError for
 // the first fault found.
-void CheckContent(const QString& contentDir);
+// picturesDir holds the rendered chart layers that picture/Bilder.tsv names (see --pictures).
+void CheckContent(const QString& contentDir, const QString& picturesDir = {});
 
 // Checks the content and builds the data folder: every file is made in a temporary folder
 // inside DataDir and then moved into place, so a failed build leaves the folder as it was.
 // A practice file that holds rows in Patienten is never replaced. Throws EContentError for
 // faults of the content and EDatabaseError for faults of the files.
 TBuildResult Build(const QString& contentDir, const QString& dataDir,
-                   const QString& password = DefaultPassword);
+                   const QString& password = DefaultPassword, const QString& picturesDir = {});
 
 } // namespace Yeno::DataBuilder

@@ -2,6 +2,7 @@
 //
 //   yeno-databuilder --content <content folder> --output <data folder>
 //   yeno-databuilder --content <content folder> --check
+//   --pictures <folder>: where the chart layers rendered by yeno-chartrender lie
 
 #include "contenterror.h"
 #include "data/databaseerror.h"
@@ -39,7 +40,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption password(QStringLiteral("password"),
                                       QStringLiteral("The workgroup password (default: the installation's)."),
                                       QStringLiteral("text"), Yeno::DataBuilder::DefaultPassword);
-    parser.addOptions({content, output, check, password});
+    const QCommandLineOption pictures(
+        QStringLiteral("pictures"),
+        QStringLiteral("The folder of rendered chart pictures (yeno-chartrender --all)."),
+        QStringLiteral("folder"));
+    parser.addOptions({content, output, check, password, pictures});
     parser.process(app);
 
     if (!parser.isSet(content) || (!parser.isSet(check) && !parser.isSet(output))) {
@@ -47,13 +52,15 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString contentDir = QDir(parser.value(content)).absolutePath();
+    const QString picturesDir =
+        parser.isSet(pictures) ? QDir(parser.value(pictures)).absolutePath() : QString();
     try {
         if (parser.isSet(check)) {
-            Yeno::DataBuilder::CheckContent(contentDir);
+            Yeno::DataBuilder::CheckContent(contentDir, picturesDir);
             return 0;
         }
         const auto result = Yeno::DataBuilder::Build(contentDir, QDir(parser.value(output)).absolutePath(),
-                                                     parser.value(password));
+                                                     parser.value(password), picturesDir);
         for (const QString& note : result.Notes)
             Print(stdout, note);
     } catch (const Yeno::DataBuilder::EContentError& error) {
