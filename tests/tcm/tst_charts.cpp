@@ -1,6 +1,8 @@
 // The acupuncture charts of the built data folder: pictures in four layers of one size,
 // every point of the catalog placed, and placements that fit the drawn figure.
 
+#include "builtdata.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -10,16 +12,6 @@
 #include <QTest>
 
 namespace {
-
-QSqlDatabase Open(const QString& connection, const QString& file)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(QStringLiteral(YENO_BUILT_DATA_DIR "/") + file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open())
-        qFatal("cannot open %s: %s", qPrintable(file), qPrintable(db.lastError().text()));
-    return db;
-}
 
 struct TPlacement {
     int Chart = 0;
@@ -51,9 +43,9 @@ private:
 
 void TestCharts::initTestCase()
 {
-    FPractice = Open(QStringLiteral("charts-practice"), QStringLiteral("YenoData.mdb"));
-    FPicture = Open(QStringLiteral("charts-picture"), QStringLiteral("YenoPicture.mdb"));
-    QSqlDatabase language = Open(QStringLiteral("charts-language"), QStringLiteral("Deutsch/YenoLng.mdb"));
+    FPractice = OpenBuiltData(QStringLiteral("charts-practice"), QStringLiteral("YenoData.mdb"));
+    FPicture = OpenBuiltData(QStringLiteral("charts-picture"), QStringLiteral("YenoPicture.mdb"));
+    QSqlDatabase language = OpenBuiltData(QStringLiteral("charts-language"), QStringLiteral("Deutsch/YenoLng.mdb"));
 
     QSqlQuery charts(QStringLiteral("SELECT AkupunkturtafelID, BildID FROM Akupunkturtafeln"), FPractice);
     while (charts.next()) {
