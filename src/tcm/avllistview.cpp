@@ -1,3 +1,4 @@
+#include "tcm/captions.h"
 #include "tcm/avllistview.h"
 
 #include "platform/nodedata.h"
@@ -18,7 +19,6 @@ std::function<void(QMenu& menu, const QPoint& globalPos)> TAVLListView::PopupInt
 
 TAVLListView::TAVLListView(QWidget* parent) : QTreeWidget(parent)
 {
-    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
     // Report style: top-level rows with columns, no tree decoration.
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -55,7 +55,7 @@ QString TAVLListView::ItemText(const QTreeWidgetItem* item) const
 
 bool TAVLListView::LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
 {
-    return FCollator.compare(a->text(0), b->text(0)) < 0;
+    return Yeno::CompareCaptions(a->text(0), b->text(0)) < 0;
 }
 
 void TAVLListView::SortItems()

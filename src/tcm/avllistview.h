@@ -8,7 +8,6 @@
 
 #include "tcm/tcmpopup.h"
 
-#include <QCollator>
 #include <QTreeWidget>
 #include <functional>
 
@@ -78,7 +77,6 @@ private:
     Yeno::TCMPopup::TItemWatch FActive;
     int FActiveID = 0;
     bool FSorted = true;
-    QCollator FCollator;
 };
 
 // A list of TCM diagnoses: point research, charts and TCM information for the active one.

@@ -1,3 +1,4 @@
+#include "tcm/captions.h"
 #include "tcm/avltreeview.h"
 
 #include "data/adodatenmodule.h"
@@ -97,7 +98,6 @@ std::function<void(QMenu& menu, const QPoint& globalPos)> TAVLTreeView::PopupInt
 
 TAVLTreeView::TAVLTreeView(QWidget* parent) : QTreeWidget(parent)
 {
-    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
     setHeaderHidden(true);
     setColumnCount(1);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -197,7 +197,7 @@ void TAVLTreeView::LoadTree(TTreeIndex* idx, TCatalog* reference, const QString&
 
 bool TAVLTreeView::LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
 {
-    return FCollator.compare(a->text(0), b->text(0)) < 0;
+    return Yeno::CompareCaptions(a->text(0), b->text(0)) < 0;
 }
 
 TCatalog::TNodeCompare TAVLTreeView::Compare() const
@@ -493,12 +493,7 @@ bool TAkupunkturTree::PointLessThan(const QTreeWidgetItem* a, const QTreeWidgetI
     const qint32 rb = eb ? eb->Reihenfolge : 0;
     if (ra != rb)
         return ra < rb;
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a->text(0), b->text(0)) < 0;
+    return Yeno::CompareCaptions(a->text(0), b->text(0)) < 0;
 }
 
 bool TAkupunkturTree::LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const

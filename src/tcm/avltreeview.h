@@ -13,7 +13,6 @@
 #include "tcm/tcmpopup.h"
 #include "tcm/tcmrecords.h"
 
-#include <QCollator>
 #include <QTreeWidget>
 #include <functional>
 
@@ -131,7 +130,6 @@ private:
     Yeno::TCMPopup::TItemWatch FActive;
     int FActiveID = 0;
     bool FSorted = true;
-    QCollator FCollator;
 };
 
 // TCM diagnoses: point research, charts and TCM information for the active term.

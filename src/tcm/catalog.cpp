@@ -1,3 +1,4 @@
+#include "tcm/captions.h"
 #include "tcm/catalog.h"
 
 #include "foundation/treeindex.h"
@@ -9,7 +10,6 @@
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"
 
-#include <QCollator>
 #include <QGuiApplication>
 #include <QTreeWidget>
 #include <algorithm>
@@ -152,11 +152,9 @@ void TCatalog::sortTree()
     if (!less)
         if (const auto* control = qobject_cast<const TAVLTreeView*>(FTreeView.data()))
             less = control->Compare();
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     if (!less)
-        less = [&collator](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-            return collator.compare(a->text(0), b->text(0)) < 0;
+        less = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+            return Yeno::CompareCaptions(a->text(0), b->text(0)) < 0;
         };
     TBulkUpdate bulk(FTreeView);
     sortChildren(FTreeView->invisibleRootItem(), less);

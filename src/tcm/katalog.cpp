@@ -105,9 +105,16 @@ void TfmKatalog::buildControls()
         auto* panelLayout = new QVBoxLayout(panel);
         panelLayout->setContentsMargins(0, 0, 0, 0);
         panelLayout->setSpacing(2);
-        panelLayout->addWidget(boldLabel(caption, panel));
+        auto* label = boldLabel(caption, panel);
+        label->setObjectName(panel == FOverviewPanel ? QStringLiteral("laUebersicht") : QStringLiteral("laAuswahl"));
+        panelLayout->addWidget(label);
         // The three trees of a side are added here by setupState.
-        search = new TSrchAVLTrvEdit(panel);
+        // The search field sits in a panel of its own, which the display size sets the height of.
+        auto* searchPanel = new QWidget(panel);
+        auto* searchLayout = new QVBoxLayout(searchPanel);
+        searchLayout->setContentsMargins(0, 0, 0, 0);
+        search = new TSrchAVLTrvEdit(searchPanel);
+        searchLayout->addWidget(search);
         Yeno::SetHint(search, searchHint);
         barHost = new THostControlBar(panel);
         bar = new TDockControlBar(barHost);
@@ -117,7 +124,7 @@ void TfmKatalog::buildControls()
         expand->setAutoRaise(true);
         Yeno::SetHint(expand, QStringLiteral("|Ansicht umschalten"));
         bar->addWidget(expand);
-        panelLayout->addWidget(search);
+        panelLayout->addWidget(searchPanel);
         panelLayout->addWidget(barHost);
     };
     makePanel(QStringLiteral("Ü&bersicht"), FOverviewPanel, FSrchOverview, FOverviewBarHost, FOverviewBar,
@@ -325,6 +332,11 @@ void TfmKatalog::activate(TCatalogState state)
         tree->show();
         tree->setEnabled(true);
     }
+    // The captions' access keys lead to the trees on show.
+    if (auto* label = FOverviewPanel->findChild<QLabel*>(QStringLiteral("laUebersicht")))
+        label->setBuddy(d.Overview);
+    if (auto* label = FSelectionPanel->findChild<QLabel*>(QStringLiteral("laAuswahl")))
+        label->setBuddy(d.Selection);
 }
 
 int TfmKatalog::ShowModal(TCatalogState state, TTreeIndex* refIdx)

@@ -1,3 +1,4 @@
+#include "tcm/captions.h"
 #include "tcm/tcmranking.h"
 
 #include "data/adodatenmodule.h"
@@ -76,7 +77,6 @@ std::optional<TFunktionskreis> FunktionskreisOfHeading(qint32 parentId)
 TTCMRanking::TTCMRanking(QTreeWidget* listView) : FIndex(listView)
 {
     FIndex.OnDeletion = [](void* data) { delete static_cast<TTCMRankingRecord*>(data); };
-    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 TTCMRanking::~TTCMRanking()
@@ -327,7 +327,7 @@ int TTCMRanking::Compare(const TTCMRankingRecord& a, const TTCMRankingRecord& b)
         result = descending(a.Haeufigkeit, b.Haeufigkeit);
     // Equal counts give equal "Nx " prefixes: the diagnosis captions decide.
     if (!result)
-        result = FCollator.compare(a.Text, b.Text);
+        result = Yeno::CompareCaptions(a.Text, b.Text);
     return result;
 }
 

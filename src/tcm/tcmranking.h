@@ -2,7 +2,6 @@
 
 #include "foundation/listindex.h"
 
-#include <QCollator>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -194,5 +193,4 @@ private:
     QList<TTCMRankingRecord*> FItems;
     TFunktionskreise FFunktionskreise;
     TSortOrder FSortOrder = TSortOrder::soHaeufigkeit;
-    QCollator FCollator;
 };

@@ -3,11 +3,11 @@
 #include "datafolderfixture.h"
 #include "foundation/treeindex.h"
 #include "platform/nodedata.h"
+#include "tcm/captions.h"
 #include "tcm/catalog.h"
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"
 
-#include <QCollator>
 #include <QGuiApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -93,14 +93,12 @@ void compareWithDatabase(const Catalog& c, CatalogDatabase& db, int indexBase)
     QCOMPARE(idx->Count(), count);
     QVERIFY(count > 0);
     // Siblings in caption order, without regard to case.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     QList<const QTreeWidgetItem*> parents{c.Tree.invisibleRootItem()};
     while (!parents.isEmpty()) {
         const QTreeWidgetItem* p = parents.takeLast();
         for (int i = 0; i < p->childCount(); ++i) {
             if (i > 0)
-                QVERIFY(collator.compare(p->child(i - 1)->text(0), p->child(i)->text(0)) <= 0);
+                QVERIFY(Yeno::CompareCaptions(p->child(i - 1)->text(0), p->child(i)->text(0)) <= 0);
             parents.append(p->child(i));
         }
     }
