@@ -10,8 +10,11 @@
 #include "tcm/nodeimages.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -135,6 +138,47 @@ void BM_LoadSyntheticCatalog(benchmark::State& state)
     loadOnce(*synthetic(int(state.range(0))).Src, 14, state);
 }
 BENCHMARK(BM_LoadSyntheticCatalog)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A load while the GUI thread runs its event loop, as in the program: the longest gap
+// between two turns of the loop is the longest the window would not respond.
+void BM_LoadStall(benchmark::State& state)
+{
+    Source& source = *synthetic(int(state.range(0))).Src;
+    QTreeWidget tree;
+    Yeno::SetIndexBase(&tree, 14);
+    TCatalog catalog;
+    catalog.SetTreeView(&tree);
+    catalog.SetDataSet(&source.DataSet);
+    catalog.SetDetails(&source.Details);
+    double worst = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        bool done = false;
+        catalog.OnTerminate = [&](TCatalog&) {
+            done = true;
+            loop.quit();
+        };
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(5); // fine enough for stalls of tens of milliseconds
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, (now - last) / 1e6);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        catalog.LoadTree();
+        if (!done)
+            loop.exec();
+        tick.stop();
+        // The finish handler itself (sorting the tree) counts as one turn.
+        worst = std::max(worst, (clock.nsecsElapsed() - last) / 1e6);
+    }
+    state.counters["worst_stall_ms"] = worst;
+}
+BENCHMARK(BM_LoadStall)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same two statements read in step on the GUI thread, nothing built.
 void BM_BareRead(benchmark::State& state)
