@@ -197,7 +197,16 @@ void TAVLTreeView::LoadTree(TTreeIndex* idx, TCatalog* reference, const QString&
 
 bool TAVLTreeView::LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
 {
+    const qint64 ra = SortRank(a);
+    const qint64 rb = SortRank(b);
+    if (ra != rb)
+        return ra < rb;
     return Yeno::CompareCaptions(a->text(0), b->text(0)) < 0;
+}
+
+Yeno::TNodeRank TAVLTreeView::Rank() const
+{
+    return [this](const QTreeWidgetItem* node) { return SortRank(node); };
 }
 
 TCatalog::TNodeCompare TAVLTreeView::Compare() const
@@ -246,9 +255,7 @@ void TAVLTreeView::sortChildren(QTreeWidgetItem* parent, bool recurse)
 {
     if (parent->childCount() > 1) {
         QList<QTreeWidgetItem*> children = parent->takeChildren();
-        std::stable_sort(
-            children.begin(), children.end(),
-            [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return LessThan(a, b); });
+        Yeno::SortNodes(children, Rank());
         parent->addChildren(children);
     }
     if (recurse)
@@ -496,9 +503,10 @@ bool TAkupunkturTree::PointLessThan(const QTreeWidgetItem* a, const QTreeWidgetI
     return Yeno::CompareCaptions(a->text(0), b->text(0)) < 0;
 }
 
-bool TAkupunkturTree::LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const
+qint64 TAkupunkturTree::SortRank(const QTreeWidgetItem* node) const
 {
-    return PointLessThan(a, b);
+    const CatalogEntry* entry = entryOf(node);
+    return entry ? entry->Reihenfolge : 0;
 }
 
 void TAkupunkturTree::UpdatePopupItems()

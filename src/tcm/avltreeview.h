@@ -9,6 +9,7 @@
 // Menu entries open docking windows through Yeno::FormRegistry::OpenDocking; an entry
 // whose window is not registered (RegisterDocking) stays disabled.
 
+#include "tcm/captions.h"
 #include "tcm/catalog.h"
 #include "tcm/tcmpopup.h"
 #include "tcm/tcmrecords.h"
@@ -76,10 +77,15 @@ public:
     // given. Data set errors propagate (the tree keeps the nodes added so far).
     void LoadTree(TTreeIndex* idx, TCatalog* reference, const QString& idName, TDataSet* dataSet);
 
-    // Sibling order: true when a goes before b. Base: caption without regard to case.
-    virtual bool LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const;
-    // LessThan as a catalog comparison (valid while this tree lives).
+    // Sibling order: by SortRank, then by caption (German order, without regard to case).
+    // Subclasses change the order through SortRank only, so that sorting can work with
+    // precomputed keys.
+    virtual qint64 SortRank(const QTreeWidgetItem*) const { return 0; }
+    // True when a goes before b.
+    bool LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const;
+    // LessThan as a catalog comparison, and SortRank as a rank (valid while this tree lives).
     TCatalog::TNodeCompare Compare() const;
+    Yeno::TNodeRank Rank() const;
     bool Sorted() const { return FSorted; }
     void SetSorted(bool sorted) { FSorted = sorted; }
     // Sorts all nodes recursively with LessThan (when Sorted); expanded nodes, the current
@@ -204,7 +210,7 @@ class TAkupunkturTree : public TAVLTreeView {
 public:
     explicit TAkupunkturTree(QWidget* parent = nullptr);
 
-    bool LessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b) const override;
+    qint64 SortRank(const QTreeWidgetItem* node) const override;
     // The same order for any tree, e.g. for TCatalog::SetCompare.
     static bool PointLessThan(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
 

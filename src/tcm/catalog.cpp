@@ -18,15 +18,18 @@ namespace {
 
 using Yeno::TBulkUpdate;
 
-void sortChildren(QTreeWidgetItem* parent, const TCatalog::TNodeCompare& less)
+void sortChildren(QTreeWidgetItem* parent, const TCatalog::TNodeCompare& less, const Yeno::TNodeRank& rank)
 {
     if (parent->childCount() > 1) {
         QList<QTreeWidgetItem*> children = parent->takeChildren();
-        std::stable_sort(children.begin(), children.end(), less);
+        if (less)
+            std::stable_sort(children.begin(), children.end(), less);
+        else
+            Yeno::SortNodes(children, rank);
         parent->addChildren(children);
     }
     for (int i = 0; i < parent->childCount(); ++i)
-        sortChildren(parent->child(i), less);
+        sortChildren(parent->child(i), less, rank);
 }
 
 QString listText(const TField* field)
@@ -147,17 +150,13 @@ void TCatalog::readerFinished(TTreeReader* reader)
 
 void TCatalog::sortTree()
 {
-    TNodeCompare less = FCompare;
     // A TCM tree control brings its own order (points: by Reihenfolge).
-    if (!less)
+    Yeno::TNodeRank rank;
+    if (!FCompare)
         if (const auto* control = qobject_cast<const TAVLTreeView*>(FTreeView.data()))
-            less = control->Compare();
-    if (!less)
-        less = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-            return Yeno::CompareCaptions(a->text(0), b->text(0)) < 0;
-        };
+            rank = control->Rank();
     TBulkUpdate bulk(FTreeView);
-    sortChildren(FTreeView->invisibleRootItem(), less);
+    sortChildren(FTreeView->invisibleRootItem(), FCompare, rank);
 }
 
 void TCatalog::Terminate()
