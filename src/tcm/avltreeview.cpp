@@ -253,11 +253,8 @@ void TAVLTreeView::SortChildren(QTreeWidgetItem* parent, bool recurse)
 
 void TAVLTreeView::sortChildren(QTreeWidgetItem* parent, bool recurse)
 {
-    if (parent->childCount() > 1) {
-        QList<QTreeWidgetItem*> children = parent->takeChildren();
-        Yeno::SortNodes(children, Rank());
-        parent->addChildren(children);
-    }
+    if (parent->childCount() > 1)
+        Yeno::SortChildNodes(parent, Rank());
     if (recurse)
         for (int i = 0; i < parent->childCount(); ++i)
             sortChildren(parent->child(i), true);

@@ -1,5 +1,8 @@
 #include "tcm/captions.h"
 
+#include "platform/nodedata.h"
+#include "tcm/treereader.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QTreeWidgetItem>
@@ -22,15 +25,22 @@ const QCollator& captionCollator()
 
 } // namespace
 
+QCollatorSortKey CaptionKey(const QString& caption)
+{
+    // A collator serves one thread at a time; each reader thread gets its own.
+    thread_local const QCollator collator = captionCollator();
+    return collator.sortKey(caption);
+}
+
 int CompareCaptions(const QString& a, const QString& b)
 {
     return captionCollator().compare(a, b);
 }
 
-void SortNodes(QList<QTreeWidgetItem*>& nodes, const TNodeRank& rank)
+bool SortNodes(QList<QTreeWidgetItem*>& nodes, const TNodeRank& rank)
 {
     if (nodes.size() < 2)
-        return;
+        return false;
     struct TKeyed {
         qint64 Rank;
         QCollatorSortKey Key;
@@ -39,14 +49,39 @@ void SortNodes(QList<QTreeWidgetItem*>& nodes, const TNodeRank& rank)
     std::vector<TKeyed> keyed;
     keyed.reserve(size_t(nodes.size()));
     for (QTreeWidgetItem* node : nodes)
-        keyed.push_back({rank ? rank(node) : 0, captionCollator().sortKey(node->text(0)), node});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+    {
+        // Catalog nodes bring the key their reader computed.
+        const auto* entry = Yeno::NodeDataAs<CatalogEntry>(node);
+        const QString caption = node->text(0);
+        keyed.push_back({rank ? rank(node) : 0,
+                         entry && entry->CaptionKey && entry->KeyCaption == caption ? *entry->CaptionKey
+                                                                                     : captionCollator().sortKey(caption),
+                         node});
+    }
+    const auto less = [](const TKeyed& a, const TKeyed& b) {
         if (a.Rank != b.Rank)
             return a.Rank < b.Rank;
         return a.Key.compare(b.Key) < 0;
-    });
+    };
+    if (std::is_sorted(keyed.begin(), keyed.end(), less))
+        return false;
+    std::stable_sort(keyed.begin(), keyed.end(), less);
     for (qsizetype i = 0; i < nodes.size(); ++i)
         nodes[i] = keyed[size_t(i)].Node;
+    return true;
+}
+
+void SortChildNodes(QTreeWidgetItem* parent, const TNodeRank& rank)
+{
+    QList<QTreeWidgetItem*> children;
+    children.reserve(parent->childCount());
+    for (int i = 0; i < parent->childCount(); ++i)
+        children.append(parent->child(i));
+    if (!SortNodes(children, rank))
+        return;
+    // Taking all and adding them back is far cheaper than moving nodes one by one.
+    parent->takeChildren();
+    parent->addChildren(children);
 }
 
 } // namespace Yeno

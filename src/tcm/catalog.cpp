@@ -21,12 +21,13 @@ using Yeno::TBulkUpdate;
 void sortChildren(QTreeWidgetItem* parent, const TCatalog::TNodeCompare& less, const Yeno::TNodeRank& rank)
 {
     if (parent->childCount() > 1) {
-        QList<QTreeWidgetItem*> children = parent->takeChildren();
-        if (less)
+        if (less) {
+            QList<QTreeWidgetItem*> children = parent->takeChildren();
             std::stable_sort(children.begin(), children.end(), less);
-        else
-            Yeno::SortNodes(children, rank);
-        parent->addChildren(children);
+            parent->addChildren(children);
+        } else {
+            Yeno::SortChildNodes(parent, rank);
+        }
     }
     for (int i = 0; i < parent->childCount(); ++i)
         sortChildren(parent->child(i), less, rank);

@@ -3,6 +3,7 @@
 #include "foundation/treeindex.h"
 #include "platform/dataset.h"
 #include "platform/nodedata.h"
+#include "tcm/captions.h"
 #include "tcm/nodeimages.h"
 
 #include <QCoreApplication>
@@ -214,6 +215,8 @@ void TTreeReader::run()
                 }
                 // Paired by position: a missing text row leaves the caption empty.
                 const QString caption = haveDetails ? details.value(1).toString() : QString();
+                entry->CaptionKey = Yeno::CaptionKey(caption);
+                entry->KeyCaption = caption;
                 CatalogEntry* raw = entry.release();
                 handOff([this, raw, &caption, imageKind] { addNode(raw, caption, imageKind); });
                 if (haveDetails) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QTreeWidget;
 class TDataSet;
@@ -26,6 +28,10 @@ struct CatalogEntry {
     QString IDList;
     // Display order; 0 when the structure query has no eighth column.
     qint32 Reihenfolge = 0;
+    // The caption's collation key, computed by the reader thread so that sorting the
+    // finished tree is cheap on the GUI thread; valid while the node shows KeyCaption.
+    std::optional<QCollatorSortKey> CaptionKey;
+    QString KeyCaption;
 };
 
 // Reads a catalog in the background: walks the structure query and the text query
