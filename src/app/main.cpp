@@ -11,6 +11,7 @@
 #include "shell/info.h"
 #include "shell/willkommen.h"
 #include "tcm/katalog.h"
+#include "tcm/tcmwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,6 +168,8 @@ int main(int argc, char* argv[])
                                               katalog->StopLoading();
                                       }});
     }
+    // The reference windows the TCM controls' menus open; they read the catalogs above.
+    Yeno::RegisterTCMWindows();
     auto* info = new TfmInfo(daten, anwendung);
     info->hide();
     QObject::connect(anwendung->Command(QStringLiteral("itmInfo")), &QAction::triggered, info,

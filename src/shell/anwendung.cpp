@@ -13,6 +13,7 @@
 #include "platform/imagelist.h"
 #include "shell/anwendungrules.h"
 #include "shell/bildermodule.h"
+#include "shell/busycursor.h"
 #include "shell/dockform.h"
 #include "shell/formmessages.h"
 #include "shell/hostform.h"
@@ -49,6 +50,7 @@
 #include <cmath>
 
 using namespace Yeno::Anwendung;
+using Yeno::TBusyCursor;
 
 namespace {
 
@@ -99,15 +101,6 @@ QString shortHint(const QString& hint)
 {
     return hint.section(u'|', 0, 0);
 }
-
-// The busy cursor for the length of a command.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // The splitter of an empty dock site takes no room and draws nothing. QSplitter shows
 // the handles of visible widgets again on every relayout, so hiding them does not last.

@@ -331,9 +331,20 @@ QStringList TAVLTreeView::mimeTypes() const
 
 QMimeData* TAVLTreeView::mimeData(const QList<QTreeWidgetItem*>& items) const
 {
+    // The model hands the items over in memory order; a drag lists them as shown.
+    const auto position = [this](const QTreeWidgetItem* item) {
+        QList<int> path;
+        for (; item; item = item->parent())
+            path.prepend(item->parent() ? item->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(item))
+                                        : indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)));
+        return path;
+    };
+    QList<QTreeWidgetItem*> ordered = items;
+    std::sort(ordered.begin(), ordered.end(),
+              [&position](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return position(a) < position(b); });
     QList<int> ids;
     QStringList texts;
-    for (const QTreeWidgetItem* item : items) {
+    for (const QTreeWidgetItem* item : ordered) {
         const CatalogEntry* entry = entryOf(item);
         ids.append(entry ? entry->ID : 0);
         texts.append(NodeText(item));

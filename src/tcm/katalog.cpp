@@ -119,7 +119,6 @@ void TfmKatalog::buildControls()
         barHost = new THostControlBar(panel);
         bar = new TDockControlBar(barHost);
         bar->setWindowTitle(barName);
-        barHost->DockBar(bar);
         expand = new TExpandTreeViewButton(bar);
         expand->setAutoRaise(true);
         Yeno::SetHint(expand, QStringLiteral("|Ansicht umschalten"));
