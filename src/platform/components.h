@@ -23,7 +23,7 @@ QObject* Owner(const QObject* object);
 // Qt parent), not descending into components that are owners themselves.
 QList<QObject*> OwnedComponents(const QObject* owner);
 
-// VCL-style hints: "short|long". The short part is the tool tip, the long part
+// Hints of the form "short|long". The short part is the tool tip, the long part
 // (the whole text when there is no "|") goes to the status bar.
 QString ShortHint(const QString& hint);
 QString LongHint(const QString& hint);

@@ -94,7 +94,7 @@ QString TField::TextOf(const QVariant& value, bool display) const
             return Yeno::ShortDate(moment.date());
         if (FType == TFieldType::ftTime)
             return Yeno::ShortTime(moment.time());
-        // A date-time without time shows the date alone, as the original did.
+        // A date-time without time shows the date alone, as the stored data expects.
         if (moment.time() == QTime(0, 0))
             return Yeno::ShortDate(moment.date());
         return Yeno::ShortDate(moment.date()) + QLatin1Char(' ') + Yeno::ShortTime(moment.time());

@@ -20,7 +20,7 @@ TDateTime FromTime(const QTime& time);
 TDateTime FromDateTime(const QDateTime& dateTime);
 
 // Negative day numbers count days before the epoch; their fraction is still the time
-// of day (-1.25 is 29 December 1899, 06:00), as the original storage had it.
+// of day (-1.25 is 29 December 1899, 06:00), as the stored files have it.
 QDate ToDate(TDateTime value);
 QTime ToTime(TDateTime value);
 QDateTime ToDateTime(TDateTime value);
