@@ -20,8 +20,7 @@ class QPainter;
 class TImageList : public QObject {
     Q_OBJECT
 public:
-    // Overlay slots 0 .. MaxOverlays - 1, as many as the native lists of the
-    // original platform offered.
+    // Overlay slots 0 .. MaxOverlays - 1; stored overlay numbers stay within them.
     static constexpr int MaxOverlays = 15;
 
     // Name is the list's component name ("pnglAction24x24").
