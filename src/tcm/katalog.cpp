@@ -260,11 +260,6 @@ void TfmKatalog::setupState(TCatalogState state, TAVLTreeView* overview, TAVLTre
     };
 }
 
-void TfmKatalog::FormCreate()
-{
-    TYenoForm::FormCreate();
-}
-
 void TfmKatalog::StartLoading()
 {
     if (!FDaten)

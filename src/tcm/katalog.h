@@ -67,7 +67,6 @@ public:
     void MoveEntry(QTreeWidgetItem* item, TSelectionEvts event);
 
 protected:
-    void FormCreate() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
