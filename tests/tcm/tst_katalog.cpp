@@ -2,6 +2,7 @@
 // the reports of the three catalogs to the main window.
 
 #include "catalogfixture.h"
+#include "data/adodatenmodule.h"
 #include "foundation/treeindex.h"
 #include "output/messagedialog.h"
 #include "platform/application.h"
@@ -197,6 +198,64 @@ private Q_SLOTS:
         load(*FKatalog, TCatalogState::csSymptome, *FDb);
         Yeno::SetMainWindow(previous);
         QCOMPARE(main.Reports, (QList<QPair<int, int>>{{3, 0}, {3, 2}, {3, 1}}));
+    }
+
+    // As in the program: the module's connections, all three catalogs loading at once, and a
+    // significance changed in another window while the dialog shows.
+    void loadsThroughTheModuleAndFollowsSignificanceChanges()
+    {
+        DataFolderFixture folder;
+        DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
+        TDataModuleConfig config;
+        config.ProgramFolder = folder.ProgramFolder();
+        config.SettingsFile = folder.SettingsFile();
+        config.ShowError = [](const QString& message) { qWarning("%s", qPrintable(message)); };
+        TADODatenModule module(nullptr, config);
+        QVERIFY(module.Connected());
+        std::unique_ptr<TfmKatalog> katalog(CreateForm<TfmKatalog>(&module));
+        katalog->StartLoading();
+        for (TCatalogState state :
+             {TCatalogState::csTCMDiagnosen, TCatalogState::csSymptome, TCatalogState::csAkupunkturpunkte})
+            QVERIFY(katalog->GetKatalog(state)->TreeIndex()->Count() > 100);
+
+        TCatalog* symptoms = katalog->GetKatalog(TCatalogState::csSymptome);
+        QTreeWidgetItem* master = katalog->OverviewTree(TCatalogState::csSymptome)->topLevelItem(0)->child(0);
+        CatalogEntry* entry = TCatalog::Entry(master);
+        QVERIFY(entry && entry->Selectable);
+        const int changed = 1 - entry->Bedeutung;
+        QTreeWidgetItem* callerCopy = symptoms->AddPath(FCallerIdx.get(), master);
+        Yeno::SetImageIndex(callerCopy, Yeno::ImageIndex(master));
+
+        TYenoForm::ModalInterceptor = [&](TYenoForm&) {
+            QTreeWidgetItem* selected = katalog->GetSelection(TCatalogState::csSymptome)->GetTreeNode(entry->ID);
+            QVERIFY(selected);
+            TSymptomTree other;
+            other.SetIndexBase(14);
+            TTreeIndex otherIdx(&other);
+            QTreeWidgetItem* copy = symptoms->AddPath(&otherIdx, master);
+            Yeno::SetImageIndex(copy, Yeno::ImageIndex(master));
+            Yeno::SetOverlayIndex(copy, 2 * entry->Bedeutung - 1);
+            other.resize(320, 200);
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other));
+            other.scrollToItem(copy);
+            other.PreparePopup(other.visualItemRect(copy).center());
+            (changed ? other.itmSehrWichtig() : other.itmWichtig())->trigger();
+            QCOMPARE(entry->Bedeutung, changed);
+            // The overview keeps the chosen mark, the selection its plain one.
+            QCOMPARE(Yeno::OverlayIndex(master), 2 * changed);
+            QCOMPARE(Yeno::OverlayIndex(selected), 2 * changed - 1);
+            QTest::mouseClick(katalog->CancelButton(), Qt::LeftButton);
+        };
+        katalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get());
+        katalog->ClearSelection(TCatalogState::csSymptome);
+        QSqlQuery stored(module.ADOCYenoDaten().Database());
+        QVERIFY(stored.exec(QStringLiteral("SELECT Bedeutung FROM Symptomgliederung WHERE SymptomgliederungsID = %1")
+                                .arg(entry->ID)));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toInt(), changed);
+        FCallerIdx->Clear();
+        FCaller->clear();
     }
 
     // The dialog on the shipped catalogs, one picture per catalog with a selection.
