@@ -1,9 +1,9 @@
-#include "tcm/captions.h"
 #include "tcm/avllistview.h"
 
 #include "platform/nodedata.h"
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
+#include "tcm/captions.h"
 #include "tcm/tcmpopup.h"
 
 #include <QContextMenuEvent>

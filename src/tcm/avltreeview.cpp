@@ -1,4 +1,3 @@
-#include "tcm/captions.h"
 #include "tcm/avltreeview.h"
 
 #include "data/adodatenmodule.h"
@@ -6,10 +5,13 @@
 #include "platform/dataerror.h"
 #include "platform/datafield.h"
 #include "platform/dataset.h"
+#include "platform/imagelist.h"
 #include "platform/nodedata.h"
+#include "shell/bildermodule.h"
 #include "shell/formregistry.h"
 #include "tcm/avllistview.h"
 #include "tcm/bulkupdate.h"
+#include "tcm/captions.h"
 #include "tcm/nodeimages.h"
 #include "tcm/tcmpopup.h"
 
@@ -109,6 +111,9 @@ TAVLTreeView::TAVLTreeView(QWidget* parent) : QTreeWidget(parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
     FPopupMenu = new QMenu(this);
     FPopupMenu->setObjectName(QStringLiteral("popmnuTree"));
+    // Catalog trees show the shared view pictures (headings, items, marks).
+    if (const TBilderModule* images = TBilderModule::Instance())
+        Yeno::SetImageList(this, images->ViewImages());
 }
 
 TAVLTreeView::~TAVLTreeView() = default;

@@ -1,4 +1,3 @@
-#include "tcm/captions.h"
 #include "tcm/catalog.h"
 
 #include "foundation/treeindex.h"
@@ -7,6 +6,7 @@
 #include "platform/nodedata.h"
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
+#include "tcm/captions.h"
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"
 

@@ -4,8 +4,6 @@
 #include "platform/components.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
-#include "platform/imagelist.h"
-#include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
 #include "tcm/avltreeview.h"
@@ -84,8 +82,6 @@ TfmGliederung::TfmGliederung(QWidget* owner) : TDockForm(owner)
     Yeno::SetHint(FAkupunkturpunkte, QStringLiteral("Übersicht über die Akupunkturpunkte"));
     for (TAVLTreeView* tree :
          std::initializer_list<TAVLTreeView*>{FTCMDiagnosen, FSymptome, FAkupunkturpunkte}) {
-        if (const TBilderModule* images = TBilderModule::Instance())
-            Yeno::SetImageList(tree, images->ViewImages());
         tree->hide();
         tree->setEnabled(false);
         layout->addWidget(tree, 1);

@@ -6,7 +6,6 @@
 #include "platform/application.h"
 #include "tcm/bulkupdate.h"
 #include "platform/components.h"
-#include "platform/imagelist.h"
 #include "platform/dataset.h"
 #include "platform/messages.h"
 #include "shell/bildermodule.h"
@@ -235,8 +234,6 @@ void TfmKatalog::setupState(TCatalogState state, TAVLTreeView* overview, TAVLTre
     for (TAVLTreeView* tree : {overview, selection}) {
         tree->SetIndexBase(kIndexBase[int(state)]);
         tree->setProperty("HelpContext", helpContext);
-        if (TBilderModule* images = TBilderModule::Instance())
-            Yeno::SetImageList(tree, images->ViewImages());
         tree->installEventFilter(this);
     }
     Yeno::SetHint(overview, QStringLiteral("|") + overviewHint);

@@ -5,7 +5,6 @@
 #include "output/messagedialog.h"
 #include "platform/components.h"
 #include "platform/dataerror.h"
-#include "platform/imagelist.h"
 #include "shell/bildermodule.h"
 #include "shell/busycursor.h"
 #include "shell/controlbars.h"
@@ -198,8 +197,6 @@ void TfmTCMDiagnostik::buildControls()
     FSymptome->setObjectName(QStringLiteral("trvSymptome"));
     FSymptome->SetIndexBase(14);
     Yeno::SetHint(FSymptome, QStringLiteral("|Übersicht der Symptome zur TCM-Diagnose"));
-    if (const TBilderModule* images = TBilderModule::Instance())
-        Yeno::SetImageList(FSymptome, images->ViewImages());
     FAnsicht->SetControl(FSymptome);
     FKatalogButton->SetControl(FSymptome);
     symptomeLayout->addWidget(FBarHost);

@@ -1,9 +1,9 @@
-#include "tcm/captions.h"
 #include "tcm/tcmranking.h"
 
 #include "data/adodatenmodule.h"
 #include "data/databaseerror.h"
 #include "foundation/treeindex.h"
+#include "tcm/captions.h"
 #include "tcm/catalog.h"
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"
