@@ -3,6 +3,7 @@
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
 #include "platform/formats.h"
+#include "platform/transaction.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void filters();
     void calculatedAndLookupFields();
     void persistentFieldsAndControlsDisabled();
+    void transactionEndsOnEveryPath();
 };
 
 void TstDataSet::initTestCase()
@@ -541,6 +543,55 @@ void TstDataSet::persistentFieldsAndControlsDisabled()
     QCOMPARE(ds.State(), TDataSetState::dsBrowse);
     QCOMPARE(db.Scalar(QStringLiteral("SELECT Name FROM Personen WHERE ID=3")).toString(),
              QStringLiteral("Xaver"));
+}
+
+
+void TstDataSet::transactionEndsOnEveryPath()
+{
+    TestDatabase db;
+    const auto count = [&db] { return db.Scalar(QStringLiteral("SELECT Count(*) FROM Orte")).toInt(); };
+    const auto insert = [&db](int id) {
+        db.Exec({QStringLiteral("INSERT INTO Orte VALUES (%1, 'Ort')").arg(id)});
+    };
+
+    // Left without a commit, as an exception leaves it: nothing stays.
+    try {
+        TTransaction transaction(db.Database());
+        QVERIFY(transaction.Owns());
+        insert(3);
+        throw std::runtime_error("unterwegs");
+    } catch (const std::runtime_error&) {
+    }
+    QCOMPARE(count(), 2);
+
+    {
+        TTransaction transaction(db.Database());
+        insert(3);
+        QVERIFY(transaction.Commit());
+        QVERIFY(!transaction.Owns());
+    }
+    QCOMPARE(count(), 3);
+
+    // A transaction the caller holds is joined, and only the holder ends it.
+    {
+        TTransaction outer(db.Database(), TTransaction::TRequire);
+        QVERIFY(outer.IsActive() && outer.Owns());
+        {
+            TTransaction inner(db.Database());
+            QVERIFY(!inner.Owns());
+            insert(4);
+            QVERIFY(inner.Commit());
+        }
+        QVERIFY(outer.Owns()); // the inner commit left it open
+    }
+    QCOMPARE(count(), 3);
+
+    {
+        TTransaction outer(db.Database());
+        TTransaction inner(db.Database(), TTransaction::TRequire);
+        QVERIFY(!inner.IsActive());
+        QVERIFY(!inner.ErrorText().isEmpty());
+    }
 }
 
 QTEST_MAIN(TstDataSet)

@@ -1,0 +1,39 @@
+#include "platform/transaction.h"
+
+#include <QSqlError>
+
+TTransaction::TTransaction(const QSqlDatabase& db, TMode mode) : FDatabase(db)
+{
+    // SQLite refuses a nested BEGIN: that refusal is how a held transaction shows itself.
+    FOwn = FDatabase.isOpen() && FDatabase.transaction();
+    if (!FOwn && mode == TRequire) {
+        FActive = false;
+        FErrorText = FDatabase.lastError().text();
+    }
+}
+
+TTransaction::~TTransaction()
+{
+    if (FOwn)
+        FDatabase.rollback();
+}
+
+bool TTransaction::Commit()
+{
+    if (!FOwn)
+        return FActive;
+    FOwn = false;
+    if (FDatabase.commit())
+        return true;
+    FErrorText = FDatabase.lastError().text();
+    FDatabase.rollback();
+    return false;
+}
+
+void TTransaction::Rollback()
+{
+    if (!FOwn)
+        return;
+    FOwn = false;
+    FDatabase.rollback();
+}
