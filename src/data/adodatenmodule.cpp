@@ -1,6 +1,9 @@
 #include "data/adodatenmodule.h"
 
 #include "data/builtintexts.h"
+#include "data/contentrefresh.h"
+#include "data/databaseerror.h"
+#include "data/schemaupgrade.h"
 #include "data/workgroup.h"
 #include "foundation/stdregistry.h"
 #include "platform/components.h"
@@ -303,6 +306,11 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
         if (query.value(QStringLiteral("Version")).toString() != kVersion ||
             query.value(QStringLiteral("Bezeichnung")).toString() != shortName.toUpper())
             return wrongDatabase;
+        if (!language && query.value(QStringLiteral("Bezeichnung")).toString() ==
+                             Yeno::Schema::Identity(Yeno::Schema::TDatabaseKind::Practice)) {
+            query.finish();
+            return upgradePractice(connection.Database(), fileName);
+        }
         if (language) {
             bool ok = false;
             const int langId = query.value(QStringLiteral("LangID")).toInt(&ok);
@@ -330,6 +338,22 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
     pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     return connection.Connected();
+}
+
+QString TADODatenModule::upgradePractice(QSqlDatabase db, const QString& fileName) const
+{
+    try {
+        Yeno::SchemaUpgrade::Upgrade(db, fileName);
+    } catch (const EDatabaseError& error) {
+        return error.Message();
+    }
+    // Older catalogs still serve; the practitioner learns why they were not brought up to date.
+    try {
+        Yeno::ContentRefresh::Refresh(db, DataFolder() + QStringLiteral("YenoData.mdb"));
+    } catch (const EDatabaseError& error) {
+        report(fileNameOnly(fileName) + QChar(13) + error.Message());
+    }
+    return {};
 }
 
 void TADODatenModule::SetLanguage(int value)

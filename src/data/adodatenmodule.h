@@ -100,6 +100,9 @@ public:
 private:
     void report(const QString& message) const;
     bool workgroupAccepts(const QString& sysFileName);
+    // Brings a verified practice file to the program's revision and the shipped catalogs; the
+    // reason of a failure that keeps it from being connected, else empty.
+    QString upgradePractice(QSqlDatabase db, const QString& fileName) const;
     void applyEntry(QObject* component, const TComponentData& entry);
     void freeLanguages();
 

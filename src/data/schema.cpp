@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/databaseerror.h"
+#include "platform/transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -185,6 +186,9 @@ const QList<TTableDef>& AllTables()
         list.append({K::Practice,
                      "TCMTheoriegliederung",
                      {C("TCMTheoriegliederungsID", T::Key), C("ParentID", T::Int32), C("URL", T::Text)}});
+        // The revision of the shipped reference content the file holds (one row; none before the
+        // first refresh), so that a newer program knows when to bring its catalogs.
+        list.append({K::Practice, "Inhaltsstand", {C("Revision", T::Int32)}});
 
         // Language file.
         list.append({K::Language,
@@ -469,16 +473,10 @@ void Exec(QSqlDatabase& db, const QString& sql)
 // Runs Work inside a transaction of its own unless the caller already holds one.
 template <typename F> void InTransaction(QSqlDatabase& db, F work)
 {
-    const bool own = db.transaction();
-    try {
-        work();
-    } catch (...) {
-        if (own)
-            db.rollback();
-        throw;
-    }
-    if (own && !db.commit())
-        throw EDatabaseError(db.lastError().text());
+    TTransaction transaction(db);
+    work();
+    if (!transaction.Commit())
+        throw EDatabaseError(transaction.ErrorText());
 }
 
 void CreateTable(QSqlDatabase& db, const TTableDef& table)
@@ -624,32 +622,36 @@ const QList<TOutline>& Outlines()
 
 void Create(QSqlDatabase& db, TDatabaseKind kind)
 {
-    if (!db.transaction())
-        throw EDatabaseError(db.lastError().text());
-    try {
-        for (const TTableDef& table : AllTables()) {
-            if (table.Kind == kind)
-                CreateTable(db, table);
-        }
-        for (const TIndexDef& index : AllIndexes()) {
-            if (index.Kind != kind)
-                continue;
-            QStringList quoted;
-            for (const QString& column : index.Columns)
-                quoted.append(Quoted(column));
-            const QString name =
-                QStringLiteral("idx_%1_%2").arg(index.Table, index.Columns.join(QLatin1Char('_')));
-            Exec(db, QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                         .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), Quoted(name),
-                              Quoted(index.Table), quoted.join(QStringLiteral(", "))));
-        }
-        Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Revision));
-    } catch (...) {
-        db.rollback();
-        throw;
+    TTransaction transaction(db, TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDatabaseError(transaction.ErrorText());
+    for (const TTableDef& table : AllTables()) {
+        if (table.Kind == kind)
+            CreateTable(db, table);
     }
-    if (!db.commit())
-        throw EDatabaseError(db.lastError().text());
+    for (const TIndexDef& index : AllIndexes()) {
+        if (index.Kind != kind)
+            continue;
+        QStringList quoted;
+        for (const QString& column : index.Columns)
+            quoted.append(Quoted(column));
+        const QString name =
+            QStringLiteral("idx_%1_%2").arg(index.Table, index.Columns.join(QLatin1Char('_')));
+        Exec(db, QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                     .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), Quoted(name),
+                          Quoted(index.Table), quoted.join(QStringLiteral(", "))));
+    }
+    Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Revision));
+    if (!transaction.Commit())
+        throw EDatabaseError(transaction.ErrorText());
+}
+
+void CreateTable(QSqlDatabase& db, TDatabaseKind kind, const QString& table)
+{
+    const TTableDef* def = FindTable(kind, table);
+    if (!def)
+        throw EDatabaseError(QStringLiteral("Die Tabelle %1 ist unbekannt.").arg(table));
+    CreateTable(db, *def);
 }
 
 void CreateIdentityTable(QSqlDatabase& db)

@@ -14,7 +14,9 @@ namespace Yeno::Schema {
 enum class TDatabaseKind { Practice, Picture, Language };
 
 // Our own revision of the tables, kept in PRAGMA user_version. ZuvSysDB.Version stays "3.1".
-constexpr int Revision = 1;
+// A file of an older revision is brought to this one by the steps of the upgrade ladder
+// (schemaupgrade.h); raise it only together with a new step there.
+constexpr int Revision = 2;
 inline const QString Version = QStringLiteral("3.1");
 inline const QString IdentityTable = QStringLiteral("ZuvSysDB");
 
@@ -83,6 +85,10 @@ struct TLanguageInfo {
 // PRAGMA user_version, all in one transaction, on an open, empty database. Throws
 // EDatabaseError with SQLite's message when a statement fails; nothing is left behind then.
 void Create(QSqlDatabase& db, TDatabaseKind kind);
+
+// Creates one table of the file with its columns and relations (no indexes): what an upgrade
+// step needs to add a table. Throws EDatabaseError.
+void CreateTable(QSqlDatabase& db, TDatabaseKind kind, const QString& table);
 
 // Creates the identity table alone; the workgroup file carries it too.
 void CreateIdentityTable(QSqlDatabase& db);

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void connectsTheBuiltDataFolder();
     void connectionFailures_data();
     void connectionFailures();
+    void olderPracticeFileIsUpgraded_data();
+    void olderPracticeFileIsUpgraded();
     void sameLanguageTwiceKeepsTheFirst();
     void setLanguageFallsBackToPrimaryLanguage();
     void firstStartAndStoredLanguage();
@@ -118,6 +120,15 @@ void TstADODatenModule::connectionFailures_data()
         << QStringList{failure("YenoPicture.mdb", missingLink), failure(data, missingLink),
                        failure("YenoLng.mdb", missingLink)}
         << false << "YenoData.mdb";
+    QTest::newRow("newer revision of the tables")
+        << "newer"
+        << QStringList{failure(
+               data, QStringLiteral("Die Datei stammt von einer neueren Programmversion (Datenstand "
+                                    "%1, dieses Programm kennt höchstens %2). Bitte verwenden Sie "
+                                    "die neuere Programmversion.")
+                         .arg(Yeno::Schema::Revision + 1)
+                         .arg(Yeno::Schema::Revision))}
+        << false << "YenoData.mdb";
     QTest::newRow("setting names a missing file") << "settingmissing" << QStringList() << true << "";
     QTest::newRow("folder named like the language file") << "lngfolder" << QStringList() << true << "";
     QTest::newRow("no language") << "nolanguage" << QStringList() << false << "";
@@ -140,6 +151,9 @@ void TstADODatenModule::connectionFailures()
     };
     if (damage == "version30") {
         DataFolderFixture::Sql(practice, {"UPDATE ZuvSysDB SET Version='3.0'"});
+    } else if (damage == "newer") {
+        DataFolderFixture::Sql(practice,
+                               {QStringLiteral("PRAGMA user_version = %1").arg(Yeno::Schema::Revision + 1)});
     } else if (damage == "renamed") {
         QFile::rename(practice, folder.Daten() + "Praxis.mdb");
         writeSetting(folder.SettingsFile(), "Voreinstellungen\\Datenbanken", "YenoData.mdb",
@@ -188,6 +202,67 @@ void TstADODatenModule::connectionFailures()
     if (damage == "settingmissing")
         QCOMPARE(module->ADOCYenoDaten().DatabaseFile(), practice);
     QFile::setPermissions(practice, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TstADODatenModule::olderPracticeFileIsUpgraded_data()
+{
+    QTest::addColumn<QStringList>("shippedChange");
+    QTest::addColumn<int>("contentRevision");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("shipped catalogs taken") << QStringList() << 1 << QString();
+    // Left with an unchecked relation; the practice file keeps its catalogs and still connects.
+    QTest::newRow("faulty shipped catalogs reported")
+        << QStringList{"INSERT INTO TCMBegriffsbehandlungspunkte (TCMBegriffsID, PunktID) "
+                       "VALUES (4444, 4444)"}
+        << 0 << QStringLiteral("FOREIGN KEY constraint failed");
+}
+
+void TstADODatenModule::olderPracticeFileIsUpgraded()
+{
+    QFETCH(QStringList, shippedChange);
+    QFETCH(int, contentRevision);
+    QFETCH(QString, error);
+    DataFolderFixture folder;
+    DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
+    DataFolderFixture::Sql(folder.Daten() + "YenoData.mdb", shippedChange);
+    // The practice's own file, kept apart from the shipped one, as the program wrote it before the
+    // content stamp came.
+    const QString practice = folder.ProgramFolder() + "/Praxis/YenoData.mdb";
+    QDir().mkpath(folder.ProgramFolder() + "/Praxis");
+    QVERIFY(QFile::copy(folder.Daten() + "YenoData.mdb", practice));
+    DataFolderFixture::Sql(practice,
+                           {"DROP TABLE Inhaltsstand", "DELETE FROM Hilfegliederung",
+                            "INSERT INTO Patienten (Nachname) VALUES ('Abel')", "PRAGMA user_version = 1"});
+    writeSetting(folder.SettingsFile(), "Voreinstellungen\\Datenbanken", "YenoData.mdb", practice);
+
+    Module module(folder);
+    QVERIFY(module->Connected());
+    if (error.isEmpty()) {
+        QCOMPARE(module.Errors, QStringList());
+    } else {
+        QCOMPARE(module.Errors.size(), 1);
+        QVERIFY2(module.Errors.first().startsWith(QStringLiteral("YenoData.mdb\r")),
+                 qPrintable(module.Errors.first()));
+        QVERIFY2(module.Errors.first().contains(error), qPrintable(module.Errors.first()));
+    }
+    module.Instance.reset();
+
+    QCOMPARE(
+        QDir(folder.ProgramFolder() + "/Praxis").entryList(QDir::Files).filter(QStringLiteral("-r1-")).size(),
+        1);
+    DataFolderFixture::Exec(practice, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        QVERIFY(query.exec("SELECT (SELECT Nachname FROM Patienten), (SELECT coalesce(max(Revision), 0) FROM "
+                           "Inhaltsstand), (SELECT count(*) FROM Hilfegliederung)"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("Abel"));
+        QCOMPARE(query.value(1).toInt(), contentRevision);
+        // The shipped help outline arrives only with the refresh.
+        QCOMPARE(query.value(2).toInt() > 0, contentRevision > 0);
+        QVERIFY(query.exec("PRAGMA user_version"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), Yeno::Schema::Revision);
+    });
 }
 
 void TstADODatenModule::sameLanguageTwiceKeepsTheFirst()

@@ -88,6 +88,7 @@ const TExpectedTable ExpectedTables[] = {
     {"YenoData.mdb", "Akupunkturpunktauswahl", "PunktID i"},
     {"YenoData.mdb", "Hilfegliederung", "HilfegliederungsID i, ParentID i, URL t"},
     {"YenoData.mdb", "TCMTheoriegliederung", "TCMTheoriegliederungsID i, ParentID i, URL t"},
+    {"YenoData.mdb", "Inhaltsstand", "Revision i"},
     {"Deutsch/YenoLng.mdb", "ZuvSysDB", IdentityColumns},
     {"Deutsch/YenoLng.mdb", "Komponenten", "Component t, Caption t, Hint t, Programmhinweis t"},
     {"Deutsch/YenoLng.mdb", "Texte", "ResourceIdent t, ResourceString t, Text t, ResourceType i"},
@@ -467,6 +468,9 @@ void TestSchema::shippedContent_data()
     QTest::newRow("theory chapters")
         << "SELECT count(*) FROM p.TCMTheoriegliederung WHERE TCMTheoriegliederungsID IN (2, 240, 301, 411)"
         << QVariant(4);
+    // Practice files in use receive the catalogs by this stamp.
+    QTest::newRow("content revision stamped")
+        << "SELECT count(*) FROM p.Inhaltsstand WHERE Revision >= 1" << QVariant(1);
     QTest::newRow("billing group 1")
         << "SELECT count(*) FROM Kostenartengliederung WHERE KostenartengliederungsID = 1" << QVariant(1);
     QTest::newRow("hints with their topics")

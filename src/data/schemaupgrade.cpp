@@ -1,0 +1,111 @@
+#include "data/schemaupgrade.h"
+
+#include "data/databaseerror.h"
+#include "platform/clock.h"
+#include "platform/transaction.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace Yeno::SchemaUpgrade {
+
+namespace {
+
+void Exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw EDatabaseError(query.lastError().text());
+}
+
+// Revision 2: the stamp of the reference content the file holds.
+void AddContentStamp(QSqlDatabase& db)
+{
+    Schema::CreateTable(db, Schema::TDatabaseKind::Practice, QStringLiteral("Inhaltsstand"));
+}
+
+} // namespace
+
+const TLadder& Ladder()
+{
+    static const TLadder ladder{1, {AddContentStamp}};
+    static_assert(Schema::Revision == 2, "a new revision needs its step in the ladder");
+    return ladder;
+}
+
+int ReadRevision(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        throw EDatabaseError(query.lastError().text());
+    return query.value(0).toInt();
+}
+
+QString BackupFileName(const QString& fileName, int revision, const QDate& date)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                         QStringLiteral("-r%1-%2").arg(revision).arg(date.toString(Qt::ISODate));
+    QString candidate = stem + suffix;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = stem + QStringLiteral("-%1").arg(n) + suffix;
+    return candidate;
+}
+
+TResult Upgrade(QSqlDatabase& db, const QString& fileName, const TLadder& ladder)
+{
+    TResult result;
+    result.From = ReadRevision(db);
+    result.To = result.From;
+    const int target = ladder.Target();
+    if (result.From == target)
+        return result;
+    if (result.From > target)
+        throw EDatabaseError(
+            QStringLiteral("Die Datei stammt von einer neueren Programmversion (Datenstand %1, "
+                           "dieses Programm kennt höchstens %2). Bitte verwenden Sie die "
+                           "neuere Programmversion.")
+                .arg(result.From)
+                .arg(target));
+    if (result.From < ladder.Base)
+        throw EDatabaseError(QStringLiteral("Die Datei hat den Datenstand %1, den dieses Programm nicht "
+                                            "aktualisieren kann.")
+                                 .arg(result.From));
+
+    // The copy is complete and consistent before the first step touches the file.
+    result.BackupFile = BackupFileName(fileName, result.From, Clock::Today());
+    {
+        QSqlQuery vacuum(db);
+        vacuum.prepare(QStringLiteral("VACUUM INTO :Datei"));
+        vacuum.bindValue(QStringLiteral(":Datei"), result.BackupFile);
+        if (!vacuum.exec())
+            throw EDatabaseError(QStringLiteral("Vor der Aktualisierung konnte keine Sicherungskopie %1 "
+                                                "angelegt werden: %2")
+                                     .arg(result.BackupFile, vacuum.lastError().text()));
+    }
+
+    try {
+        TTransaction transaction(db, TTransaction::TRequire);
+        if (!transaction.IsActive())
+            throw EDatabaseError(transaction.ErrorText());
+        for (int revision = result.From; revision < target; ++revision)
+            ladder.Steps.at(revision - ladder.Base)(db);
+        Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(target));
+        if (!transaction.Commit())
+            throw EDatabaseError(transaction.ErrorText());
+    } catch (const EDatabaseError& error) {
+        throw EDatabaseError(
+            QStringLiteral("Die Datei konnte nicht vom Datenstand %1 auf %2 aktualisiert werden "
+                           "und bleibt unverändert: %3")
+                .arg(result.From)
+                .arg(target)
+                .arg(error.Message()));
+    }
+    result.To = target;
+    return result;
+}
+
+} // namespace Yeno::SchemaUpgrade
