@@ -3,6 +3,7 @@
 #include "data/builtintexts.h"
 #include "data/contentrefresh.h"
 #include "data/databaseerror.h"
+#include "data/datasettings.h"
 #include "data/schemaupgrade.h"
 #include "data/workgroup.h"
 #include "foundation/stdregistry.h"
@@ -39,16 +40,12 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
-
 #include <atomic>
 
 namespace {
 
-const QString kDatabasesSection = QStringLiteral("Voreinstellungen\\Datenbanken");
-const QString kParameterSection = QStringLiteral("Parameter");
 const QString kLanguageFileName = QStringLiteral("YenoLng.mdb");
 const QString kUser = QStringLiteral("Zuv");
-const QString kDefaultPassword = QStringLiteral("MOZK");
 const QString kVersion = QStringLiteral("3.1");
 constexpr int kPrimaryLanguageMask = 0x3FF;
 constexpr int kGerman = 0x07;
@@ -136,10 +133,9 @@ TADODatenModule::TADODatenModule(QObject* owner, TDataModuleConfig config)
     ConnectDBs();
 
     auto settings = OpenSettings();
-    const bool hasParameters = settings->OpenKey(kParameterSection, false);
-    const int stored = hasParameters ? settings->ReadIntegerDef(QStringLiteral("SpracheID"),
-                                                                LanguageIdOf(QLocale::system()))
-                                     : 0;
+    const bool hasParameters = settings->OpenKey(Yeno::Section::Parameter, false);
+    const int stored =
+        hasParameters ? Yeno::Settings::SpracheID.Read(*settings, LanguageIdOf(QLocale::system())) : 0;
     settings.reset();
     if (hasParameters) {
         SetLanguage(stored);
@@ -203,17 +199,16 @@ bool TADODatenModule::ConnectDBs()
     QString practicePath;
     {
         auto settings = OpenSettings();
-        settings->OpenKey(kDatabasesSection, false);
-        auto pathOf = [&](const QString& name) {
-            const QString stored = settings->ReadStringDef(name, QString());
+        auto pathOf = [&](const TSetting<QString>& setting) {
+            const QString stored = setting.Read(*settings);
             // A stored path to a file that is gone falls back to the shipped one.
             if (!stored.isEmpty() && QFileInfo(stored).isFile())
                 return stored;
-            return dataFolder + name;
+            return dataFolder + setting.Name();
         };
-        systemPath = pathOf(QStringLiteral("System.mdw"));
-        picturePath = pathOf(QStringLiteral("YenoPicture.mdb"));
-        practicePath = pathOf(QStringLiteral("YenoData.mdb"));
+        systemPath = pathOf(Yeno::Settings::SystemMdw);
+        picturePath = pathOf(Yeno::Settings::YenoPictureMdb);
+        practicePath = pathOf(Yeno::Settings::YenoDataMdb);
     }
     FSysFileName = systemPath;
 
@@ -245,8 +240,7 @@ bool TADODatenModule::workgroupAccepts(const QString& sysFileName)
     QString password;
     {
         auto settings = OpenSettings();
-        settings->OpenKey(kDatabasesSection, false);
-        password = settings->ReadStringDef(QStringLiteral("Kennwort"), kDefaultPassword);
+        password = Yeno::Settings::Kennwort.Read(*settings);
     }
     // Deriving the password hash is deliberately slow; check each file once per run
     // (again when the file or the password changes).
@@ -372,9 +366,8 @@ void TADODatenModule::SetLanguage(int value)
         return;
     FLanguage = value;
     auto settings = OpenSettings();
-    settings->OpenKey(kParameterSection, true);
-    settings->WriteInteger(QStringLiteral("SpracheID"), value);
-    settings->WriteString(QStringLiteral("Uebersetzer"), translators);
+    Yeno::Settings::SpracheID.Write(*settings, value);
+    Yeno::Settings::Uebersetzer.Write(*settings, translators);
 }
 
 QString TADODatenModule::LanguagePath() const

@@ -20,6 +20,11 @@ namespace {
 
 TdmYenoOptions* gInstance = nullptr;
 
+bool isCurrencyOption(const QString& name)
+{
+    return name == QLatin1String("Waehrung") || name == QLatin1String("Waehrungsformat");
+}
+
 // Integer limits: Null (or no number) is no limit.
 bool limitOf(const QVariant& value, int& limit)
 {
@@ -60,6 +65,8 @@ TdmYenoOptions::TdmYenoOptions(TADODatenModule& module, QObject* owner) : QObjec
         query->AfterOpen = [this](TDataSet& q) { afterOpen(q); };
         query->AfterClose = [this](TDataSet&) { afterClose(); };
     }
+    // The merge of the same database formats amounts with this module's currency format.
+    TSharedQueries::Of(module).SetCurrencyOwner(this);
 }
 
 TdmYenoOptions::~TdmYenoOptions()
@@ -71,6 +78,32 @@ TdmYenoOptions::~TdmYenoOptions()
 TdmYenoOptions* TdmYenoOptions::Instance()
 {
     return gInstance;
+}
+
+void TdmYenoOptions::FindTemplates(const QString& programFolder)
+{
+    const QDir templates(QDir(programFolder).filePath(QStringLiteral("Templates")));
+    QList<std::pair<QString, QString>> moved;
+    try {
+        TDataSet* files = TSharedQueries::Of(FModule).Dateien;
+        files->Open();
+        for (; !files->Eof(); files->Next()) {
+            const QString value = files->FieldByName(QStringLiteral("Value"))->AsString();
+            const QString candidate = templates.filePath(QFileInfo(value).fileName());
+            if (!value.isEmpty() && !QFileInfo::exists(value) && QFileInfo::exists(candidate))
+                moved.append({files->FieldByName(QStringLiteral("Name"))->AsString(), candidate});
+        }
+        files->Close();
+        for (const auto& [name, path] : moved)
+            SetOption(name, path);
+    } catch (const std::exception&) {
+    }
+}
+
+void TdmYenoOptions::ReadCurrency()
+{
+    FWaehrung = Option(QStringLiteral("Waehrung"), FWaehrung).toString();
+    FWaehrungsformat = Option(QStringLiteral("Waehrungsformat"), FWaehrungsformat).toString();
 }
 
 void TdmYenoOptions::afterOpen(TDataSet& query)
@@ -236,7 +269,7 @@ QString TdmYenoOptions::SetOption(const QVariant& key, const QString& value)
         if (format == QLatin1String("Float")) {
             bool ok = false;
             const double number = Yeno::ParseFloat(value, &ok);
-            result = Yeno::FormatFloat(Waehrungsformat, ok ? number : 0.0);
+            result = Yeno::FormatFloat(FWaehrungsformat, ok ? number : 0.0);
         } else if (format == QLatin1String("Integer")) {
             int minimum = 0, maximum = 0;
             const bool hasMin = limitOf(FOptionQuery->FieldValue(QStringLiteral("Min")), minimum);
@@ -262,7 +295,10 @@ QString TdmYenoOptions::SetOption(const QVariant& key, const QString& value)
         abandonEdit();
         throw;
     }
+    const bool currency = isCurrencyOption(FOptionQuery->FieldValue(QStringLiteral("Name")).toString());
     closeAll();
+    if (currency)
+        ReadCurrency();
     return result;
 }
 

@@ -46,8 +46,21 @@ public:
     TDataSet* OptionQuery() const { return FOptionQuery; }
     TField* ValueField() const { return FValueField; }
 
-    // The program-wide currency format used for "Float" options; the main window keeps it current.
-    QString Waehrungsformat = QStringLiteral("#,##0.00");
+    // The program-wide currency ("Waehrung") and number format of amounts ("Waehrungsformat"),
+    // kept here alone: "Float" options, the merge and the windows format with them.
+    // ReadCurrency takes them from the options, each keeping its value when missing;
+    // SetOption of either refreshes them.
+    static QString DefaultWaehrung() { return QStringLiteral("EUR"); }
+    static QString DefaultWaehrungsformat() { return QStringLiteral("#,##0.00"); }
+    const QString& Waehrung() const { return FWaehrung; }
+    const QString& Waehrungsformat() const { return FWaehrungsformat; }
+    void ReadCurrency();
+
+    // Word templates moved with the program: every file-name option whose file is gone,
+    // but whose file name is found in the folder "Templates" of programFolder, is set to
+    // that file. Errors leave the options as they are; a window reports a missing
+    // template when it needs it.
+    void FindTemplates(const QString& programFolder);
 
     TDataSet* selOptionByID;
     TDataSet* selOptionByName;
@@ -66,4 +79,6 @@ private:
     TADODatenModule& FModule;
     QPointer<TDataSet> FOptionQuery;
     QPointer<TField> FValueField;
+    QString FWaehrung = DefaultWaehrung();
+    QString FWaehrungsformat = DefaultWaehrungsformat();
 };

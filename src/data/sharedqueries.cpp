@@ -1,6 +1,7 @@
 #include "data/sharedqueries.h"
 
 #include "data/adodatenmodule.h"
+#include "data/dmyenooptions.h"
 #include "data/schema.h"
 #include "platform/dataerror.h"
 #include "platform/formats.h"
@@ -284,6 +285,11 @@ TSharedQueries::TSharedQueries(TADODatenModule& module) : QObject(&module), FMod
             "Rechnungspositionen.BehandlungsID=:BehandlungsID) OR "
             "(Rechnungspositionen.EinzelterminID IS NOT NULL AND "
             "Rechnungspositionen.EinzelterminID=:EinzelterminID)))"));
+}
+
+void TSharedQueries::SetCurrencyOwner(const TdmYenoOptions* options)
+{
+    FCurrencyOwner = options;
 }
 
 TSharedQueries& TSharedQueries::Of(TADODatenModule& module)
@@ -630,7 +636,9 @@ QString TSharedQueries::mergeText(const TField& field, const QVariant& value) co
     if (value.isNull())
         return {};
     if (field.DataType() == TFieldType::ftFloat)
-        return Yeno::FormatFloat(Waehrungsformat, value.toDouble());
+        return Yeno::FormatFloat(FCurrencyOwner ? FCurrencyOwner->Waehrungsformat()
+                                                : TdmYenoOptions::DefaultWaehrungsformat(),
+                                 value.toDouble());
     return field.TextOf(value, false);
 }
 

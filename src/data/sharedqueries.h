@@ -5,10 +5,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class TADODatenModule;
+class TdmYenoOptions;
 
 // The small record queries that several windows share: dates, descriptions and labels of
 // appointments, consultations and treatments; patient names and addresses; counts of
@@ -43,8 +45,8 @@ public:
     TDataSet* selKostenartenkategorien; // :KategorieID
     TDataSet* ZuvSysDBYenoLng;
 
-    // The program-wide currency format; the main window keeps it current.
-    QString Waehrungsformat = QStringLiteral("#,##0.00");
+    // The options module whose currency format the merge uses; the default format without one.
+    void SetCurrencyOwner(const TdmYenoOptions* options);
 
     // --- operations (a missing record gives empty text, 0 or day 0)
     QString AutoRechnungsnummer();
@@ -90,6 +92,7 @@ private:
     QString mergeText(const TField& field, const QVariant& value) const;
 
     TADODatenModule& FModule;
+    QPointer<const TdmYenoOptions> FCurrencyOwner;
 };
 
 // "Nachname, Vorname", or the one part that is not empty.

@@ -2,7 +2,6 @@
 
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
-#include "data/sharedqueries.h"
 #include "foundation/stdregistry.h"
 #include "platform/application.h"
 #include "platform/clock.h"
@@ -18,6 +17,7 @@
 #include "shell/formmessages.h"
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
+#include "shell/shellsettings.h"
 #include "shell/yenoform.h"
 
 #include <QAction>
@@ -26,8 +26,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -39,7 +37,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -51,10 +48,10 @@
 
 using namespace Yeno::Anwendung;
 using Yeno::TBusyCursor;
+using namespace Yeno::Settings;
 
 namespace {
 
-const QString kTipps = QStringLiteral("Voreinstellungen\\Tipps und Darstellung");
 const QString kHomePage = QStringLiteral("https://www.yenoprofessional.de/");
 constexpr int kDockWidth = 259;
 constexpr int kDockHeight = 100;
@@ -64,30 +61,102 @@ TfmAnwendung* gInstance = nullptr;
 
 struct TOpenCommand {
     TWindowClass Class;
-    const char* Item;
-    const char* Button;
-    const char* Caption;
-    const char* Hint;
-    int Image;
+    const char* Item; // the command's ID
     const char* Name; // the window's stored name ("Eigenschaften\" + Name)
 };
 
-// The commands of the "Ansicht" menu and help, in menu order.
+// The commands that open the program's large windows.
 const TOpenCommand kOpenCommands[] = {
-    {wcPatienten, "itmPatienten", "tbtnPatienten", "&Patienten", "Patientenakte|Öffnet die Patientenakte", 6,
-     "Patienten"},
-    {wcTerminplanung, "itmTerminplanung", "tbtnTerminplanung", "&Terminkalender",
-     "Terminkalender|Öffnet den Terminkalender", 7, "Terminkalender"},
-    {wcRechnungswesen, "itmRechnungswesen", "tbtnRechnungswesen", "&Rechnungswesen",
-     "Rechnungswesen|Öffnet das Rechnungswesen", 8, "Rechnungswesen"},
-    {wcTutorial, "itmTutorial", "tbtnTutorial", "TCM-&Tutorial", "TCM-Tutorial|Öffnet das TCM-Tutorial", 9,
-     "Tutorial"},
-    {wcTheorie, "itmTheorie", "tbtnTheorie", "TCM-T&heorie", "TCM-Theorie|Öffnet die TCM-Theorie", 10,
-     "Theorie"},
-    {wcNavigator, "itmNavigator", "tbtnNavigator", "&Navigator", "Navigator|Startet den Navigator", 5,
-     "Navigator"},
-    {wcHilfe, "itmInhalt", "tbtnInhalt", "Yeno-&Hilfe", "Yeno-Hilfe|Startet die Yeno-Hilfe", 14, "Hilfe"},
+    {wcPatienten, "itmPatienten", "Patienten"},
+    {wcTerminplanung, "itmTerminplanung", "Terminkalender"},
+    {wcRechnungswesen, "itmRechnungswesen", "Rechnungswesen"},
+    {wcTutorial, "itmTutorial", "Tutorial"},
+    {wcTheorie, "itmTheorie", "Theorie"},
+    {wcNavigator, "itmNavigator", "Navigator"},
+    {wcHilfe, "itmInhalt", "Hilfe"},
 };
+
+// Every command of the main window under its ID, the component name of its menu item
+// (or of its tool bar button when it has no item). The hint is "short|long".
+struct TCommandDef {
+    const char* Id;
+    const char* Caption;
+    const char* Hint = nullptr;
+    int Image = -1;
+    QKeySequence::StandardKey Standard = QKeySequence::UnknownKey;
+    const char* Keys = nullptr;
+};
+
+const TCommandDef kCommands[] = {
+    {.Id = "itmSchliessen", .Caption = "&Schließen"},
+    {.Id = "itmBeenden", .Caption = "Beenden", .Hint = "Beenden|Beendet YenoProfessional", .Image = 0},
+    {.Id = "itmAusschneiden",
+     .Caption = "&Ausschneiden",
+     .Hint = "Ausschneiden|Schneidet markierte Textblöcke aus",
+     .Image = 1,
+     .Standard = QKeySequence::Cut},
+    {.Id = "itmKopieren",
+     .Caption = "&Kopieren",
+     .Hint = "Kopieren|Kopiert markierte Textblöcke in den Zwischenspeicher",
+     .Image = 2,
+     .Standard = QKeySequence::Copy},
+    {.Id = "itmEinfuegen",
+     .Caption = "E&infügen",
+     .Hint = "Einfügen|Fügt ausgeschnittene oder kopierte Textblöcke ein",
+     .Image = 3,
+     .Standard = QKeySequence::Paste},
+    {.Id = "itmLoeschen", .Caption = "&Löschen", .Keys = "Ctrl+Del"},
+    {.Id = "itmSuchen", .Caption = "&Suchen", .Hint = "Volltextsuche|Volltextsuche", .Image = 4},
+    {.Id = "itmPatienten",
+     .Caption = "&Patienten",
+     .Hint = "Patientenakte|Öffnet die Patientenakte",
+     .Image = 6},
+    {.Id = "itmTerminplanung",
+     .Caption = "&Terminkalender",
+     .Hint = "Terminkalender|Öffnet den Terminkalender",
+     .Image = 7},
+    {.Id = "itmRechnungswesen",
+     .Caption = "&Rechnungswesen",
+     .Hint = "Rechnungswesen|Öffnet das Rechnungswesen",
+     .Image = 8},
+    {.Id = "itmTutorial",
+     .Caption = "TCM-&Tutorial",
+     .Hint = "TCM-Tutorial|Öffnet das TCM-Tutorial",
+     .Image = 9},
+    {.Id = "itmTheorie",
+     .Caption = "TCM-T&heorie",
+     .Hint = "TCM-Theorie|Öffnet die TCM-Theorie",
+     .Image = 10},
+    {.Id = "itmNavigator", .Caption = "&Navigator", .Hint = "Navigator|Startet den Navigator", .Image = 5},
+    {.Id = "itmCascadeItem", .Caption = "Ü&berlappend"},
+    {.Id = "itmTileVertItem", .Caption = "&Nebeneinander"},
+    {.Id = "itmTileHorzItem", .Caption = "&Untereinander"},
+    {.Id = "itmArrangeItem", .Caption = "&Symbole anordnen"},
+    {.Id = "itmMinimizeItem", .Caption = "&Alle verkleinern"},
+    {.Id = "itmResizeItem", .Caption = "&Größe wiederherstellen"},
+    {.Id = "itmKostenarten",
+     .Caption = "Abrechnungs&ziffern",
+     .Hint = "Abrechnungsziffern|Öffnet die Abrechnungsziffern",
+     .Image = 11},
+    {.Id = "itmSpracheBestimmen", .Caption = "&Sprache bestimmen"},
+    {.Id = "itmOptionen", .Caption = "&Optionen", .Hint = "Optionen|Öffnet die Optionen", .Image = 12},
+    {.Id = "itmInhalt", .Caption = "Yeno-&Hilfe", .Hint = "Yeno-Hilfe|Startet die Yeno-Hilfe", .Image = 14},
+    {.Id = "itmHomePage", .Caption = "Yeno im &Internet"},
+    {.Id = "itmInfo", .Caption = "Inf&o", .Image = 15},
+    {.Id = "itmKlein", .Caption = "&Klein"},
+    {.Id = "itmMittel", .Caption = "&Mittel"},
+    {.Id = "itmGross", .Caption = "&Groß"},
+    {.Id = "tbtnVergroesserung",
+     .Caption = "Vergrößerung",
+     .Hint = "Vergrößerung|Ändert die Darstellungsgröße",
+     .Image = 13},
+};
+
+// Menus and tool bar are lists of command IDs; "-" is a separator.
+QStringList ids(const char* list)
+{
+    return QString::fromLatin1(list).split(u' ', Qt::SkipEmptyParts);
+}
 
 const TOpenCommand* commandFor(TWindowClass windowClass)
 {
@@ -96,6 +165,8 @@ const TOpenCommand* commandFor(TWindowClass windowClass)
             return &c;
     return nullptr;
 }
+
+const char* const kSizeCommands[] = {"itmKlein", "itmMittel", "itmGross"};
 
 QString shortHint(const QString& hint)
 {
@@ -157,10 +228,8 @@ TfmAnwendung::TfmAnwendung(const TAnwendungContext& context, QWidget* parent)
     connect(FClientArea, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowMenu(); });
 
     TStdRegistry settings(settingsFile());
-    if (settings.OpenKey(kTipps, false)) {
-        FToolbar->setVisible(settings.ReadBoolDef(QStringLiteral("Symbolleiste"), true));
-        FShowHint = settings.ReadBoolDef(QStringLiteral("Screentipps"), true);
-    }
+    if (settings.OpenKey(Yeno::Section::TippsUndDarstellung, false))
+        readHintSettings(settings);
     applyToolbarImages();
     InitCommands();
 }
@@ -183,6 +252,11 @@ QString TfmAnwendung::settingsFile() const
                : FContext.SettingsFile;
 }
 
+QString TfmAnwendung::programFolder() const
+{
+    return FContext.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FContext.ProgramFolder;
+}
+
 // A settings file that cannot be written was reported at start; the program goes on without it.
 template <typename F> void TfmAnwendung::writeSettings(F&& write)
 {
@@ -198,51 +272,93 @@ TfmAnwendung* TfmAnwendung::Instance()
     return gInstance;
 }
 
+QString TfmAnwendung::Waehrung() const
+{
+    return FContext.Options ? FContext.Options->Waehrung() : TdmYenoOptions::DefaultWaehrung();
+}
+
+QString TfmAnwendung::Waehrungsformat() const
+{
+    return FContext.Options ? FContext.Options->Waehrungsformat() : TdmYenoOptions::DefaultWaehrungsformat();
+}
+
 bool TfmAnwendung::Connected() const
 {
     return FContext.Daten && FContext.Daten->Connected();
 }
 
-QAction* TfmAnwendung::addCommand(QMenu* menu, const QString& name, const QString& caption,
-                                  const QString& hint, int image, const QKeySequence& shortcut)
+void TfmAnwendung::registerCommands()
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(name);
-    if (!hint.isEmpty()) {
-        action->setToolTip(shortHint(hint));
-        action->setStatusTip(shortHint(hint));
-        action->setProperty("Hint", hint);
+    for (const TCommandDef& def : kCommands) {
+        auto* action = new QAction(QString::fromUtf8(def.Caption), this);
+        action->setObjectName(QLatin1String(def.Id));
+        if (def.Hint) {
+            const QString hint = QString::fromUtf8(def.Hint);
+            action->setToolTip(shortHint(hint));
+            action->setStatusTip(shortHint(hint));
+            action->setProperty("Hint", hint);
+        }
+        action->setProperty("ImageIndex", def.Image);
+        if (def.Standard != QKeySequence::UnknownKey)
+            action->setShortcut(def.Standard);
+        else if (def.Keys)
+            action->setShortcut(QKeySequence(QLatin1String(def.Keys), QKeySequence::PortableText));
+        FActions.Register(action);
     }
-    action->setProperty("ImageIndex", image);
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    if (menu)
-        menu->addAction(action);
-    FCommands.insert(name, action);
-    return action;
 }
 
 void TfmAnwendung::buildMenus()
 {
-    auto addMenu = [this](const QString& name, const QString& caption) {
+    registerCommands();
+    auto addMenu = [this](const QString& name, const QString& caption, const char* commands) {
         QMenu* menu = menuBar()->addMenu(caption);
         menu->setObjectName(name);
         menu->menuAction()->setObjectName(name);
         FMenus.insert(name, menu);
+        FActions.FillMenu(menu, ids(commands));
         return menu;
     };
-    QMenu* datei = addMenu(QStringLiteral("mnuDatei"), QStringLiteral("&Datei"));
-    connect(addCommand(datei, QStringLiteral("itmSchliessen"), QStringLiteral("&Schließen")),
-            &QAction::triggered, this, [this] {
-                if (QMdiSubWindow* active = FClientArea->activeSubWindow())
-                    active->close();
-            });
-    datei->addSeparator();
-    connect(addCommand(datei, QStringLiteral("itmBeenden"), QStringLiteral("Beenden"),
-                       QStringLiteral("Beenden|Beendet YenoProfessional"), 0),
-            &QAction::triggered, this, &QWidget::close);
+    addMenu(QStringLiteral("mnuDatei"), QStringLiteral("&Datei"), "itmSchliessen - itmBeenden");
+    addMenu(QStringLiteral("mnuBearbeiten"), QStringLiteral("&Bearbeiten"),
+            "itmAusschneiden itmKopieren itmEinfuegen itmLoeschen - itmSuchen");
+    addMenu(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"),
+            "itmPatienten itmTerminplanung itmRechnungswesen itmTutorial itmTheorie itmNavigator");
+    QMenu* fenster = addMenu(
+        QStringLiteral("mnuFenster"), QStringLiteral("&Fenster"),
+        "itmCascadeItem itmTileVertItem itmTileHorzItem itmArrangeItem itmMinimizeItem itmResizeItem -");
+    addMenu(QStringLiteral("mnuExtras"), QStringLiteral("E&xtras"),
+            "itmKostenarten itmSpracheBestimmen itmOptionen");
+    addMenu(QStringLiteral("mnuHilfe"), QStringLiteral("&Hilfe"), "itmInhalt itmHomePage - itmInfo");
 
-    QMenu* bearbeiten = addMenu(QStringLiteral("mnuBearbeiten"), QStringLiteral("&Bearbeiten"));
+    auto* spracheMenu = new QMenu(this);
+    spracheMenu->setObjectName(QStringLiteral("mnuSprache"));
+    Command(QStringLiteral("itmSpracheBestimmen"))->setMenu(spracheMenu);
+    FMenus.insert(QStringLiteral("mnuSprache"), spracheMenu);
+    FLanguageGroup = new QActionGroup(this);
+    connect(fenster, &QMenu::aboutToShow, this, &TfmAnwendung::UpdateWindowMenu);
+    connectCommands();
+
+    // The state of the form before InitCommands.
+    for (const char* name : {"itmAusschneiden", "itmKopieren", "itmEinfuegen", "itmLoeschen", "itmSuchen",
+                             "itmTheorie", "itmTutorial", "itmPatienten", "itmTerminplanung",
+                             "itmRechnungswesen", "itmInhalt", "itmKostenarten"})
+        Command(QLatin1String(name))->setEnabled(false);
+    for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
+        FMenus.value(QLatin1String(name))->menuAction()->setEnabled(false);
+}
+
+void TfmAnwendung::connectCommands()
+{
+    auto on = [this](const char* id, auto&& handler) {
+        connect(Command(QLatin1String(id)), &QAction::triggered, this,
+                std::forward<decltype(handler)>(handler));
+    };
+    on("itmSchliessen", [this] {
+        if (QMdiSubWindow* active = FClientArea->activeSubWindow())
+            active->close();
+    });
+    on("itmBeenden", [this] { close(); });
+
     auto onFocused = [this](auto&& lineEdit, auto&& textEdit) {
         QWidget* focus = QApplication::focusWidget();
         if (auto* edit = qobject_cast<QLineEdit*>(focus))
@@ -253,125 +369,64 @@ void TfmAnwendung::buildMenus()
             textEdit(plain);
         UpdateClipboardCommands();
     };
-    connect(addCommand(bearbeiten, QStringLiteral("itmAusschneiden"), QStringLiteral("&Ausschneiden"),
-                       QStringLiteral("Ausschneiden|Schneidet markierte Textblöcke aus"), 1,
-                       QKeySequence::Cut),
-            &QAction::triggered, this,
-            [onFocused] { onFocused([](auto* e) { e->cut(); }, [](auto* e) { e->cut(); }); });
-    connect(addCommand(bearbeiten, QStringLiteral("itmKopieren"), QStringLiteral("&Kopieren"),
-                       QStringLiteral("Kopieren|Kopiert markierte Textblöcke in den Zwischenspeicher"), 2,
-                       QKeySequence::Copy),
-            &QAction::triggered, this,
-            [onFocused] { onFocused([](auto* e) { e->copy(); }, [](auto* e) { e->copy(); }); });
-    connect(addCommand(bearbeiten, QStringLiteral("itmEinfuegen"), QStringLiteral("E&infügen"),
-                       QStringLiteral("Einfügen|Fügt ausgeschnittene oder kopierte Textblöcke ein"), 3,
-                       QKeySequence::Paste),
-            &QAction::triggered, this,
-            [onFocused] { onFocused([](auto* e) { e->paste(); }, [](auto* e) { e->paste(); }); });
-    connect(addCommand(bearbeiten, QStringLiteral("itmLoeschen"), QStringLiteral("&Löschen"), {}, -1,
-                       QKeySequence(Qt::CTRL | Qt::Key_Delete)),
-            &QAction::triggered, this, [onFocused] {
-                onFocused([](QLineEdit* e) { e->del(); },
-                          [](auto* e) {
-                              QTextCursor cursor = e->textCursor();
-                              cursor.removeSelectedText();
-                              e->setTextCursor(cursor);
-                          });
-            });
-    for (const char* name : {"itmAusschneiden", "itmKopieren", "itmEinfuegen", "itmLoeschen"})
-        FCommands.value(QLatin1String(name))->setEnabled(false);
-    bearbeiten->addSeparator();
-    addCommand(bearbeiten, QStringLiteral("itmSuchen"), QStringLiteral("&Suchen"),
-               QStringLiteral("Volltextsuche|Volltextsuche"), 4);
-    connect(Command(QStringLiteral("itmSuchen")), &QAction::triggered, this, [this] {
+    on("itmAusschneiden", [onFocused] { onFocused([](auto* e) { e->cut(); }, [](auto* e) { e->cut(); }); });
+    on("itmKopieren", [onFocused] { onFocused([](auto* e) { e->copy(); }, [](auto* e) { e->copy(); }); });
+    on("itmEinfuegen", [onFocused] { onFocused([](auto* e) { e->paste(); }, [](auto* e) { e->paste(); }); });
+    on("itmLoeschen", [onFocused] {
+        onFocused([](QLineEdit* e) { e->del(); },
+                  [](auto* e) {
+                      QTextCursor cursor = e->textCursor();
+                      cursor.removeSelectedText();
+                      e->setTextCursor(cursor);
+                  });
+    });
+    on("itmSuchen", [this] {
         if (QMdiSubWindow* active = FClientArea->activeSubWindow())
             if (auto* host = qobject_cast<THostForm*>(active->widget()))
                 if (host->SearchItem())
                     host->SearchItem()->trigger();
     });
 
-    QMenu* ansicht = addMenu(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"));
-    QMenu* hilfe = nullptr;
-    for (const TOpenCommand& c : kOpenCommands) {
-        if (c.Class == wcHilfe)
-            continue;
-        QAction* action = addCommand(ansicht, QLatin1String(c.Item), QString::fromUtf8(c.Caption),
-                                     QString::fromUtf8(c.Hint), c.Image);
-        connect(action, &QAction::triggered, this, [this, cls = c.Class] { openCommand(cls); });
-    }
+    for (const TOpenCommand& c : kOpenCommands)
+        on(c.Item, [this, cls = c.Class] { openCommand(cls); });
 
-    QMenu* fenster = addMenu(QStringLiteral("mnuFenster"), QStringLiteral("&Fenster"));
-    connect(addCommand(fenster, QStringLiteral("itmCascadeItem"), QStringLiteral("Ü&berlappend")),
-            &QAction::triggered, FClientArea, &QMdiArea::cascadeSubWindows);
-    connect(addCommand(fenster, QStringLiteral("itmTileVertItem"), QStringLiteral("&Nebeneinander")),
-            &QAction::triggered, this, [this] { tileWindows(true); });
-    connect(addCommand(fenster, QStringLiteral("itmTileHorzItem"), QStringLiteral("&Untereinander")),
-            &QAction::triggered, this, [this] { tileWindows(false); });
-    connect(addCommand(fenster, QStringLiteral("itmArrangeItem"), QStringLiteral("&Symbole anordnen")),
-            &QAction::triggered, this, [this] {
-                int x = 0;
-                for (QMdiSubWindow* w : FClientArea->subWindowList())
-                    if (w->isMinimized()) {
-                        w->move(x, FClientArea->viewport()->height() - w->height());
-                        x += w->width();
-                    }
-            });
-    connect(addCommand(fenster, QStringLiteral("itmMinimizeItem"), QStringLiteral("&Alle verkleinern")),
-            &QAction::triggered, this, [this] {
-                for (QMdiSubWindow* w : FClientArea->subWindowList())
-                    w->showMinimized();
-            });
-    connect(addCommand(fenster, QStringLiteral("itmResizeItem"), QStringLiteral("&Größe wiederherstellen")),
-            &QAction::triggered, this, [this] {
-                QMdiSubWindow* active = FClientArea->activeSubWindow();
-                if (!active)
-                    return;
-                const double magnification = FContext.Bilder ? FContext.Bilder->Magnification() : 1.0;
-                active->showNormal();
-                active->resize(ceilScaled(THostForm::DefaultWidth, magnification),
-                               ceilScaled(THostForm::DefaultHeight, magnification));
-                if (auto* host = qobject_cast<THostForm*>(active->widget()))
-                    for (TDockForm* form : host->DockForms()) {
-                        const QSize floating(ceilScaled(386, magnification), ceilScaled(350, magnification));
-                        if (form->Floating())
-                            form->window()->resize(floating);
-                    }
-                UpdateWindowMenu();
-            });
-    connect(fenster, &QMenu::aboutToShow, this, &TfmAnwendung::UpdateWindowMenu);
-    fenster->addSeparator();
+    on("itmCascadeItem", [this] { FClientArea->cascadeSubWindows(); });
+    on("itmTileVertItem", [this] { tileWindows(true); });
+    on("itmTileHorzItem", [this] { tileWindows(false); });
+    on("itmArrangeItem", [this] {
+        int x = 0;
+        for (QMdiSubWindow* w : FClientArea->subWindowList())
+            if (w->isMinimized()) {
+                w->move(x, FClientArea->viewport()->height() - w->height());
+                x += w->width();
+            }
+    });
+    on("itmMinimizeItem", [this] {
+        for (QMdiSubWindow* w : FClientArea->subWindowList())
+            w->showMinimized();
+    });
+    on("itmResizeItem", [this] {
+        QMdiSubWindow* active = FClientArea->activeSubWindow();
+        if (!active)
+            return;
+        const double magnification = FContext.Bilder ? FContext.Bilder->Magnification() : 1.0;
+        active->showNormal();
+        active->resize(ceilScaled(THostForm::DefaultWidth, magnification),
+                       ceilScaled(THostForm::DefaultHeight, magnification));
+        if (auto* host = qobject_cast<THostForm*>(active->widget()))
+            for (TDockForm* form : host->DockForms()) {
+                const QSize floating(ceilScaled(386, magnification), ceilScaled(350, magnification));
+                if (form->Floating())
+                    form->window()->resize(floating);
+            }
+        UpdateWindowMenu();
+    });
 
-    QMenu* extras = addMenu(QStringLiteral("mnuExtras"), QStringLiteral("E&xtras"));
-    connect(addCommand(extras, QStringLiteral("itmKostenarten"), QStringLiteral("Abrechnungs&ziffern"),
-                       QStringLiteral("Abrechnungsziffern|Öffnet die Abrechnungsziffern"), 11),
-            &QAction::triggered, this, [this] { runModal(wcKostenarten); });
-    QAction* sprache =
-        addCommand(extras, QStringLiteral("itmSpracheBestimmen"), QStringLiteral("&Sprache bestimmen"));
-    auto* spracheMenu = new QMenu(this);
-    spracheMenu->setObjectName(QStringLiteral("mnuSprache"));
-    sprache->setMenu(spracheMenu);
-    FMenus.insert(QStringLiteral("mnuSprache"), spracheMenu);
-    FLanguageGroup = new QActionGroup(this);
-    connect(addCommand(extras, QStringLiteral("itmOptionen"), QStringLiteral("&Optionen"),
-                       QStringLiteral("Optionen|Öffnet die Optionen"), 12),
-            &QAction::triggered, this, &TfmAnwendung::runOptions);
-
-    hilfe = addMenu(QStringLiteral("mnuHilfe"), QStringLiteral("&Hilfe"));
-    const TOpenCommand* help = commandFor(wcHilfe);
-    connect(addCommand(hilfe, QLatin1String(help->Item), QString::fromUtf8(help->Caption),
-                       QString::fromUtf8(help->Hint), help->Image),
-            &QAction::triggered, this, [this] { openCommand(wcHilfe); });
-    connect(addCommand(hilfe, QStringLiteral("itmHomePage"), QStringLiteral("Yeno im &Internet")),
-            &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHomePage)); });
-    hilfe->addSeparator();
-    addCommand(hilfe, QStringLiteral("itmInfo"), QStringLiteral("Inf&o"), {}, 15);
-
-    // The state of the form before InitCommands.
-    for (const char* name : {"itmSuchen", "itmTheorie", "itmTutorial", "itmPatienten", "itmTerminplanung",
-                             "itmRechnungswesen", "itmInhalt", "itmKostenarten"})
-        FCommands.value(QLatin1String(name))->setEnabled(false);
-    for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
-        FMenus.value(QLatin1String(name))->menuAction()->setEnabled(false);
+    on("itmKostenarten", [this] { runModal(wcKostenarten); });
+    on("itmOptionen", [this] { runOptions(); });
+    on("itmHomePage", [] { QDesktopServices::openUrl(QUrl(kHomePage)); });
+    for (int size = 1; size <= 3; ++size)
+        on(kSizeCommands[size - 1], [this, size] { SetDisplaySize(size); });
 }
 
 void TfmAnwendung::tileWindows(bool sideBySide)
@@ -396,56 +451,32 @@ void TfmAnwendung::buildToolbar()
     FToolbar->setMovable(true);
     FToolbar->setFloatable(true);
     addToolBar(Qt::TopToolBarArea, FToolbar);
-    auto add = [this](const char* item, const char* button) {
-        QAction* action = Command(QLatin1String(item));
-        FToolbar->addAction(action);
-        FToolbar->widgetForAction(action)->setObjectName(QLatin1String(button));
-    };
-    add("itmBeenden", "tbtnBeenden");
-    FToolbar->addSeparator();
-    add("itmAusschneiden", "tbtnAusschneiden");
-    add("itmKopieren", "tbtnKopieren");
-    add("itmEinfuegen", "tbtnEinfuegen");
-    add("itmSuchen", "tbtnSuchen");
-    FToolbar->addSeparator();
-    add("itmTheorie", "tbtnTheorie");
-    add("itmTutorial", "tbtnTutorial");
-    add("itmPatienten", "tbtnPatienten");
-    add("itmTerminplanung", "tbtnTerminplanung");
-    add("itmRechnungswesen", "tbtnRechnungswesen");
-    add("itmNavigator", "tbtnNavigator");
-    FToolbar->addSeparator();
-    add("itmKostenarten", "tbtnKostenarten");
-    add("itmOptionen", "tbtnOptionen");
 
     // The display size: a drop-down of three radio items.
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("popmnuVergroesserung"));
     FSizeGroup = new QActionGroup(this);
-    const char* sizes[][2] = {{"itmKlein", "&Klein"}, {"itmMittel", "&Mittel"}, {"itmGross", "&Groß"}};
-    for (int i = 0; i < 3; ++i) {
-        QAction* item = addCommand(popup, QLatin1String(sizes[i][0]), QString::fromUtf8(sizes[i][1]));
+    for (const char* id : kSizeCommands) {
+        QAction* item = Command(QLatin1String(id));
         item->setCheckable(true);
         FSizeGroup->addAction(item);
-        connect(item, &QAction::triggered, this, [this, i] { SetDisplaySize(i + 1); });
+        popup->addAction(item);
     }
     connect(popup, &QMenu::aboutToShow, this, [this] {
         TStdRegistry settings(settingsFile());
-        settings.OpenKey(kTipps, false);
-        const int size = settings.ReadIntegerDef(QStringLiteral("Komponenten"), 1);
+        const int size = Komponenten.Read(settings);
         if (size >= 1 && size <= 3)
             FSizeGroup->actions().at(size - 1)->setChecked(true);
     });
-    QAction* vergroesserung =
-        addCommand(nullptr, QStringLiteral("tbtnVergroesserung"), QStringLiteral("Vergrößerung"),
-                   QStringLiteral("Vergrößerung|Ändert die Darstellungsgröße"), 13);
+    QAction* vergroesserung = Command(QStringLiteral("tbtnVergroesserung"));
     vergroesserung->setMenu(popup);
-    FToolbar->addAction(vergroesserung);
-    auto* button = qobject_cast<QToolButton*>(FToolbar->widgetForAction(vergroesserung));
-    button->setObjectName(QStringLiteral("tbtnVergroesserung"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    FToolbar->addSeparator();
-    add("itmInhalt", "tbtnInhalt");
+
+    FActions.FillToolBar(FToolbar,
+                         ids("itmBeenden - itmAusschneiden itmKopieren itmEinfuegen itmSuchen - "
+                             "itmTheorie itmTutorial itmPatienten itmTerminplanung itmRechnungswesen "
+                             "itmNavigator - itmKostenarten itmOptionen tbtnVergroesserung - itmInhalt"));
+    qobject_cast<QToolButton*>(FToolbar->widgetForAction(vergroesserung))
+        ->setPopupMode(QToolButton::InstantPopup);
 }
 
 void TfmAnwendung::buildStatusBar()
@@ -566,7 +597,7 @@ void TfmAnwendung::applyToolbarImages()
     if (!images)
         return;
     FToolbar->setIconSize(images->Size());
-    for (QAction* action : std::as_const(FCommands)) {
+    for (QAction* action : FActions.Actions()) {
         const int index = action->property("ImageIndex").toInt();
         if (index >= 0 && index < images->Count())
             action->setIcon(images->Icon(index));
@@ -595,60 +626,31 @@ void TfmAnwendung::InitCommands()
     }
     buildLanguageMenu();
     try {
-        RunImport(FContext.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                   : FContext.ProgramFolder,
-                  settingsFile(), [] {
-                      // The import may take long: the frame stays painted and shows that it is busy.
-                      if (!QApplication::overrideCursor())
-                          QApplication::setOverrideCursor(Qt::WaitCursor);
-                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                  });
+        RunImport(programFolder(), settingsFile(), [] {
+            // The import may take long: the frame stays painted and shows that it is busy.
+            if (!QApplication::overrideCursor())
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     } catch (const EFileError&) {
         // Without a settings file the import cannot be marked as done; it runs next time.
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    if (FContext.Options)
-        findTemplates();
     if (FContext.Options) {
+        FContext.Options->FindTemplates(programFolder());
         Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
         Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
-        Waehrung = FContext.Options->Option(QStringLiteral("Waehrung"), Waehrung).toString();
-        Waehrungsformat =
-            FContext.Options->Option(QStringLiteral("Waehrungsformat"), Waehrungsformat).toString();
-        FContext.Options->Waehrungsformat = Waehrungsformat;
+        FContext.Options->ReadCurrency();
     }
     FContext.Daten->SetComponents(this);
+    loadProgramHints();
     setMenus(true);
     for (const TOpenCommand& c : kOpenCommands)
         setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
     Command(QStringLiteral("itmKostenarten"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcKostenarten));
     Command(QStringLiteral("itmOptionen"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcOptionen));
     UpdateWindowMenu();
-}
-
-void TfmAnwendung::findTemplates()
-{
-    // A template moved with the program is found again in "Templates" beside it.
-    const QDir templates(QDir(FContext.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                               : FContext.ProgramFolder)
-                             .filePath(QStringLiteral("Templates")));
-    QList<std::pair<QString, QString>> moved;
-    try {
-        TDataSet* files = TSharedQueries::Of(*FContext.Daten).Dateien;
-        files->Open();
-        for (; !files->Eof(); files->Next()) {
-            const QString value = files->FieldByName(QStringLiteral("Value"))->AsString();
-            const QString candidate = templates.filePath(QFileInfo(value).fileName());
-            if (!value.isEmpty() && !QFileInfo::exists(value) && QFileInfo::exists(candidate))
-                moved.append({files->FieldByName(QStringLiteral("Name"))->AsString(), candidate});
-        }
-        files->Close();
-        for (const auto& [name, path] : moved)
-            FContext.Options->SetOption(name, path);
-    } catch (const std::exception&) {
-        // The options stay as they are; the windows report a missing template when used.
-    }
 }
 
 void TfmAnwendung::setCommandEnabled(TWindowClass windowClass, bool enabled)
@@ -700,6 +702,7 @@ void TfmAnwendung::SelectLanguage(int langId)
     if (now == before)
         return;
     FContext.Daten->LoadResources();
+    loadProgramHints();
     ApplyLanguage();
 }
 
@@ -755,10 +758,7 @@ void TfmAnwendung::SetDisplaySize(int size, bool store)
     if (size < 1 || size > 3)
         return;
     if (store)
-        writeSettings([size](TStdRegistry& settings) {
-            settings.OpenKey(kTipps, true);
-            settings.WriteInteger(QStringLiteral("Komponenten"), size);
-        });
+        writeSettings([size](TStdRegistry& settings) { Komponenten.Write(settings, size); });
     TBusyCursor busy;
     setUpdatesEnabled(false);
     if (FContext.Bilder)
@@ -822,8 +822,7 @@ void TfmAnwendung::UpdateClipboardCommands()
 bool TfmAnwendung::WasActive(const QString& name) const
 {
     TStdRegistry settings(settingsFile());
-    return settings.OpenKey(QStringLiteral("Eigenschaften\\") + name, false) &&
-           settings.ReadBoolDef(QStringLiteral("Aktiv"), false);
+    return settings.OpenKey(Yeno::Section::Placement(name), false) && Aktiv.Read(settings);
 }
 
 void TfmAnwendung::openCommand(TWindowClass windowClass)
@@ -880,10 +879,15 @@ void TfmAnwendung::runModal(TWindowClass windowClass)
 void TfmAnwendung::storeToolbarSettings()
 {
     writeSettings([this](TStdRegistry& settings) {
-        settings.OpenKey(kTipps, true);
-        settings.WriteBool(QStringLiteral("Symbolleiste"), !FToolbar->isHidden());
-        settings.WriteBool(QStringLiteral("Screentipps"), FShowHint);
+        Symbolleiste.Write(settings, !FToolbar->isHidden());
+        Screentipps.Write(settings, FShowHint);
     });
+}
+
+void TfmAnwendung::readHintSettings(TStdRegistry& settings)
+{
+    FToolbar->setVisible(Symbolleiste.Read(settings));
+    FShowHint = Screentipps.Read(settings);
 }
 
 void TfmAnwendung::runOptions()
@@ -903,20 +907,20 @@ void TfmAnwendung::runOptions()
     Command(QStringLiteral("itmOptionen"))->setEnabled(true);
     FToolbar->setEnabled(true);
     TStdRegistry settings(settingsFile());
-    settings.OpenKey(kTipps, false);
-    FToolbar->setVisible(settings.ReadBoolDef(QStringLiteral("Symbolleiste"), true));
-    FShowHint = settings.ReadBoolDef(QStringLiteral("Screentipps"), true);
+    readHintSettings(settings);
     if ((result & 1) && FContext.Daten) {
         TBusyCursor busy;
         closeAllForReconnect();
-        if (FContext.Daten->ConnectDBs()) {
+        const bool connected = FContext.Daten->ConnectDBs();
+        loadProgramHints();
+        if (connected) {
             if (FCatalogLoaders.Start)
                 FCatalogLoaders.Start();
             ReopenActiveWindows();
         }
     }
     if (result & 2)
-        SetDisplaySize(settings.ReadIntegerDef(QStringLiteral("Komponenten"), 1), false);
+        SetDisplaySize(Komponenten.Read(settings), false);
 }
 
 void TfmAnwendung::closeAllForReconnect()
@@ -957,8 +961,7 @@ void TfmAnwendung::showEvent(QShowEvent* event)
         if (site->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
             ShowDockPanel(site, false, nullptr);
     TStdRegistry settings(settingsFile());
-    settings.OpenKey(kTipps, false);
-    if (settings.ReadIntegerDef(QStringLiteral("Komponenten"), 1) > 1)
+    if (Komponenten.Read(settings) > 1)
         applyToolbarImages();
     if (!Connected())
         return;
@@ -996,7 +999,7 @@ void TfmAnwendung::appNotify(TMessage& message)
         if (auto* host = qobject_cast<THostForm*>(window); host && !host->RegistryKey().isEmpty()) {
             writeSettings([this, host](TStdRegistry& settings) {
                 settings.OpenKey(host->RegistryKey(), true);
-                settings.WriteBool(QStringLiteral("Aktiv"), FEnableActive || Yeno::Terminating());
+                Aktiv.Write(settings, FEnableActive || Yeno::Terminating());
             });
         }
         for (auto it = FOpen.begin(); it != FOpen.end(); ++it)
@@ -1102,13 +1105,7 @@ bool TfmAnwendung::showLongHint(QObject* watched, QEvent* event)
     if (path == FLastHintPath)
         return false;
     FLastHintPath = path;
-    QSqlQuery query(FContext.Daten->ADOCYenoLng().Database());
-    query.prepare(QStringLiteral(
-        "SELECT Komponenten.Programmhinweis FROM Komponenten WHERE Komponenten.Component=:Component"));
-    query.bindValue(QStringLiteral(":Component"), path);
-    if (!query.exec() || !query.next())
-        return false;
-    const QString text = query.value(0).toString();
+    const QString text = FProgramHints.Hint(path);
     if (text.isEmpty())
         return false;
     QPalette palette = QToolTip::palette();
@@ -1118,6 +1115,14 @@ bool TfmAnwendung::showLongHint(QObject* watched, QEvent* event)
                        QStringLiteral("<div style='max-width:250px'>%1</div>").arg(text.toHtmlEscaped()),
                        widget, {}, int(text.size()) * 20 + 5000);
     return true;
+}
+
+void TfmAnwendung::loadProgramHints()
+{
+    if (FContext.Daten)
+        FProgramHints.Load(FContext.Daten->ADOCYenoLng().Database());
+    else
+        FProgramHints.Clear();
 }
 
 bool TfmAnwendung::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/programhints.h"
 #include "platform/messages.h"
+#include "shell/actionmanager.h"
 #include "shell/formregistry.h"
 
 #include <QHash>
@@ -20,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class TADODatenModule;
 class TBilderModule;
+class TStdRegistry;
 class TdmYenoOptions;
 class TYenoForm;
 
@@ -53,7 +56,7 @@ public:
     void WndProc(TMessage& message) override;
 
     // The commands by component name ("itmPatienten", "itmBeenden", ...).
-    QAction* Command(const QString& name) const { return FCommands.value(name); }
+    QAction* Command(const QString& name) const { return FActions.Action(name); }
     QMenu* Menu(const QString& name) const { return FMenus.value(name); }
     QToolBar* Toolbar() const { return FToolbar; }
     QMdiArea* ClientArea() const { return FClientArea; }
@@ -67,8 +70,9 @@ public:
     // The program-wide option values the calendar and accounting windows read.
     int Rhythmus = 4;
     int Tagesanfang = 8;
-    QString Waehrung = QStringLiteral("EUR");
-    QString Waehrungsformat = QStringLiteral("#,##0.00");
+    // The currency belongs to the options module; without one, its defaults.
+    QString Waehrung() const;
+    QString Waehrungsformat() const;
 
     // Which window class each opening command stands for.
     static QString CommandOf(TWindowClass windowClass);
@@ -100,15 +104,14 @@ protected:
 private:
     // Side by side: one column per window over the whole height; else one row per window.
     void tileWindows(bool sideBySide);
-    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, const QString& hint = {},
-                        int image = -1, const QKeySequence& shortcut = {});
+    void registerCommands();
+    void connectCommands();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
     void buildDockSites();
     void buildLanguageMenu();
     void applyToolbarImages();
-    void findTemplates();
     void openCommand(TWindowClass windowClass);
     void runModal(TWindowClass windowClass);
     void runOptions();
@@ -117,11 +120,14 @@ private:
     void openForm(TWindowClass windowClass);
     void setCommandEnabled(TWindowClass windowClass, bool enabled);
     void storeToolbarSettings();
+    void readHintSettings(TStdRegistry& settings);
     void updateClock();
     void broadcastNotify(qintptr code);
     bool filterKey(QKeyEvent* event);
     bool showLongHint(QObject* watched, QEvent* event);
+    void loadProgramHints();
     QString settingsFile() const;
+    QString programFolder() const;
     template <typename F> void writeSettings(F&& write);
 
     TAnwendungContext FContext;
@@ -132,7 +138,8 @@ private:
     bool FShowHint = true;
     bool FShown = false;
     QString FLastHintPath;
-    QHash<QString, QAction*> FCommands;
+    TProgramHints FProgramHints;
+    TActionManager FActions;
     QHash<QString, QMenu*> FMenus;
     QHash<quintptr, QPointer<QWidget>> FOpen;
     QMdiArea* FClientArea = nullptr;

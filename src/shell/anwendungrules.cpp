@@ -1,12 +1,20 @@
 #include "anwendungrules.h"
 
-#include "foundation/stdregistry.h"
+#include "foundation/setting.h"
+#include "foundation/settingsections.h"
 #include "foundation/yenodbindex.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <cmath>
+
+namespace {
+
+// Run the import program once at the next start.
+const TSetting<bool> kAutoImport{Yeno::Section::Software, QStringLiteral("AutoImport"), true};
+
+} // namespace
 
 namespace Yeno::Anwendung {
 
@@ -93,10 +101,8 @@ bool RunImport(const QString& programFolder, const QString& settingsFile,
     if (!QFileInfo(program).isFile())
         return false;
     TStdRegistry settings(settingsFile);
-    settings.OpenKey(QStringLiteral("Software"), true);
     // Anything but a readable false counts as true.
-    const QString stored = settings.ReadStringDef(QStringLiteral("AutoImport"), QString()).trimmed();
-    const bool autoImport = stored.isEmpty() || settings.ReadBoolDef(QStringLiteral("AutoImport"), true);
+    const bool autoImport = kAutoImport.Read(settings);
     bool started = false;
     if (autoImport) {
         QProcess process;
@@ -108,7 +114,7 @@ bool RunImport(const QString& programFolder, const QString& settingsFile,
             if (!process.waitForFinished(100) && whileWaiting)
                 whileWaiting();
     }
-    settings.WriteBool(QStringLiteral("AutoImport"), false);
+    kAutoImport.Write(settings, false);
     return started;
 }
 

@@ -1,11 +1,10 @@
 #include "shell/bildermodule.h"
 
-#include "platform/dbnavigator.h"
-
-#include "foundation/stdregistry.h"
 #include "platform/components.h"
+#include "platform/dbnavigator.h"
 #include "platform/imagelist.h"
 #include "shell/displayadaptable.h"
+#include "shell/shellsettings.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -18,9 +17,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-constexpr const char* kSettingsSection = "Voreinstellungen\\Tipps und Darstellung";
-constexpr const char* kSettingsValue = "Komponenten";
 
 struct CategoryInfo {
     TImageCategory category;
@@ -154,11 +150,9 @@ void TBilderModule::ReadDimension(const QString& settingsFile)
     FDimension = dn16x16;
     try {
         TStdRegistry registry = settingsFile.isEmpty() ? TStdRegistry() : TStdRegistry(settingsFile);
-        if (!registry.OpenKey(QString::fromLatin1(kSettingsSection), false))
-            return;
         // A value outside 1 to 3 would select a list that does not exist; it is read
         // as 1, the default.
-        const int value = registry.ReadIntegerDef(QString::fromLatin1(kSettingsValue), 1);
+        const int value = Yeno::Settings::Komponenten.Read(registry);
         if (value >= 1 && value <= 3)
             FDimension = TDimension(value - 1);
     } catch (const EFileError&) {

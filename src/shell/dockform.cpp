@@ -6,11 +6,11 @@
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
 #include "shell/placement.h"
+#include "shell/shellsettings.h"
 
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
-
 #include <cmath>
 
 namespace {
@@ -61,23 +61,23 @@ void TDockForm::SetDockHost(THostPageControl* dockHost)
 void TDockForm::LoadPlacement()
 {
     if (FHostForm && FDockHost)
-        FRegistryKey = FHostForm->RegistryKey() + QLatin1Char('\\') +
-                       FDockHost->objectName().section(QLatin1Char('_'), 0, 0) + QLatin1Char('\\') + StoredCaption();
+        FRegistryKey =
+            Yeno::Section::DockPlacement(FHostForm->RegistryKey(), FDockHost->objectName(), StoredCaption());
     else
-        FRegistryKey = QStringLiteral("Eigenschaften\\") + StoredCaption();
+        FRegistryKey = Yeno::Section::Placement(StoredCaption());
 
     TStdRegistry settings;
     settings.OpenKey(FRegistryKey, true);
-    const bool docked = !settings.ReadBoolDef(QStringLiteral("Plazierbar"), false);
+    const bool docked = !Yeno::Settings::Plazierbar.Read(settings);
     const QRect current = geometry();
     QStringList stored;
     settings.GetValueNames(stored);
-    FKeepLoadedSize = stored.contains(QStringLiteral("Breite"), Qt::CaseInsensitive);
-    const QRect rect = Yeno::FitOnScreen(QRect(settings.ReadIntegerDef(QStringLiteral("Links"), current.x()),
-                                               settings.ReadIntegerDef(QStringLiteral("Oben"), current.y()),
-                                               settings.ReadIntegerDef(QStringLiteral("Breite"), current.width()),
-                                               settings.ReadIntegerDef(QStringLiteral("Hoehe"), current.height())));
-    SetAutoscale(settings.ReadBoolDef(QStringLiteral("Autoskalieren"), Autoscale()));
+    FKeepLoadedSize = stored.contains(Yeno::Settings::Breite.Name(), Qt::CaseInsensitive);
+    const QRect rect = Yeno::FitOnScreen(QRect(Yeno::Settings::Links.Read(settings, current.x()),
+                                               Yeno::Settings::Oben.Read(settings, current.y()),
+                                               Yeno::Settings::Breite.Read(settings, current.width()),
+                                               Yeno::Settings::Hoehe.Read(settings, current.height())));
+    SetAutoscale(Yeno::Settings::Autoskalieren.Read(settings, Autoscale()));
 
     if (FDockHost) {
         if (FHostForm)
@@ -100,15 +100,10 @@ void TDockForm::SavePlacement()
     TStdRegistry settings;
     if (!settings.OpenKey(FRegistryKey, true))
         return;
-    settings.WriteBool(QStringLiteral("Plazierbar"), Floating());
-    if (Floating()) {
-        const QRect g = geometry();
-        settings.WriteInteger(QStringLiteral("Links"), g.x());
-        settings.WriteInteger(QStringLiteral("Oben"), g.y());
-        settings.WriteInteger(QStringLiteral("Hoehe"), g.height());
-        settings.WriteInteger(QStringLiteral("Breite"), g.width());
-    }
-    settings.WriteBool(QStringLiteral("Autoskalieren"), Autoscale());
+    Yeno::Settings::Plazierbar.Write(settings, Floating());
+    if (Floating())
+        Yeno::Settings::WriteGeometry(settings, geometry());
+    Yeno::Settings::Autoskalieren.Write(settings, Autoscale());
     FPlacementSaved = true;
 }
 

@@ -8,19 +8,14 @@
 #include "shell/formmessages.h"
 #include "shell/hostpagecontrol.h"
 #include "shell/placement.h"
+#include "shell/shellsettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
-
 #include <cmath>
-
-namespace {
-const QString kSplitSuffix = QStringLiteral("_Splitposition");
-constexpr int kDefaultSplitPosition = 205;
-} // namespace
 
 THostForm::THostForm(QWidget* owner) : TSearchForm(owner)
 {
@@ -56,15 +51,15 @@ void THostForm::LoadPlacement()
         const QList<QAction*> existing = menu->actions();
         menu->insertAction(existing.isEmpty() ? nullptr : existing.first(), FSearchItem);
     }
-    FRegistryKey = QStringLiteral("Eigenschaften\\") + StoredCaption();
+    FRegistryKey = Yeno::Section::Placement(StoredCaption());
     TStdRegistry settings;
     if (!settings.OpenKey(FRegistryKey, false))
         return;
     QWidget* frame = WindowFrame();
-    frame->move(settings.ReadIntegerDef(QStringLiteral("Links"), frame->x()),
-                settings.ReadIntegerDef(QStringLiteral("Oben"), frame->y()));
-    FPendingState = qBound(0, settings.ReadIntegerDef(QStringLiteral("Status"), 0), 2);
-    SetAutoscale(settings.ReadBoolDef(QStringLiteral("Autoskalieren"), Autoscale()));
+    frame->move(Yeno::Settings::Links.Read(settings, frame->x()),
+                Yeno::Settings::Oben.Read(settings, frame->y()));
+    FPendingState = qBound(0, Yeno::Settings::Status.Read(settings), 2);
+    SetAutoscale(Yeno::Settings::Autoskalieren.Read(settings, Autoscale()));
 }
 
 void THostForm::AfterFormCreate()
@@ -72,8 +67,8 @@ void THostForm::AfterFormCreate()
     TStdRegistry settings;
     if (settings.OpenKey(FRegistryKey, false)) {
         QWidget* frame = WindowFrame();
-        QRect rect(frame->pos(), QSize(settings.ReadIntegerDef(QStringLiteral("Breite"), frame->width()),
-                                       settings.ReadIntegerDef(QStringLiteral("Hoehe"), frame->height())));
+        QRect rect(frame->pos(), QSize(Yeno::Settings::Breite.Read(settings, frame->width()),
+                                       Yeno::Settings::Hoehe.Read(settings, frame->height())));
         // Inside a multi-document frame the position is relative to the frame.
         if (frame->isWindow())
             rect = Yeno::FitOnScreen(rect);
@@ -81,8 +76,8 @@ void THostForm::AfterFormCreate()
             rect.setSize(rect.size().boundedTo(QSize(10000, 10000)).expandedTo(QSize(50, 50)));
         frame->setGeometry(rect);
         for (QSplitter* splitter : findChildren<QSplitter*>())
-            Yeno::SetSplitterPosition(
-                splitter, settings.ReadIntegerDef(splitter->objectName() + kSplitSuffix, kDefaultSplitPosition));
+            Yeno::SetSplitterPosition(splitter,
+                                      Yeno::Settings::Splitposition(splitter->objectName()).Read(settings));
     }
     Yeno::SendMessage(Yeno::MainWindow(), WM_APPNOTIFY, 2, reinterpret_cast<qintptr>(this));
 }
@@ -95,23 +90,20 @@ void THostForm::SavePlacement()
     QWidget* frame = WindowFrame();
     const Qt::WindowStates state = frame->windowState();
     if (!(state & Qt::WindowMaximized)) {
-        const QRect g = frame->geometry();
-        settings.WriteInteger(QStringLiteral("Links"), g.x());
-        settings.WriteInteger(QStringLiteral("Oben"), g.y());
-        settings.WriteInteger(QStringLiteral("Hoehe"), g.height());
-        settings.WriteInteger(QStringLiteral("Breite"), g.width());
+        Yeno::Settings::WriteGeometry(settings, frame->geometry());
     }
     // Also a maximized window, so that it reopens maximized.
-    settings.WriteInteger(QStringLiteral("Status"),
-                          state & Qt::WindowMinimized ? 1 : state & Qt::WindowMaximized ? 2 : 0);
-    settings.WriteBool(QStringLiteral("Autoskalieren"), Autoscale());
+    Yeno::Settings::Status.Write(settings, state & Qt::WindowMinimized   ? 1
+                                           : state & Qt::WindowMaximized ? 2
+                                                                         : 0);
+    Yeno::Settings::Autoskalieren.Write(settings, Autoscale());
     for (QSplitter* splitter : findChildren<QSplitter*>()) {
         const int position = Yeno::SplitterPosition(splitter);
         if (position >= 0 && !splitter->objectName().isEmpty())
-            settings.WriteInteger(splitter->objectName() + kSplitSuffix, position);
+            Yeno::Settings::Splitposition(splitter->objectName()).Write(settings, position);
     }
     // Open at the end of the program; a window the user closed is no longer.
-    settings.WriteBool(QStringLiteral("Aktiv"), Yeno::Terminating());
+    Yeno::Settings::Aktiv.Write(settings, Yeno::Terminating());
     FPlacementSaved = true;
 }
 

@@ -1,6 +1,6 @@
 #include "willkommen.h"
 
-#include "foundation/stdregistry.h"
+#include "data/datasettings.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -65,10 +65,10 @@ TfmWillkommen::TfmWillkommen(const QString& settingsFile, QWidget* parent)
     laUebersetzer->setObjectName(QStringLiteral("laUebersetzer"));
     laUebersetzer->setStyleSheet(QStringLiteral("color: white"));
     TStdRegistry settings(settingsFile.isEmpty() ? TStdRegistry().FileName() : settingsFile);
-    if (settings.OpenKey(QStringLiteral("Parameter"), false)) {
+    if (settings.OpenKey(Yeno::Settings::Uebersetzer.Section(), false)) {
         laUebersetzer->setWordWrap(true);
         laUebersetzer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        laUebersetzer->setText(settings.ReadStringDef(QStringLiteral("Uebersetzer"), QString()));
+        laUebersetzer->setText(Yeno::Settings::Uebersetzer.Read(settings));
         laUebersetzer->setFixedWidth(570);
         const int height = laUebersetzer->heightForWidth(570) > 0 ? laUebersetzer->heightForWidth(570) : 0;
         laUebersetzer->setFixedHeight(height);

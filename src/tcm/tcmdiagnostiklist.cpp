@@ -1,7 +1,8 @@
 #include "tcm/tcmdiagnostiklist.h"
 
 #include "data/adodatenmodule.h"
-#include "foundation/stdregistry.h"
+#include "foundation/setting.h"
+#include "foundation/settingsections.h"
 #include "platform/imagelist.h"
 #include "platform/nodedata.h"
 #include "shell/bildermodule.h"
@@ -23,8 +24,8 @@ namespace {
 // Clear of the node data, image and watch roles of the other catalog views.
 constexpr int kStateRole = Qt::UserRole + 0x4E70;
 
-const QString kParameter = QStringLiteral("Parameter");
-const QString kSortOrderValue = QStringLiteral("TCMDiagnostik-Sortierreihenfolge");
+const TSetting<int> kSortOrder{Yeno::Section::Parameter, QStringLiteral("TCMDiagnostik-Sortierreihenfolge"),
+                               0};
 
 // Pictures of the shared view list: the header marks of the Wurzel and Zweig columns.
 constexpr int kWurzelImage = 5;
@@ -150,8 +151,7 @@ TSortOrder TTCMDiagnostikList::ReadSortOrder(const QString& settingsFile)
     int value = 0;
     try {
         auto settings = openSettings(settingsFile);
-        if (settings->OpenKey(kParameter, false))
-            value = settings->ReadIntegerDef(kSortOrderValue, 0);
+        value = kSortOrder.Read(*settings);
     } catch (const EFileError&) {
         // An unreadable settings file leaves the default order.
     }
@@ -227,8 +227,7 @@ void TTCMDiagnostikList::SetSortOrder(TSortOrder order)
 {
     applySortOrder(order);
     auto settings = openSettings(FSettingsFile);
-    settings->OpenKey(kParameter, true);
-    settings->WriteInteger(kSortOrderValue, int(order));
+    kSortOrder.Write(*settings, int(order));
 }
 
 void TTCMDiagnostikList::headerClicked(int column)

@@ -1,5 +1,6 @@
 #include "bmtabset.h"
 
+#include "foundation/settingsections.h"
 #include "foundation/stdregistry.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,9 @@ QString TBMTabSet::settingsFile() const
 bool TBMTabSet::openSection(TStdRegistry& reg) const
 {
     // Opened one after the other, as the store has no nesting: the last key is the section.
-    return reg.OpenKey(QStringLiteral("Software"), true) &&
+    return reg.OpenKey(Yeno::Section::Software, true) &&
            reg.OpenKey(QCoreApplication::applicationName(), true) &&
-           reg.OpenKey(QStringLiteral("Bookmarks"), true) && reg.OpenKey(RegistryKey, true);
+           reg.OpenKey(Yeno::Section::Bookmarks, true) && reg.OpenKey(RegistryKey, true);
 }
 
 bool TBMTabSet::tabText(int key, QString& text)

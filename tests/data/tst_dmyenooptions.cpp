@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void languageOverrideIsReadAndWritten();
     void readOptionIntoControls();
     void pictureFromTheImagesFolder();
+    void movedTemplatesAreFoundAgain();
 
 private:
     QVariant stored(const QString& name, const char* column = "Value") const;
@@ -225,6 +227,33 @@ void TstOptions::pictureFromTheImagesFolder()
     O->ReadOption(bytes, QStringLiteral("Briefkopf"));
     QVERIFY(bytes.startsWith("\x89PNG"));
     QFile::remove(folder + QStringLiteral("/kopf.png"));
+}
+
+void TstOptions::movedTemplatesAreFoundAgain()
+{
+    const QString program = F->Folder.ProgramFolder();
+    const QString templates = program + QStringLiteral("/Templates");
+    const QString kept = program + QStringLiteral("/Brief.doc");
+    QDir().mkpath(templates);
+    for (const QString& file :
+         {templates + QStringLiteral("/Rechnung.doc"), templates + QStringLiteral("/Brief.doc"), kept})
+        QFile(file).open(QIODevice::WriteOnly);
+    F->Practice(
+        {QStringLiteral("INSERT INTO Optionen (OptionsID, OptionsgliederungsID, Name, Type, Value) VALUES "
+                        "(12, 2, 'RechnungMSWord', 'TFileName', 'Rechnung.doc'), "
+                        "(13, 2, 'Mahnung1MSWord', 'TFileName', 'Mahnung1.doc'), "
+                        "(14, 2, 'BriefMSWord', 'TFileName', '%1')")
+             .arg(kept)});
+    O->FindTemplates(program);
+    QCOMPARE(O->Option(QStringLiteral("RechnungMSWord"), QString()).toString(),
+             templates + QStringLiteral("/Rechnung.doc"));
+    // No such file beside the program either: left as it was.
+    QCOMPARE(O->Option(QStringLiteral("Mahnung1MSWord"), QString()).toString(),
+             QStringLiteral("Mahnung1.doc"));
+    // A file that exists is not replaced by a template of the same name.
+    QCOMPARE(O->Option(QStringLiteral("BriefMSWord"), QString()).toString(), kept);
+    QDir(templates).removeRecursively();
+    QFile::remove(kept);
 }
 
 QTEST_MAIN(TstOptions)

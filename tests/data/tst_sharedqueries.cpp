@@ -1,3 +1,5 @@
+#include "data/dmyenooptions.h"
+#include "data/programhints.h"
 #include "data/sharedqueries.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void mergeFields_data();
     void mergeFields();
     void mergeFieldsCannotOpen();
+    void mergeFollowsTheCurrencyOption();
     void referenziertRecompute();
     void vatSumsWithNullRate();
     void unlinkAbgerechnetePositionen_data();
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void positionReference_data();
     void positionReference();
     void sonstigesShowsTheLanguageValue();
+    void programHintsAreReadOnce();
 
 private:
     std::unique_ptr<ConnectedModule> F;
@@ -216,6 +220,39 @@ void TstSharedQueries::mergeFieldsCannotOpen()
     QString result;
     QVERIFY(!Q->MergeFields({&broken}, {1}, QStringLiteral("<Vorname>"), {}, result));
     QCOMPARE(shown, QStringList{QStringLiteral("Cannot open Dataset")});
+}
+
+// The merge formats amounts as the options say at the moment, not as they said at start.
+void TstSharedQueries::mergeFollowsTheCurrencyOption()
+{
+    F->Practice(
+        {QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname, Abrechnungsfaktor) VALUES "
+                        "(1, 'Muster', 1234.5)"),
+         QStringLiteral("INSERT INTO Optionsgliederung (OptionsgliederungsID, ParentID, Option) VALUES "
+                        "(20, NULL, 0)"),
+         QStringLiteral("INSERT INTO Optionen (OptionsgliederungsID, Name, Type, Value) VALUES "
+                        "(20, 'Waehrungsformat', 'TEdit', '#,##0.0')")});
+    F->Language({QStringLiteral("DELETE FROM Optionsangaben")});
+    Q->Patient->SetParam(QStringLiteral("PatientenID"), 1);
+    QString merged;
+    auto merge = [this, &merged] {
+        const bool ok = Q->MergeFields({Q->Patient}, {1}, QStringLiteral("<Abrechnungsfaktor>"), {}, merged);
+        Q->Patient->Close();
+        return ok;
+    };
+    {
+        TdmYenoOptions options(*F->Module);
+        options.ReadCurrency();
+        QVERIFY(merge());
+        QCOMPARE(merged, QStringLiteral("1.234,5"));
+        options.SetOption(QStringLiteral("Waehrungsformat"), QStringLiteral("#,##0.000"));
+        QCOMPARE(options.Waehrungsformat(), QStringLiteral("#,##0.000"));
+        QVERIFY(merge());
+        QCOMPARE(merged, QStringLiteral("1.234,500"));
+    }
+    // Without an options module the merge keeps to the default format.
+    QVERIFY(merge());
+    QCOMPARE(merged, QStringLiteral("1.234,50"));
 }
 
 void TstSharedQueries::referenziertRecompute()
@@ -547,6 +584,27 @@ void TstSharedQueries::sonstigesShowsTheLanguageValue()
     Q->Sonstiges->Close();
     QVERIFY(!Q->Optionsangaben->Active());
     F->Language({QStringLiteral("DELETE FROM Optionsangaben")});
+}
+
+void TstSharedQueries::programHintsAreReadOnce()
+{
+    F->Language({QStringLiteral("DELETE FROM Komponenten"),
+                 QStringLiteral("INSERT INTO Komponenten (Component, Programmhinweis) VALUES "
+                                "('fmAnwendung\\tbtnBeenden', 'Beendet das Programm'), "
+                                "('fmAnwendung\\tbtnKopieren', NULL)")});
+    TProgramHints hints;
+    hints.Load(F->Module->ADOCYenoLng().Database());
+    QCOMPARE(hints.Hint(QStringLiteral("fmAnwendung\\tbtnBeenden")), QStringLiteral("Beendet das Programm"));
+    QCOMPARE(hints.Hint(QStringLiteral("fmAnwendung\\tbtnKopieren")), QString());
+    QCOMPARE(hints.Hint(QStringLiteral("fmAnwendung\\tbtnUnbekannt")), QString());
+    // Read once: a changed table counts from the next load on.
+    F->Language({QStringLiteral(
+        "UPDATE Komponenten SET Programmhinweis = 'Ende' WHERE Programmhinweis IS NOT NULL")});
+    QCOMPARE(hints.Hint(QStringLiteral("fmAnwendung\\tbtnBeenden")), QStringLiteral("Beendet das Programm"));
+    hints.Load(F->Module->ADOCYenoLng().Database());
+    QCOMPARE(hints.Hint(QStringLiteral("fmAnwendung\\tbtnBeenden")), QStringLiteral("Ende"));
+    F->Language({QStringLiteral("DELETE FROM Komponenten")});
+    F->ReloadTexts();
 }
 
 QTEST_MAIN(TstSharedQueries)

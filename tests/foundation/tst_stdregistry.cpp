@@ -1,3 +1,4 @@
+#include "foundation/setting.h"
 #include "foundation/stdregistry.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void unusableFile();
 
     void objectsSeeEachOthersWrites();
+    void typedSettings();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -604,6 +606,39 @@ void TestStdRegistry::objectsSeeEachOthersWrites()
     // An edit from outside the program is seen by the next read as well.
     givenFile(QStringLiteral("[Eigenschaften\\Terminkalender]\r\nOben=9\r\n"));
     QCOMPARE(a.ReadIntegerDef(QStringLiteral("Oben"), 0), 9);
+}
+
+// A declared setting reads and writes exactly what the plain store calls would.
+void TestStdRegistry::typedSettings()
+{
+    const TSetting<int> size{QStringLiteral("Voreinstellungen\\Tipps und Darstellung"),
+                             QStringLiteral("Komponenten"), 1};
+    const TSetting<bool> toolbar{size.Section(), QStringLiteral("Symbolleiste"), true};
+    const TSetting<QString> translators{QStringLiteral("Parameter"), QStringLiteral("Uebersetzer"),
+                                        QString()};
+    TStdRegistry reg(path);
+    // Reading a missing section creates nothing and gives the default.
+    QCOMPARE(size.Read(reg), 1);
+    QCOMPARE(size.Read(reg, 3), 3);
+    QCOMPARE(readBytes(path), QByteArray("\xFF\xFE"));
+    size.Write(reg, 2);
+    toolbar.Write(reg, false);
+    translators.Write(reg, QStringLiteral("Zoë"));
+    QCOMPARE(readBytes(path),
+             utf16(QStringLiteral("[Voreinstellungen\\Tipps und Darstellung]\r\nKomponenten=2\r\n"
+                                  "Symbolleiste=0\r\n\r\n[Parameter]\r\nUebersetzer=Zoë\r\n")));
+    QCOMPARE(size.Read(reg), 2);
+    QCOMPARE(toolbar.Read(reg), false);
+    QCOMPARE(translators.Read(reg), QStringLiteral("Zoë"));
+
+    // A value of a computed section reads from the section the caller opened.
+    const TSettingValue<int> left{QStringLiteral("Links"), 0};
+    QVERIFY(reg.OpenKey(QStringLiteral("Eigenschaften\\Patienten"), true));
+    QCOMPARE(left.Read(reg, 40), 40);
+    left.Write(reg, 12);
+    QCOMPARE(left.Read(reg, 40), 12);
+    QVERIFY(reg.OpenKey(QStringLiteral("Eigenschaften\\Terminkalender"), true));
+    QCOMPARE(left.Read(reg), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStdRegistry)

@@ -3,6 +3,7 @@
 #include "foundation/stdregistry.h"
 #include "foundation/yenodbindex.h"
 #include "platform/application.h"
+#include "shell/actionmanager.h"
 #include "shell/anwendung.h"
 #include "shell/anwendungrules.h"
 #include "shell/formmessages.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void progressSteps();
 
     void notConnectedCommandSet();
+    void menusAndToolbarFromCommandIds();
     void connectedCommandsFollowTheRegistry();
     void catalogMessagesEnablePatients();
     void aktivOnUserCloseVersusProgramEnd();
@@ -103,7 +106,6 @@ private Q_SLOTS:
     void displaySizeIsStored();
     void dockSites();
     void failedLanguageSwitchChangesNothing();
-    void movedTemplatesAreFoundAgain();
 
     void importRunsOnceWithTheSettingsPath_data();
     void importRunsOnceWithTheSettingsPath();
@@ -282,6 +284,45 @@ void TstAnwendung::notConnectedCommandSet()
     QVERIFY(window->Menu(QStringLiteral("mnuAnsicht"))->menuAction()->isEnabled());
     QVERIFY(window->Command(QStringLiteral("tbtnVergroesserung"))->isEnabled());
     QVERIFY(window->Menu(QStringLiteral("mnuSprache"))->actions().isEmpty());
+}
+
+void TstAnwendung::menusAndToolbarFromCommandIds()
+{
+    auto window = makeWindow(false);
+    auto names = [](const QList<QAction*>& actions, auto&& nameOf) {
+        QStringList result;
+        for (QAction* a : actions)
+            result << (a->isSeparator() ? QStringLiteral("-") : nameOf(a));
+        return result.join(u' ');
+    };
+    QToolBar* bar = window->Toolbar();
+    QCOMPARE(
+        names(bar->actions(), [bar](QAction* a) { return bar->widgetForAction(a)->objectName(); }),
+        QStringLiteral("tbtnBeenden - tbtnAusschneiden tbtnKopieren tbtnEinfuegen tbtnSuchen - tbtnTheorie "
+                       "tbtnTutorial tbtnPatienten tbtnTerminplanung tbtnRechnungswesen tbtnNavigator - "
+                       "tbtnKostenarten tbtnOptionen tbtnVergroesserung - tbtnInhalt"));
+    auto itemNames = [&names](QMenu* menu) {
+        return names(menu->actions(), [](QAction* a) { return a->objectName(); });
+    };
+    QCOMPARE(itemNames(window->Menu(QStringLiteral("mnuBearbeiten"))),
+             QStringLiteral("itmAusschneiden itmKopieren itmEinfuegen itmLoeschen - itmSuchen"));
+    QCOMPARE(itemNames(window->Menu(QStringLiteral("mnuHilfe"))),
+             QStringLiteral("itmInhalt itmHomePage - itmInfo"));
+    QCOMPARE(window->Command(QStringLiteral("itmLoeschen"))->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::Key_Delete));
+
+    // One command per ID; an ID nobody registered builds nothing.
+    TActionManager manager;
+    QAction first;
+    first.setObjectName(QStringLiteral("itmA"));
+    QAction second;
+    second.setObjectName(QStringLiteral("itmA"));
+    QVERIFY(manager.Register(&first));
+    QVERIFY(!manager.Register(&second));
+    QCOMPARE(manager.Action(QStringLiteral("itmA")), &first);
+    QMenu menu;
+    manager.FillMenu(&menu, {QStringLiteral("itmA"), QStringLiteral("-"), QStringLiteral("itmUnbekannt")});
+    QCOMPARE(itemNames(&menu), QStringLiteral("itmA -"));
 }
 
 void TstAnwendung::connectedCommandsFollowTheRegistry()
@@ -515,26 +556,6 @@ void TstAnwendung::failedLanguageSwitchChangesNothing()
         QVERIFY(german->isChecked());
         QCOMPARE(window->Command(QStringLiteral("itmPatienten"))->text(), caption);
     }
-}
-
-void TstAnwendung::movedTemplatesAreFoundAgain()
-{
-    TDataModuleConfig config;
-    config.ProgramFolder = FProgram.path();
-    FDaten = std::make_unique<TADODatenModule>(nullptr, config);
-    TdmYenoOptions options(*FDaten);
-    const QString templates = FProgram.filePath(QStringLiteral("Templates"));
-    QDir().mkpath(templates);
-    QFile(templates + QStringLiteral("/Rechnung.doc")).open(QIODevice::WriteOnly);
-    TfmAnwendung window(TAnwendungContext{FDaten.get(), &options, nullptr, FProgram.path(), {}});
-    QCOMPARE(options.Option(QStringLiteral("RechnungMSWord"), QString()).toString(),
-             templates + QStringLiteral("/Rechnung.doc"));
-    // No such file beside the program either: left as it was.
-    QCOMPARE(options.Option(QStringLiteral("Mahnung1MSWord"), QString()).toString(),
-             QStringLiteral("Mahnung1.doc"));
-    QDir(templates).removeRecursively();
-    // Stored values are copies of the built data; the next test starts from them again.
-    options.SetOption(QStringLiteral("RechnungMSWord"), QStringLiteral("Rechnung.doc"));
 }
 
 void TstAnwendung::importRunsOnceWithTheSettingsPath_data()
