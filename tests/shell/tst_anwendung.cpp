@@ -46,7 +46,7 @@ public:
 
 void registerWindow(TWindowClass cls, const QString& caption)
 {
-    Yeno::FormRegistry::Register(
+    Yeno::FormRegistry::WindowClasses().Register(
         cls, [caption](QWidget* parent) -> QWidget* { return CreateForm<TTestWindow>(parent, caption); });
 }
 
@@ -131,7 +131,7 @@ void TstAnwendung::init()
     FErrors.clear();
     for (TWindowClass cls : {wcPatienten, wcTerminplanung, wcRechnungswesen, wcTutorial, wcTheorie,
                              wcNavigator, wcHilfe, wcKostenarten, wcOptionen})
-        Yeno::FormRegistry::Unregister(cls);
+        Yeno::FormRegistry::WindowClasses().Unregister(cls);
 }
 
 void TstAnwendung::cleanup()

@@ -219,8 +219,8 @@ void TestTCMDiagnostik::initTestCase()
 
 void TestTCMDiagnostik::cleanupTestCase()
 {
-    Yeno::FormRegistry::UnregisterDocking(mkDiagnostics);
-    Yeno::FormRegistry::UnregisterDocking(mkOutline);
+    Yeno::FormRegistry::DockingWindows().Unregister(mkDiagnostics);
+    Yeno::FormRegistry::DockingWindows().Unregister(mkOutline);
     FKatalog.reset();
     FImages.reset();
     FModule.reset();
