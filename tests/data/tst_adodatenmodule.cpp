@@ -71,7 +71,7 @@ void TstADODatenModule::connectsTheBuiltDataFolder()
     DataFolderFixture folder;
     const QDir built(QStringLiteral(YENO_BUILT_DATA_DIR));
     QVERIFY2(built.exists(QStringLiteral("YenoData.mdb")), "the build did not create the data folder");
-    DataFolderFixture::CopyFolder(built.absolutePath(), folder.Daten());
+    CopyFolder(built.absolutePath(), folder.Daten());
 
     Module module(folder);
     QVERIFY2(module.Errors.isEmpty(), qPrintable(module.Errors.join(QLatin1Char('\n'))));

@@ -1,3 +1,4 @@
+#include "copyfolder.h"
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
 #include "foundation/stdregistry.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -48,17 +48,6 @@ void registerWindow(TWindowClass cls, const QString& caption)
 {
     Yeno::FormRegistry::WindowClasses().Register(
         cls, [caption](QWidget* parent) -> QWidget* { return CreateForm<TTestWindow>(parent, caption); });
-}
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QDir(from).relativeFilePath(file).prepend(u'/');
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
 }
 
 QStringList enabledCommands(const TfmAnwendung& window)
@@ -121,7 +110,7 @@ private:
 
 void TstAnwendung::initTestCase()
 {
-    copyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FProgram.path() + QStringLiteral("/Daten"));
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FProgram.path() + QStringLiteral("/Daten"));
 }
 
 void TstAnwendung::init()

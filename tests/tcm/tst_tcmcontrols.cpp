@@ -1057,7 +1057,7 @@ void TestTCMControls::screenshotOfTheShippedSymptomTree()
 {
     // The symptom catalog as shipped, in a symptom tree with the program's view images.
     DataFolderFixture folder;
-    DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
     TDataModuleConfig config;
     config.ProgramFolder = folder.ProgramFolder();
     config.SettingsFile = folder.SettingsFile();
