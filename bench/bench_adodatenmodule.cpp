@@ -30,10 +30,7 @@ struct Folder {
     QString Daten() const { return Dir.path() + QStringLiteral("/Daten/"); }
     QString Settings() const { return Dir.path() + QStringLiteral("/bench.ini"); }
 
-    Folder()
-    {
-        DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), Daten());
-    }
+    Folder() { CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), Daten()); }
 
     std::unique_ptr<TADODatenModule> Module() const
     {

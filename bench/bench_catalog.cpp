@@ -2,6 +2,8 @@
 // synthetic catalogs against a bare read of the same two statements, and ID lists of
 // 5,000 IDs.
 
+#include "benchmain.h"
+#include "catalogfixture.h"
 #include "data/adodatenmodule.h"
 #include "data/schema.h"
 #include "foundation/treeindex.h"
@@ -9,7 +11,6 @@
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSqlQuery>
@@ -22,40 +23,13 @@
 
 namespace {
 
-QString uniqueName()
-{
-    static int counter = 0;
-    return QStringLiteral("bench-catalog-%1").arg(++counter);
-}
-
-// One catalog's two data sets on a practice and a language file.
-struct Source {
-    Source(const QString& practiceFile, const QString& languageFile, TCatalogState state)
-        : Practice(uniqueName()), Language(uniqueName())
-    {
-        Practice.SetFiles(practiceFile, {});
-        Language.SetFiles(languageFile, {});
-        if (!Practice.Open() || !Language.Open())
-            qFatal("cannot open the catalog files");
-        const TCatalogQueries queries = CatalogQueries(state);
-        DataSet.SetDatabase(Practice.Database());
-        DataSet.SetSQL(queries.DataSet);
-        Details.SetDatabase(Language.Database());
-        Details.SetSQL(queries.Details);
-    }
-    TADOConnection Practice;
-    TADOConnection Language;
-    TDataSet DataSet;
-    TDataSet Details;
-};
-
 // A symptom catalog of Count entries: headings of 50 items each, as deep catalogs
 // group them.
 struct SyntheticCatalog {
     explicit SyntheticCatalog(int count)
     {
         const QString practice = Dir.filePath(QStringLiteral("YenoData.mdb"));
-        const QString language = Dir.filePath(QStringLiteral("YenoLng.mdb"));
+        const QString language = Dir.filePath(QStringLiteral("Deutsch/YenoLng.mdb"));
         make(practice, Yeno::Schema::TDatabaseKind::Practice,
              QStringLiteral(
                  "INSERT INTO Symptomgliederung (SymptomgliederungsID, ParentID, Symptom, Bedeutung, "
@@ -67,30 +41,21 @@ struct SyntheticCatalog {
              QStringLiteral("INSERT INTO Symptomgliederungsangaben (SymptomgliederungsID, Text) "
                             "SELECT i, 'Symptom ' || ((i * 7919) % 100003) FROM n"),
              count);
-        Src = std::make_unique<Source>(practice, language, TCatalogState::csSymptome);
+        Src = std::make_unique<CatalogDatabase>(TCatalogState::csSymptome, Dir.path());
     }
 
     static void make(const QString& path, Yeno::Schema::TDatabaseKind kind, const QString& insert, int count)
     {
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-make"));
-            db.setDatabaseName(path);
-            db.open();
-            Yeno::Schema::Create(db, kind);
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral(
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
-                            .arg(count) +
-                        insert))
-                qFatal("cannot fill the synthetic catalog");
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-make"));
+        DataFolderFixture::MakeDatabase(path, kind);
+        DataFolderFixture::Sql(
+            path,
+            {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                 .arg(count) +
+             insert});
     }
 
     QTemporaryDir Dir;
-    std::unique_ptr<Source> Src;
+    std::unique_ptr<CatalogDatabase> Src;
 };
 
 // Built once per size; freed in main while the application object still exists.
@@ -104,19 +69,14 @@ SyntheticCatalog& synthetic(int count)
     return *c;
 }
 
-void loadOnce(Source& source, int indexBase, benchmark::State& state)
+void loadOnce(CatalogDatabase& source, int indexBase, benchmark::State& state)
 {
-    QTreeWidget tree;
-    Yeno::SetIndexBase(&tree, indexBase);
-    TCatalog catalog;
-    catalog.SetTreeView(&tree);
-    catalog.SetDataSet(&source.DataSet);
-    catalog.SetDetails(&source.Details);
+    Catalog catalog(source, indexBase);
     int loaded = 0;
-    catalog.OnTerminate = [&](TCatalog& sender) { loaded = sender.TreeIndex()->Count(); };
+    catalog.Cat->OnTerminate = [&](TCatalog& sender) { loaded = sender.TreeIndex()->Count(); };
     for (auto _ : state) {
-        catalog.LoadTree();
-        catalog.WaitFor();
+        catalog.Cat->LoadTree();
+        catalog.Cat->WaitFor();
     }
     state.counters["entries"] = loaded;
     state.SetItemsProcessed(state.iterations() * loaded);
@@ -127,8 +87,7 @@ void BM_LoadBuiltCatalog(benchmark::State& state)
     static const int bases[] = {3, 14, 9};
     const auto kind = static_cast<TCatalogState>(state.range(0));
     const QString folder = QStringLiteral(YENO_BUILT_DATA_DIR);
-    Source source(folder + QStringLiteral("/YenoData.mdb"), folder + QStringLiteral("/Deutsch/YenoLng.mdb"),
-                  kind);
+    CatalogDatabase source(kind, folder);
     loadOnce(source, bases[state.range(0)], state);
 }
 BENCHMARK(BM_LoadBuiltCatalog)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -143,18 +102,13 @@ BENCHMARK(BM_LoadSyntheticCatalog)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(ben
 // between two turns of the loop is the longest the window would not respond.
 void BM_LoadStall(benchmark::State& state)
 {
-    Source& source = *synthetic(int(state.range(0))).Src;
-    QTreeWidget tree;
-    Yeno::SetIndexBase(&tree, 14);
-    TCatalog catalog;
-    catalog.SetTreeView(&tree);
-    catalog.SetDataSet(&source.DataSet);
-    catalog.SetDetails(&source.Details);
+    CatalogDatabase& source = *synthetic(int(state.range(0))).Src;
+    Catalog catalog(source);
     double worst = 0;
     for (auto _ : state) {
         QEventLoop loop;
         bool done = false;
-        catalog.OnTerminate = [&](TCatalog&) {
+        catalog.Cat->OnTerminate = [&](TCatalog&) {
             done = true;
             loop.quit();
         };
@@ -169,7 +123,7 @@ void BM_LoadStall(benchmark::State& state)
         });
         clock.start();
         tick.start();
-        catalog.LoadTree();
+        catalog.Cat->LoadTree();
         if (!done)
             loop.exec();
         tick.stop();
@@ -183,10 +137,10 @@ BENCHMARK(BM_LoadStall)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(
 // The same two statements read in step on the GUI thread, nothing built.
 void BM_BareRead(benchmark::State& state)
 {
-    Source& source = *synthetic(int(state.range(0))).Src;
+    CatalogDatabase& source = *synthetic(int(state.range(0))).Src;
     for (auto _ : state) {
-        QSqlQuery rows(source.Practice.Database());
-        QSqlQuery texts(source.Language.Database());
+        QSqlQuery rows(source.Practice());
+        QSqlQuery texts(source.Language());
         rows.setForwardOnly(true);
         texts.setForwardOnly(true);
         rows.exec(source.DataSet.SQL());
@@ -225,15 +179,10 @@ BENCHMARK(BM_IDListRoundTrip)->Unit(benchmark::kMicrosecond);
 // headings, then written back.
 void BM_SelectionRoundTrip(benchmark::State& state)
 {
-    Source& source = *synthetic(20000).Src;
-    QTreeWidget master;
-    Yeno::SetIndexBase(&master, 14);
-    TCatalog catalog;
-    catalog.SetTreeView(&master);
-    catalog.SetDataSet(&source.DataSet);
-    catalog.SetDetails(&source.Details);
-    catalog.LoadTree();
-    catalog.WaitFor();
+    CatalogDatabase& source = *synthetic(20000).Src;
+    Catalog catalog(source);
+    catalog.Cat->LoadTree();
+    catalog.Cat->WaitFor();
     QList<qint32> ids;
     for (qint32 id : fiveThousandIds())
         if (id % 51 != 1)
@@ -244,7 +193,7 @@ void BM_SelectionRoundTrip(benchmark::State& state)
     TTreeIndex idx(&selection);
     QByteArray written;
     for (auto _ : state) {
-        catalog.LoadTreeFromBytes(stored, &idx);
+        catalog.Cat->LoadTreeFromBytes(stored, &idx);
         written = TCatalog::SaveTreeToBytes(&idx);
     }
     if (Yeno::IDList::Decode(written).size() != ids.size())
@@ -257,11 +206,5 @@ BENCHMARK(BM_SelectionRoundTrip)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    syntheticCatalogs.clear();
-    return 0;
+    return RunGuiBenchmarks(argc, argv, [] { syntheticCatalogs.clear(); });
 }

@@ -1,19 +1,10 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "platform/yenoerror.h"
 
 // A database or database-file error. It ends the current user action; the text is
 // what the error box shows.
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public EYenoError {
 public:
-    explicit EDatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
-    const QString& Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EYenoError::EYenoError;
 };

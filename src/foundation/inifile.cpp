@@ -254,8 +254,7 @@ std::optional<int> ToInteger(const std::optional<QString>& text)
 } // namespace
 
 EFileError::EFileError(const QString& fileName, const QString& message)
-    : std::runtime_error((fileName + QStringLiteral(": ") + message).toStdString()), FFileName(fileName),
-      FMessage(message)
+    : EYenoError(message, fileName + QStringLiteral(": ") + message), FFileName(fileName)
 {
 }
 

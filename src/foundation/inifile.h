@@ -13,22 +13,21 @@
 // Windows-1252 for files edited by hand; files we write are UTF-16LE with a
 // byte-order mark and CR LF line ends.
 
+#include "platform/yenoerror.h"
+
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 // The settings file could not be created, read for a change, or written. Carries the
 // file system's own error text, since that is what the user can act on.
-class EFileError : public std::runtime_error {
+class EFileError : public EYenoError {
 public:
     EFileError(const QString& fileName, const QString& message);
 
     const QString& FileName() const { return FFileName; }
-    const QString& Message() const { return FMessage; }
 
 private:
     QString FFileName;
-    QString FMessage;
 };
 
 class TIniFile {

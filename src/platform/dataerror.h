@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/yenoerror.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
-#include <stdexcept>
 
 // Ends the current user action silently: a handler that says "no" (a Cancel in a
 // question, a check that fails) throws it, and whoever started the action drops it.
@@ -14,16 +15,9 @@ public:
 
 // An error of the data-set layer or of the database beneath it. It ends the current
 // user action; its text is what the error box shows.
-class EDataSetError : public std::runtime_error {
+class EDataSetError : public EYenoError {
 public:
-    explicit EDataSetError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
-    const QString& Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EYenoError::EYenoError;
 };
 
 namespace Yeno {

@@ -621,7 +621,8 @@ void TfmAnwendung::InitCommands()
         for (const TOpenCommand& c : kOpenCommands)
             setCommandEnabled(c.Class, false);
         Command(QStringLiteral("itmKostenarten"))->setEnabled(false);
-        Command(QStringLiteral("itmOptionen"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcOptionen));
+        Command(QStringLiteral("itmOptionen"))
+            ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcOptionen));
         return;
     }
     buildLanguageMenu();
@@ -648,8 +649,10 @@ void TfmAnwendung::InitCommands()
     setMenus(true);
     for (const TOpenCommand& c : kOpenCommands)
         setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
-    Command(QStringLiteral("itmKostenarten"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcKostenarten));
-    Command(QStringLiteral("itmOptionen"))->setEnabled(Yeno::FormRegistry::IsRegistered(wcOptionen));
+    Command(QStringLiteral("itmKostenarten"))
+        ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcKostenarten));
+    Command(QStringLiteral("itmOptionen"))
+        ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcOptionen));
     UpdateWindowMenu();
 }
 
@@ -659,7 +662,8 @@ void TfmAnwendung::setCommandEnabled(TWindowClass windowClass, bool enabled)
     if (!c)
         return;
     // A window that does not exist yet in this build is never offered.
-    Command(QLatin1String(c->Item))->setEnabled(enabled && Yeno::FormRegistry::IsRegistered(windowClass));
+    Command(QLatin1String(c->Item))
+        ->setEnabled(enabled && Yeno::FormRegistry::WindowClasses().IsRegistered(windowClass));
 }
 
 QString TfmAnwendung::CommandOf(TWindowClass windowClass)
@@ -828,7 +832,7 @@ bool TfmAnwendung::WasActive(const QString& name) const
 void TfmAnwendung::openCommand(TWindowClass windowClass)
 {
     const TOpenCommand* c = commandFor(windowClass);
-    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::Factory(windowClass);
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::WindowClasses().Factory(windowClass);
     if (!c || !factory)
         return;
     QAction* action = Command(QLatin1String(c->Item));
@@ -862,7 +866,7 @@ void TfmAnwendung::openCommand(TWindowClass windowClass)
 
 void TfmAnwendung::runModal(TWindowClass windowClass)
 {
-    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::Factory(windowClass);
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::WindowClasses().Factory(windowClass);
     if (!factory)
         return;
     QAction* action =
@@ -892,7 +896,7 @@ void TfmAnwendung::readHintSettings(TStdRegistry& settings)
 
 void TfmAnwendung::runOptions()
 {
-    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::Factory(wcOptionen);
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::WindowClasses().Factory(wcOptionen);
     if (!factory)
         return;
     storeToolbarSettings();

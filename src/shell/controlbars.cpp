@@ -1,5 +1,6 @@
 #include "shell/controlbars.h"
 
+#include "platform/components.h"
 #include "platform/imagelist.h"
 #include "shell/bildermodule.h"
 
@@ -151,4 +152,35 @@ void TExpandTreeViewButton::Click()
         FIndex = -FIndex;
         SetImageIndex(ImageIndex() - old);
     }
+}
+
+TToolBarParts BuildToolBar(QWidget* parent, const QString& name, const QString& title,
+                           const QList<TToolBarEntry>& entries)
+{
+    TToolBarParts parts;
+    parts.Host = new THostControlBar(parent);
+    // Docks itself into its host bar.
+    parts.Bar = new TDockControlBar(parts.Host);
+    if (!name.isEmpty()) {
+        parts.Host->setObjectName(QStringLiteral("hcb") + name);
+        parts.Bar->setObjectName(QStringLiteral("dcb") + name);
+    }
+    parts.Bar->setWindowTitle(title);
+    for (const TToolBarEntry& entry : entries) {
+        if (entry.Kind == TToolBarEntry::tkSeparator) {
+            parts.Bar->addSeparator();
+            continue;
+        }
+        TLinkedButton* button = entry.Kind == TToolBarEntry::tkExpandButton
+                                    ? new TExpandTreeViewButton(parts.Bar)
+                                    : new TLinkedButton(parts.Bar);
+        button->setObjectName(entry.Name);
+        button->setAutoRaise(true);
+        Yeno::SetHint(button, entry.Hint);
+        if (entry.ImageIndex >= 0)
+            button->SetImageIndex(entry.ImageIndex);
+        parts.Bar->addWidget(button);
+        parts.Buttons.append(button);
+    }
+    return parts;
 }

@@ -2,7 +2,9 @@
 
 #include "shell/displayadaptable.h"
 
+#include <QList>
 #include <QPointer>
+#include <QString>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -90,3 +92,30 @@ public:
 private:
     int FIndex = -1;
 };
+
+// One entry of a window's tool bar, from the left.
+struct TToolBarEntry {
+    enum TKind { tkButton, tkExpandButton, tkSeparator };
+    TKind Kind = tkButton;
+    QString Name{}; // the button's component name; none when empty
+    QString Hint{};
+    int ImageIndex = -1; // in the action images; -1 leaves it to the window
+};
+
+// The parts BuildToolBar makes.
+struct TToolBarParts {
+    THostControlBar* Host = nullptr;
+    TDockControlBar* Bar = nullptr;
+    QList<TLinkedButton*> Buttons; // one a button entry, in their order
+
+    template <class T = TLinkedButton> T* Button(int index) const
+    {
+        return qobject_cast<T*>(Buttons.at(index));
+    }
+};
+
+// A window's tool bar: a host control bar under parent with its bar docked in it and a
+// raised button for each entry. A name, when given, names the parts hcb<name> and
+// dcb<name>; the title is the bar's own.
+TToolBarParts BuildToolBar(QWidget* parent, const QString& name, const QString& title,
+                           const QList<TToolBarEntry>& entries);

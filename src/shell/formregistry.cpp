@@ -2,77 +2,47 @@
 
 #include "platform/messages.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
-namespace {
-
-QHash<quintptr, Yeno::FormRegistry::TFactory>& factories()
-{
-    static QHash<quintptr, Yeno::FormRegistry::TFactory> table;
-    return table;
-}
-
-QHash<quintptr, Yeno::FormRegistry::TDockingFactory>& dockingFactories()
-{
-    static QHash<quintptr, Yeno::FormRegistry::TDockingFactory> table;
-    return table;
-}
-
-} // namespace
-
 namespace Yeno::FormRegistry {
 
-void Register(TWindowClass windowClass, const TFactory& factory)
+void TRegistry::Register(quintptr key, const TFactory& factory)
 {
     if (factory)
-        factories().insert(windowClass, factory);
+        FFactories.insert(key, factory);
 }
 
-void Unregister(TWindowClass windowClass)
+void TRegistry::Unregister(quintptr key)
 {
-    factories().remove(windowClass);
+    FFactories.remove(key);
 }
 
-bool IsRegistered(TWindowClass windowClass)
+bool TRegistry::IsRegistered(quintptr key) const
 {
-    return factories().contains(windowClass);
+    return FFactories.contains(key);
 }
 
-TFactory Factory(TWindowClass windowClass)
+TFactory TRegistry::Factory(quintptr key) const
 {
-    return factories().value(windowClass);
+    return FFactories.value(key);
 }
 
-} // namespace Yeno::FormRegistry
-
-namespace Yeno::FormRegistry {
-
-void RegisterDocking(quintptr key, const TDockingFactory& factory)
+TRegistry& WindowClasses()
 {
-    if (factory)
-        dockingFactories().insert(key, factory);
+    static TRegistry registry;
+    return registry;
 }
 
-void UnregisterDocking(quintptr key)
+TRegistry& DockingWindows()
 {
-    dockingFactories().remove(key);
-}
-
-bool IsDockingRegistered(quintptr key)
-{
-    return dockingFactories().contains(key);
-}
-
-TDockingFactory DockingFactory(quintptr key)
-{
-    return dockingFactories().value(key);
+    static TRegistry registry;
+    return registry;
 }
 
 QWidget* OpenDocking(quintptr key, const void* payload)
 {
-    const TDockingFactory factory = DockingFactory(key);
+    const TFactory factory = DockingWindows().Factory(key);
     if (!factory)
         return nullptr;
     QWidget* window = factory(nullptr);

@@ -2,6 +2,7 @@
 
 #include "shell/formmessages.h"
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -23,18 +24,31 @@ enum TWindowClass : quintptr {
 };
 
 // The factories of the windows that exist. Each subsystem registers its windows at start;
-// a command whose class has no factory stays disabled, so nothing opens a stand-in.
+// a command whose window has no factory stays disabled, so nothing opens a stand-in.
 namespace Yeno::FormRegistry {
 
-// Creates the window with the main window's frame as parent. Host windows are shown by the
-// main window; a modal window runs its own loop and is freed by its caller. The result
-// of a modal window (options: bit 0 connections changed, bit 1 display size changed).
+// Creates a window. For a window class the parent is the main window's frame: host windows
+// are shown by the main window; a modal window runs its own loop and is freed by its
+// caller (the result of the options window: bit 0 connections changed, bit 1 display size
+// changed). A docking window is created free (a TDockForm, normally with
+// CreateForm<T>(owner) and no owner), so the application owns it, and it frees itself
+// when closed.
 using TFactory = std::function<QWidget*(QWidget* parent)>;
 
-void Register(TWindowClass windowClass, const TFactory& factory);
-void Unregister(TWindowClass windowClass);
-bool IsRegistered(TWindowClass windowClass);
-TFactory Factory(TWindowClass windowClass);
+// Window factories by key.
+class TRegistry {
+public:
+    void Register(quintptr key, const TFactory& factory);
+    void Unregister(quintptr key);
+    bool IsRegistered(quintptr key) const;
+    TFactory Factory(quintptr key) const;
+
+private:
+    QHash<quintptr, TFactory> FFactories;
+};
+
+// The windows the main window opens, by TWindowClass.
+TRegistry& WindowClasses();
 
 } // namespace Yeno::FormRegistry
 
@@ -59,14 +73,9 @@ constexpr quintptr MessageKeyOf(quintptr dockingKey)
     return dockingKey & 0xFF;
 }
 
-// Creates a free docking window (a TDockForm, normally with CreateForm<T>(owner)); owner is
-// none, so the application owns it, and it frees itself when closed.
-using TDockingFactory = std::function<QWidget*(QWidget* owner)>;
-
-void RegisterDocking(quintptr key, const TDockingFactory& factory);
-void UnregisterDocking(quintptr key);
-bool IsDockingRegistered(quintptr key);
-TDockingFactory DockingFactory(quintptr key);
+// The docking windows, by docking key. A registry of its own, since docking keys and window
+// classes share numbers.
+TRegistry& DockingWindows();
 
 // Creates the window of the docking key, sends it WM_FORMCOMMAND with
 // FormCommand(MessageKeyOf(key), fcShowRecord) and the payload's address as LParam (the

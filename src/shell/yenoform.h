@@ -3,6 +3,7 @@
 #include "foundation/varavltree.h"
 #include "platform/localizable.h"
 #include "platform/messages.h"
+#include "platform/yenoerror.h"
 #include "shell/displayadaptable.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 class QAction;
 class QMenu;
@@ -21,13 +21,9 @@ class QTabBar;
 class TYenoForm;
 
 // A window that cannot be built as designed (a control registered twice for scaling).
-class EFormError : public std::runtime_error {
+class EFormError : public EYenoError {
 public:
-    explicit EFormError(const QString& message) : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString& Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EYenoError::EYenoError;
 };
 
 // Where a search field sits, so that the search dialog can bring it into view.

@@ -7,7 +7,7 @@
 // significance) and TAkupunkturTree (points, ordered by Reihenfolge).
 //
 // Menu entries open docking windows through Yeno::FormRegistry::OpenDocking; an entry
-// whose window is not registered (RegisterDocking) stays disabled.
+// whose window is not registered (DockingWindows) stays disabled.
 
 #include "tcm/captions.h"
 #include "tcm/catalog.h"

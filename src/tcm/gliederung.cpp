@@ -51,20 +51,14 @@ TfmGliederung::TfmGliederung(QWidget* owner) : TDockForm(owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    FBarHost = new THostControlBar(this);
-    FBarHost->setObjectName(QStringLiteral("hcbUebersicht"));
-    // Docks itself into its host bar.
-    FBar = new TDockControlBar(FBarHost);
-    FBar->setObjectName(QStringLiteral("dcbUebersicht"));
-    FBar->setWindowTitle(QStringLiteral("Übersicht"));
-    FAnsicht = new TExpandTreeViewButton(FBar);
-    FAnsicht->setObjectName(QStringLiteral("tbtnAnsicht"));
-    FAnsicht->setAutoRaise(true);
-    Yeno::SetHint(FAnsicht, QStringLiteral("|Ansicht umschalten"));
-    FAnsicht->SetImageIndex(kAnsichtImage);
+    const TToolBarParts bar = BuildToolBar(this, QStringLiteral("Uebersicht"), QStringLiteral("Übersicht"),
+                                           {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnAnsicht"),
+                                             QStringLiteral("|Ansicht umschalten"), kAnsichtImage}});
+    FBarHost = bar.Host;
+    FBar = bar.Bar;
+    FAnsicht = bar.Button<TExpandTreeViewButton>(0);
     // The trees are loaded fully expanded.
     FAnsicht->SetExpanded(true);
-    FBar->addWidget(FAnsicht);
     layout->addWidget(FBarHost);
 
     FTCMDiagnosen = new TTCMTree(this);

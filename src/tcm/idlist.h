@@ -1,21 +1,15 @@
 #pragma once
 
+#include "platform/yenoerror.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <stdexcept>
 
 // A piece of a stored ID list that is not a decimal integer.
-class EConvertError : public std::runtime_error {
+class EConvertError : public EYenoError {
 public:
-    explicit EConvertError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
-    const QString& Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EYenoError::EYenoError;
 };
 
 // The catalog ID list as memo columns store it (Befragungen.SymptomIDList and

@@ -115,13 +115,12 @@ void TfmKatalog::buildControls()
         search = new TSrchAVLTrvEdit(searchPanel);
         searchLayout->addWidget(search);
         Yeno::SetHint(search, searchHint);
-        barHost = new THostControlBar(panel);
-        bar = new TDockControlBar(barHost);
-        bar->setWindowTitle(barName);
-        expand = new TExpandTreeViewButton(bar);
-        expand->setAutoRaise(true);
-        Yeno::SetHint(expand, QStringLiteral("|Ansicht umschalten"));
-        bar->addWidget(expand);
+        const TToolBarParts parts =
+            BuildToolBar(panel, QString(), barName,
+                         {{TToolBarEntry::tkExpandButton, QString(), QStringLiteral("|Ansicht umschalten")}});
+        barHost = parts.Host;
+        bar = parts.Bar;
+        expand = parts.Button<TExpandTreeViewButton>(0);
         panelLayout->addWidget(searchPanel);
         panelLayout->addWidget(barHost);
     };

@@ -171,25 +171,16 @@ void TfmTCMDiagnostik::buildControls()
     auto* symptomeLayout = new QVBoxLayout(symptome);
     symptomeLayout->setContentsMargins(0, 0, 0, 0);
     symptomeLayout->setSpacing(0);
-    FBarHost = new THostControlBar(symptome);
-    FBarHost->setObjectName(QStringLiteral("hcbSymptome"));
-    // Docks itself into its host bar.
-    FBar = new TDockControlBar(FBarHost);
-    FBar->setObjectName(QStringLiteral("dcbSymptome"));
-    FBar->setWindowTitle(QStringLiteral("Symptome"));
-    FAnsicht = new TExpandTreeViewButton(FBar);
-    FAnsicht->setObjectName(QStringLiteral("tbtnAnsicht"));
-    FAnsicht->setAutoRaise(true);
-    Yeno::SetHint(FAnsicht, QStringLiteral("|Ansicht umschalten"));
-    FAnsicht->SetImageIndex(kAnsichtImage);
-    FBar->addWidget(FAnsicht);
-    FBar->addSeparator();
-    FKatalogButton = new TLinkedButton(FBar);
-    FKatalogButton->setObjectName(QStringLiteral("tbtnSymptomKatalog"));
-    FKatalogButton->setAutoRaise(true);
-    Yeno::SetHint(FKatalogButton, QStringLiteral("|Symptom-Katalog"));
-    FKatalogButton->SetImageIndex(kKatalogImage);
-    FBar->addWidget(FKatalogButton);
+    const TToolBarParts bar = BuildToolBar(symptome, QStringLiteral("Symptome"), QStringLiteral("Symptome"),
+                                           {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnAnsicht"),
+                                             QStringLiteral("|Ansicht umschalten"), kAnsichtImage},
+                                            {TToolBarEntry::tkSeparator},
+                                            {TToolBarEntry::tkButton, QStringLiteral("tbtnSymptomKatalog"),
+                                             QStringLiteral("|Symptom-Katalog"), kKatalogImage}});
+    FBarHost = bar.Host;
+    FBar = bar.Bar;
+    FAnsicht = bar.Button<TExpandTreeViewButton>(0);
+    FKatalogButton = bar.Button(1);
     connect(FKatalogButton, &QToolButton::clicked, this,
             [this] { Yeno::RunUserAction([this] { EditSymptoms(); }); });
 

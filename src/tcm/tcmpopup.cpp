@@ -29,7 +29,7 @@ QAction* AddSeparator(QMenu* menu)
 void EnableDockingItem(QAction* item, quintptr key, int activeID)
 {
     if (item)
-        item->setEnabled(activeID > 0 && Yeno::FormRegistry::IsDockingRegistered(key));
+        item->setEnabled(activeID > 0 && Yeno::FormRegistry::DockingWindows().IsRegistered(key));
 }
 
 void TTCMItems::Build(QMenu* menu, const std::function<int()>& activeID,

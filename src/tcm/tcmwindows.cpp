@@ -9,9 +9,9 @@ namespace Yeno {
 
 void RegisterTCMWindows()
 {
-    FormRegistry::RegisterDocking(
+    FormRegistry::DockingWindows().Register(
         mkDiagnostics, [](QWidget* owner) -> QWidget* { return CreateForm<TfmTCMDiagnostik>(owner); });
-    FormRegistry::RegisterDocking(
+    FormRegistry::DockingWindows().Register(
         mkOutline, [](QWidget* owner) -> QWidget* { return CreateForm<TfmGliederung>(owner); });
 }
 

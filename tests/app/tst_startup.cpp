@@ -1,7 +1,7 @@
+#include "copyfolder.h"
 #include "foundation/stdregistry.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,21 +10,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
-} // namespace
 
 // The program as the user starts it: its own folder with "Daten" beside it.
 class TstStartup : public QObject {
@@ -56,7 +41,7 @@ void TstStartup::init()
     FDir = std::make_unique<QTemporaryDir>();
     FProgram = FDir->filePath(QStringLiteral("yenoprofessional"));
     QVERIFY(QFile::copy(QStringLiteral(YENO_PROGRAM), FProgram));
-    copyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FDir->filePath(QStringLiteral("Daten")));
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FDir->filePath(QStringLiteral("Daten")));
 }
 
 QJsonObject TstStartup::run()

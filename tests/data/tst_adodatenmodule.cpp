@@ -73,7 +73,7 @@ void TstADODatenModule::connectsTheBuiltDataFolder()
     DataFolderFixture folder;
     const QDir built(QStringLiteral(YENO_BUILT_DATA_DIR));
     QVERIFY2(built.exists(QStringLiteral("YenoData.mdb")), "the build did not create the data folder");
-    DataFolderFixture::CopyFolder(built.absolutePath(), folder.Daten());
+    CopyFolder(built.absolutePath(), folder.Daten());
 
     Module module(folder);
     QVERIFY2(module.Errors.isEmpty(), qPrintable(module.Errors.join(QLatin1Char('\n'))));
@@ -223,7 +223,7 @@ void TstADODatenModule::olderPracticeFileIsUpgraded()
     QFETCH(int, contentRevision);
     QFETCH(QString, error);
     DataFolderFixture folder;
-    DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
     DataFolderFixture::Sql(folder.Daten() + "YenoData.mdb", shippedChange);
     // The practice's own file, kept apart from the shipped one, as the program wrote it before the
     // content stamp came.

@@ -1,3 +1,4 @@
+#include "copyfolder.h"
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
 #include "foundation/stdregistry.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -48,19 +48,8 @@ public:
 
 void registerWindow(TWindowClass cls, const QString& caption)
 {
-    Yeno::FormRegistry::Register(
+    Yeno::FormRegistry::WindowClasses().Register(
         cls, [caption](QWidget* parent) -> QWidget* { return CreateForm<TTestWindow>(parent, caption); });
-}
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QDir(from).relativeFilePath(file).prepend(u'/');
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
 }
 
 QStringList enabledCommands(const TfmAnwendung& window)
@@ -123,7 +112,7 @@ private:
 
 void TstAnwendung::initTestCase()
 {
-    copyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FProgram.path() + QStringLiteral("/Daten"));
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FProgram.path() + QStringLiteral("/Daten"));
 }
 
 void TstAnwendung::init()
@@ -133,7 +122,7 @@ void TstAnwendung::init()
     FErrors.clear();
     for (TWindowClass cls : {wcPatienten, wcTerminplanung, wcRechnungswesen, wcTutorial, wcTheorie,
                              wcNavigator, wcHilfe, wcKostenarten, wcOptionen})
-        Yeno::FormRegistry::Unregister(cls);
+        Yeno::FormRegistry::WindowClasses().Unregister(cls);
 }
 
 void TstAnwendung::cleanup()

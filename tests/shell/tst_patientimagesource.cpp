@@ -1,4 +1,4 @@
-#include "../data/sharedqueriesfixture.h"
+#include "sharedqueriesfixture.h"
 #include "shell/bildermodule.h"
 #include "shell/patientimagesource.h"
 

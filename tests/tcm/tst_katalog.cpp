@@ -205,7 +205,7 @@ private Q_SLOTS:
     void loadsThroughTheModuleAndFollowsSignificanceChanges()
     {
         DataFolderFixture folder;
-        DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
+        CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
         TDataModuleConfig config;
         config.ProgramFolder = folder.ProgramFolder();
         config.SettingsFile = folder.SettingsFile();

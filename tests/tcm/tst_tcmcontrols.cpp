@@ -224,7 +224,7 @@ constexpr quintptr kDockingKeys[] = {mkPointResearch, mkCharts, mkInformation,
 void registerFakeWindows()
 {
     for (const quintptr key : kDockingKeys)
-        Yeno::FormRegistry::RegisterDocking(key, [key](QWidget* owner) -> QWidget* {
+        Yeno::FormRegistry::DockingWindows().Register(key, [key](QWidget* owner) -> QWidget* {
             auto* window = CreateForm<TFakeReferenceWindow>(owner);
             window->DockingKey = key;
             TFakeReferenceWindow::Windows.append(window);
@@ -235,7 +235,7 @@ void registerFakeWindows()
 void unregisterFakeWindows()
 {
     for (const quintptr key : kDockingKeys)
-        Yeno::FormRegistry::UnregisterDocking(key);
+        Yeno::FormRegistry::DockingWindows().Unregister(key);
     for (const QPointer<TFakeReferenceWindow>& window : std::as_const(TFakeReferenceWindow::Windows)) {
         delete window.data();
     }
@@ -482,8 +482,9 @@ void TestTCMControls::unregisteredWindowStaysDisabled()
     QVERIFY(tree.itmSehrWichtig()->isEnabled());
 
     // Only the point information window: charts stay off in the point tree.
-    Yeno::FormRegistry::RegisterDocking(Yeno::FormRegistry::dkPointInformation,
-                                        [](QWidget* owner) -> QWidget* { return new QWidget(owner); });
+    Yeno::FormRegistry::DockingWindows().Register(
+        Yeno::FormRegistry::dkPointInformation,
+        [](QWidget* owner) -> QWidget* { return new QWidget(owner); });
     TAkupunkturTree points;
     points.SetIndexBase(9);
     auto* node = new QTreeWidgetItem(&points, QStringList{QStringLiteral("Lu 1")});
@@ -498,8 +499,8 @@ void TestTCMControls::unregisteredWindowStaysDisabled()
     QVERIFY(!points.itmAkupunkturtafeln()->isEnabled());
     QVERIFY(points.itmPunktinformationen()->isEnabled());
     // The TCM information window is another one: mkInformation alone does not enable it.
-    QVERIFY(!Yeno::FormRegistry::IsDockingRegistered(mkInformation));
-    Yeno::FormRegistry::UnregisterDocking(Yeno::FormRegistry::dkPointInformation);
+    QVERIFY(!Yeno::FormRegistry::DockingWindows().IsRegistered(mkInformation));
+    Yeno::FormRegistry::DockingWindows().Unregister(Yeno::FormRegistry::dkPointInformation);
     points.PreparePopup(centerOf(points, node));
     QVERIFY(!points.itmPunktinformationen()->isEnabled());
     points.clear();
@@ -884,8 +885,8 @@ void TestTCMControls::payloadsReachTheRegisteredWindows()
     QCOMPARE(log[5].IndexCount, 0);
 
     // Without a registered window nothing opens.
-    QVERIFY(Yeno::FormRegistry::IsDockingRegistered(mkDiagnostics));
-    QVERIFY(!Yeno::FormRegistry::IsDockingRegistered(mkOutline));
+    QVERIFY(Yeno::FormRegistry::DockingWindows().IsRegistered(mkDiagnostics));
+    QVERIFY(!Yeno::FormRegistry::DockingWindows().IsRegistered(mkOutline));
     QCOMPARE(Yeno::FormRegistry::OpenDocking(mkOutline, nullptr), nullptr);
     QCOMPARE(Yeno::FormRegistry::MessageKeyOf(Yeno::FormRegistry::dkPointInformation), mkInformation);
 }
@@ -1056,7 +1057,7 @@ void TestTCMControls::screenshotOfTheShippedSymptomTree()
 {
     // The symptom catalog as shipped, in a symptom tree with the program's view images.
     DataFolderFixture folder;
-    DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
     TDataModuleConfig config;
     config.ProgramFolder = folder.ProgramFolder();
     config.SettingsFile = folder.SettingsFile();

@@ -189,7 +189,7 @@ private:
 void TestTCMDiagnostik::initTestCase()
 {
     FFolder = std::make_unique<DataFolderFixture>();
-    DataFolderFixture::CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
     TDataModuleConfig config;
     config.ProgramFolder = FFolder->ProgramFolder();
     config.SettingsFile = FFolder->SettingsFile();
@@ -219,8 +219,8 @@ void TestTCMDiagnostik::initTestCase()
 
 void TestTCMDiagnostik::cleanupTestCase()
 {
-    Yeno::FormRegistry::UnregisterDocking(mkDiagnostics);
-    Yeno::FormRegistry::UnregisterDocking(mkOutline);
+    Yeno::FormRegistry::DockingWindows().Unregister(mkDiagnostics);
+    Yeno::FormRegistry::DockingWindows().Unregister(mkOutline);
     FKatalog.reset();
     FImages.reset();
     FModule.reset();

@@ -14,6 +14,8 @@
 // A drawing holds its layers as top-level groups <g id="haut">, <g id="muskeln">,
 // <g id="knochen"> and <g id="organe">; what lies outside them is drawn on every layer.
 
+#include "common/toolmain.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -30,17 +32,13 @@
 #include <QTextStream>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
+using Yeno::Tool::Fail;
+
 const std::array<QString, 4> kLayers = {QStringLiteral("haut"), QStringLiteral("muskeln"),
                                         QStringLiteral("knochen"), QStringLiteral("organe")};
-
-void Fail(const QString& message)
-{
-    std::fprintf(stderr, "yeno-chartrender: %s\n", qPrintable(message));
-}
 
 // The drawing with every layer group but one switched off.
 QByteArray LayerSource(const QByteArray& svg, int layer)
@@ -330,17 +328,13 @@ int Review(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    // Rendering needs no screen; the build may run without one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Yeno::Tool::RunWithoutScreen();
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--all"))
-        return RenderAll(args[2], args[3]);
-    if (args.size() >= 4 && args[1] == QLatin1String("--review"))
-        return Review(args.mid(2));
-    std::fprintf(stderr, "usage: yeno-chartrender --all <chart folder> <output folder>\n"
-                         "       yeno-chartrender --review <chart.svg> <out.png> [--weights h,m,k,o]\n"
-                         "                        [--points <placements.tsv> <codes.tsv> <chart ID>]\n");
-    return 2;
+    return Yeno::Tool::RunCommand(
+        app.arguments(),
+        QStringLiteral("usage: yeno-chartrender --all <chart folder> <output folder>\n"
+                       "       yeno-chartrender --review <chart.svg> <out.png> [--weights h,m,k,o]\n"
+                       "                        [--points <placements.tsv> <codes.tsv> <chart ID>]"),
+        {{QStringLiteral("--all"), 2, 2, [](const QStringList& args) { return RenderAll(args[0], args[1]); }},
+         {QStringLiteral("--review"), 2, Yeno::Tool::TCommand::kNoLimit, Review}});
 }

@@ -1,24 +1,23 @@
 #pragma once
 
+#include "platform/yenoerror.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace Yeno::DataBuilder {
 
 // A fault in the content files: which file (relative to the content folder), which line
 // (0 when the fault concerns the file as a whole) and what is wrong.
-class EContentError : public std::runtime_error {
+class EContentError : public EYenoError {
 public:
     EContentError(const QString& file, int line, const QString& message)
-        : std::runtime_error(Format(file, line, message).toStdString()), FFile(file), FLine(line),
-          FMessage(message)
+        : EYenoError(message, Format(file, line, message)), FFile(file), FLine(line)
     {
     }
 
     const QString& File() const { return FFile; }
     int Line() const { return FLine; }
-    const QString& Message() const { return FMessage; }
-    QString Text() const { return Format(FFile, FLine, FMessage); }
+    QString Text() const { return Format(FFile, FLine, Message()); }
 
     static QString Format(const QString& file, int line, const QString& message)
     {
@@ -29,7 +28,6 @@ public:
 private:
     QString FFile;
     int FLine;
-    QString FMessage;
 };
 
 } // namespace Yeno::DataBuilder

@@ -4,6 +4,7 @@
 //   yeno-databuilder --content <content folder> --check
 //   --pictures <folder>: where the chart layers rendered by yeno-chartrender lie
 
+#include "common/toolmain.h"
 #include "contenterror.h"
 #include "data/databaseerror.h"
 #include "databuilder.h"
@@ -11,19 +12,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <cstdio>
-
-namespace {
-
-void Print(FILE* stream, const QString& text)
-{
-    std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
+    using namespace Yeno::Tool;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("yeno-databuilder"));
 
@@ -48,8 +40,7 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     if (!parser.isSet(content) || (!parser.isSet(check) && !parser.isSet(output))) {
-        Print(stderr, parser.helpText());
-        return 2;
+        return Usage(parser.helpText());
     }
     const QString contentDir = QDir(parser.value(content)).absolutePath();
     const QString picturesDir =

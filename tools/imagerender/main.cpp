@@ -14,6 +14,7 @@
 //       A contact sheet of every picture at the three sizes (and the disabled look at
 //       16 px), each enlarged by zoom without smoothing so single pixels can be judged.
 
+#include "common/toolmain.h"
 #include "platform/imagelist.h"
 
 #include <QColor>
@@ -24,16 +25,12 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
-#include <cstdio>
 
 namespace {
 
-constexpr int kSizes[] = {16, 24, 32};
+using Yeno::Tool::Fail;
 
-void Fail(const QString& message)
-{
-    std::fprintf(stderr, "yeno-imagerender: %s\n", qPrintable(message));
-}
+constexpr int kSizes[] = {16, 24, 32};
 
 QImage Render(const QString& svgFile, int size)
 {
@@ -194,23 +191,23 @@ int Sheet(const QString& root, const QString& out, int zoom)
 
 int main(int argc, char** argv)
 {
-    // Rendering needs no screen; the build may run without one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Yeno::Tool::RunWithoutScreen();
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--all"))
-        return RenderAll(args[2], args[3]);
-    if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("--sheet"))
-        return Sheet(args[2], args[3], args.size() == 5 ? std::max(1, args[4].toInt()) : 1);
-    if (args.size() == 4 && args[1].endsWith(QLatin1String(".svg"))) {
-        bool ok = false;
-        const int size = args[2].toInt(&ok);
-        if (ok && size > 0 && size <= 1024)
-            return RenderOne(args[1], size, args[3]);
-    }
-    std::fprintf(stderr, "usage: yeno-imagerender --all <source folder> <output folder>\n"
-                         "       yeno-imagerender <file.svg> <size> <out.png>\n"
-                         "       yeno-imagerender --sheet <source folder> <out.png> [zoom]\n");
-    return 2;
+    const QString usage = QStringLiteral("usage: yeno-imagerender --all <source folder> <output folder>\n"
+                                         "       yeno-imagerender <file.svg> <size> <out.png>\n"
+                                         "       yeno-imagerender --sheet <source folder> <out.png> [zoom]");
+    return Yeno::Tool::RunCommand(
+        app.arguments(), usage,
+        {{QStringLiteral("--all"), 2, 2, [](const QStringList& args) { return RenderAll(args[0], args[1]); }},
+         {QStringLiteral("--sheet"), 2, 3,
+          [](const QStringList& args) {
+              return Sheet(args[0], args[1], args.size() == 3 ? std::max(1, args[2].toInt()) : 1);
+          }},
+         {QString(), 3, 3, [&usage](const QStringList& args) {
+              bool ok = false;
+              const int size = args[1].toInt(&ok);
+              if (!args[0].endsWith(QLatin1String(".svg")) || !ok || size <= 0 || size > 1024)
+                  return Yeno::Tool::Usage(usage);
+              return RenderOne(args[0], size, args[2]);
+          }}});
 }

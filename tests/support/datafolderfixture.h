@@ -3,6 +3,7 @@
 // Builds small data folders (practice, picture, workgroup and language files) in a
 // temporary folder, with the same schema code the data builder uses.
 
+#include "copyfolder.h"
 #include "data/schema.h"
 #include "data/workgroup.h"
 
@@ -83,18 +84,6 @@ public:
         MakeDatabase(Daten() + QStringLiteral("Deutsch/YenoLng.mdb"), K::Language, "3.1", {}, 7, "Deutsch", "Team");
         Yeno::Workgroup::CreateFile(Daten() + QStringLiteral("System.mdw"), QStringLiteral("Zuv"),
                                     QStringLiteral("MOZK"));
-    }
-
-    // A copy of a whole folder, so that tests and benchmarks leave the built data untouched.
-    static void CopyFolder(const QString& from, const QString& to)
-    {
-        QDir().mkpath(to);
-        for (const QFileInfo& info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (info.isDir())
-                CopyFolder(info.absoluteFilePath(), to + QLatin1Char('/') + info.fileName());
-            else
-                QFile::copy(info.absoluteFilePath(), to + QLatin1Char('/') + info.fileName());
-        }
     }
 
     static QByteArray Bytes(const QString& path)
