@@ -4,6 +4,7 @@
 
 #include "data/databaseerror.h"
 #include "data/schema.h"
+#include "platform/transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,30 +101,27 @@ void CreateFile(const QString& path, const QString& user, const QString& passwor
     try {
         TScopedConnection connection(path, false);
         QSqlDatabase db = connection.Database();
-        if (!connection.IsOpen() || !db.transaction())
+        if (!connection.IsOpen())
             throw EDatabaseError(db.lastError().text());
-        try {
-            Schema::CreateIdentityTable(db);
-            Schema::WriteIdentity(db, Identity);
-            QSqlQuery query(db);
-            Exec(query,
-                 QStringLiteral("CREATE TABLE Benutzer (Name TEXT NOT NULL UNIQUE COLLATE NOCASE, "
-                                "Salz BLOB NOT NULL, Hash BLOB NOT NULL, Iterationen INTEGER NOT NULL)"));
-            query.prepare(QStringLiteral("INSERT INTO Benutzer (Name, Salz, Hash, Iterationen) "
-                                         "VALUES (:Name, :Salz, :Hash, :Iterationen)"));
-            query.bindValue(QStringLiteral(":Name"), user);
-            query.bindValue(QStringLiteral(":Salz"), salt);
-            query.bindValue(QStringLiteral(":Hash"), hash);
-            query.bindValue(QStringLiteral(":Iterationen"), Iterations);
-            if (!query.exec())
-                throw EDatabaseError(query.lastError().text());
-            query.finish();
-            if (!db.commit())
-                throw EDatabaseError(db.lastError().text());
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        TTransaction transaction(db, TTransaction::TRequire);
+        if (!transaction.IsActive())
+            throw EDatabaseError(transaction.ErrorText());
+        Schema::CreateIdentityTable(db);
+        Schema::WriteIdentity(db, Identity);
+        QSqlQuery query(db);
+        Exec(query, QStringLiteral("CREATE TABLE Benutzer (Name TEXT NOT NULL UNIQUE COLLATE NOCASE, "
+                                   "Salz BLOB NOT NULL, Hash BLOB NOT NULL, Iterationen INTEGER NOT NULL)"));
+        query.prepare(QStringLiteral("INSERT INTO Benutzer (Name, Salz, Hash, Iterationen) "
+                                     "VALUES (:Name, :Salz, :Hash, :Iterationen)"));
+        query.bindValue(QStringLiteral(":Name"), user);
+        query.bindValue(QStringLiteral(":Salz"), salt);
+        query.bindValue(QStringLiteral(":Hash"), hash);
+        query.bindValue(QStringLiteral(":Iterationen"), Iterations);
+        if (!query.exec())
+            throw EDatabaseError(query.lastError().text());
+        query.finish();
+        if (!transaction.Commit())
+            throw EDatabaseError(transaction.ErrorText());
     } catch (...) {
         // A half-written file must not pass for a workgroup file later.
         QFile::remove(path);

@@ -1,9 +1,8 @@
 #include "platform/dataset.h"
 
 #include "platform/dataerror.h"
+#include "platform/transaction.h"
 
-#include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -17,76 +16,6 @@ TDataSet::TColumnInfoProvider& defaultColumnInfo()
 {
     static TDataSet::TColumnInfoProvider provider;
     return provider;
-}
-
-QString quoted(const QString& identifier)
-{
-    QString id = identifier;
-    id.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + id + QLatin1Char('"');
-}
-
-bool isIdentStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_');
-}
-
-bool isIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// Replaces each ":Name" outside literals by '?' and lists the names in order of use.
-QString positionalStatement(const QString& sql, QStringList& uses, QStringList& names)
-{
-    QString out;
-    out.reserve(sql.size());
-    uses.clear();
-    names.clear();
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            const int end = sql.indexOf(close, i + 1);
-            const int stop = end < 0 ? sql.size() - 1 : end;
-            out += sql.mid(i, stop - i + 1);
-            i = stop;
-            continue;
-        }
-        if (c == QLatin1Char(':') && i + 1 < sql.size() && isIdentStart(sql[i + 1])) {
-            int j = i + 1;
-            while (j < sql.size() && isIdentChar(sql[j]))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            uses.append(name);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
-            out += QLatin1Char('?');
-            i = j - 1;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
-QStringList tablesOf(const QString& sql)
-{
-    static const QRegularExpression fromOrJoin(
-        QStringLiteral("\\b(?:FROM|JOIN)\\s+\\(*\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?((?:\\s*,\\s*[A-Za-z_][A-"
-                       "Za-z0-9_]*)*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList tables;
-    auto it = fromOrJoin.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        tables.append(match.captured(1));
-        for (const QString& more : match.captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            if (!more.trimmed().isEmpty())
-                tables.append(more.trimmed());
-    }
-    tables.removeDuplicates();
-    return tables;
 }
 
 TFieldType typeOfMeta(QMetaType type)
@@ -117,216 +46,6 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Filter expressions
-
-struct TDataSet::TFilterNode {
-    enum Kind { And, Or, Not, Compare, IsNull } kind = Compare;
-    std::shared_ptr<TFilterNode> left, right;
-    QString fieldName;
-    mutable int field = -1;
-    QString op;
-    QVariant literal; // Null for NULL
-    bool negate = false;
-};
-
-namespace {
-
-struct TToken {
-    enum Kind { End, Ident, String, Number, Op, LParen, RParen } kind = End;
-    QString text;
-};
-
-class TFilterParser {
-public:
-    explicit TFilterParser(const QString& text) : FText(text) { advance(); }
-
-    using Node = std::shared_ptr<TDataSet::TFilterNode>;
-    Node Parse()
-    {
-        if (FToken.kind == TToken::End)
-            return {};
-        Node node = orExpr();
-        if (FToken.kind != TToken::End)
-            fail();
-        return node;
-    }
-
-private:
-    [[noreturn]] void fail()
-    {
-        throw EDataSetError(QStringLiteral("Filter expression incorrectly formatted: ") + FText);
-    }
-
-    bool keyword(const char* word) const
-    {
-        return FToken.kind == TToken::Ident &&
-               FToken.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-    }
-
-    void advance()
-    {
-        while (FPos < FText.size() && FText[FPos].isSpace())
-            ++FPos;
-        FToken = {};
-        if (FPos >= FText.size())
-            return;
-        const QChar c = FText[FPos];
-        if (c == QLatin1Char('\'')) {
-            QString value;
-            ++FPos;
-            for (;;) {
-                if (FPos >= FText.size())
-                    fail();
-                if (FText[FPos] == QLatin1Char('\'')) {
-                    if (FPos + 1 < FText.size() && FText[FPos + 1] == QLatin1Char('\'')) {
-                        value += QLatin1Char('\'');
-                        FPos += 2;
-                        continue;
-                    }
-                    ++FPos;
-                    break;
-                }
-                value += FText[FPos++];
-            }
-            FToken = {TToken::String, value};
-        } else if (c == QLatin1Char('[')) {
-            const int end = FText.indexOf(QLatin1Char(']'), FPos);
-            if (end < 0)
-                fail();
-            FToken = {TToken::Ident, FText.mid(FPos + 1, end - FPos - 1)};
-            FPos = end + 1;
-        } else if (isIdentStart(c)) {
-            const int start = FPos;
-            while (FPos < FText.size() && (isIdentChar(FText[FPos]) || FText[FPos] == QLatin1Char('.')))
-                ++FPos;
-            FToken = {TToken::Ident, FText.mid(start, FPos - start)};
-        } else if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')) {
-            const int start = FPos++;
-            while (FPos < FText.size() && (FText[FPos].isDigit() || FText[FPos] == QLatin1Char('.')))
-                ++FPos;
-            FToken = {TToken::Number, FText.mid(start, FPos - start)};
-        } else if (c == QLatin1Char('(')) {
-            ++FPos;
-            FToken = {TToken::LParen, {}};
-        } else if (c == QLatin1Char(')')) {
-            ++FPos;
-            FToken = {TToken::RParen, {}};
-        } else if (QStringLiteral("=<>!").contains(c)) {
-            QString op(c);
-            ++FPos;
-            if (FPos < FText.size() && (FText[FPos] == QLatin1Char('=') || FText[FPos] == QLatin1Char('>')))
-                op += FText[FPos++];
-            if (op == QLatin1String("!="))
-                op = QStringLiteral("<>");
-            if (op == QLatin1String("=>") || op == QLatin1String("!") || op == QLatin1String("=="))
-                fail();
-            FToken = {TToken::Op, op};
-        } else {
-            fail();
-        }
-    }
-
-    Node orExpr()
-    {
-        Node node = andExpr();
-        while (keyword("OR")) {
-            advance();
-            auto parent = std::make_shared<TDataSet::TFilterNode>();
-            parent->kind = TDataSet::TFilterNode::Or;
-            parent->left = node;
-            parent->right = andExpr();
-            node = parent;
-        }
-        return node;
-    }
-
-    Node andExpr()
-    {
-        Node node = factor();
-        while (keyword("AND")) {
-            advance();
-            auto parent = std::make_shared<TDataSet::TFilterNode>();
-            parent->kind = TDataSet::TFilterNode::And;
-            parent->left = node;
-            parent->right = factor();
-            node = parent;
-        }
-        return node;
-    }
-
-    Node factor()
-    {
-        if (keyword("NOT")) {
-            advance();
-            auto node = std::make_shared<TDataSet::TFilterNode>();
-            node->kind = TDataSet::TFilterNode::Not;
-            node->left = factor();
-            return node;
-        }
-        if (FToken.kind == TToken::LParen) {
-            advance();
-            Node node = orExpr();
-            if (FToken.kind != TToken::RParen)
-                fail();
-            advance();
-            return node;
-        }
-        if (FToken.kind != TToken::Ident)
-            fail();
-        auto node = std::make_shared<TDataSet::TFilterNode>();
-        node->fieldName = FToken.text.section(QLatin1Char('.'), -1);
-        advance();
-        if (keyword("IS")) {
-            advance();
-            node->kind = TDataSet::TFilterNode::IsNull;
-            if (keyword("NOT")) {
-                node->negate = true;
-                advance();
-            }
-            if (!keyword("NULL"))
-                fail();
-            advance();
-            return node;
-        }
-        if (FToken.kind != TToken::Op)
-            fail();
-        node->op = FToken.text;
-        advance();
-        if (FToken.kind == TToken::String)
-            node->literal = FToken.text;
-        else if (FToken.kind == TToken::Number)
-            node->literal = FToken.text;
-        else if (keyword("NULL"))
-            node->literal = QVariant();
-        else
-            fail();
-        advance();
-        return node;
-    }
-
-    QString FText;
-    int FPos = 0;
-    TToken FToken;
-};
-
-int compareValues(const QVariant& value, const QVariant& literal, bool numeric)
-{
-    if (numeric) {
-        bool a = false, b = false;
-        const double x = value.toDouble(&a);
-        const double y = literal.toString().toDouble(&b);
-        if (a && b)
-            return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(value.toString(), literal.toString(), Qt::CaseSensitive);
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// TDataSet
-
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
 TDataSet::~TDataSet()
@@ -350,44 +69,23 @@ QSqlDatabase TDataSet::Database() const
     return QSqlDatabase::database(FConnectionName, false);
 }
 
+QSqlDatabase TDataSet::openDatabase() const
+{
+    QSqlDatabase db = Database();
+    if (!db.isOpen())
+        throw EDataSetError(QStringLiteral("%1: Missing connection or connection string").arg(objectName()));
+    return db;
+}
+
 void TDataSet::SetSQL(const QString& sql)
 {
     if (Active())
         Close();
-    FSQL = sql;
-    FPreparedSQL = positionalStatement(sql, FParamUses, FParamNames);
-    FTables = tablesOf(sql);
+    FStatement.SetText(sql);
     if (!FExplicitUpdateTable) {
-        FUpdateTable = FTables.value(0);
+        FUpdateTable = FStatement.Tables().value(0);
         FKeyField.clear();
     }
-    QHash<QString, QVariant> kept;
-    for (const QString& name : FParamNames)
-        kept.insert(name.toLower(), FParams.value(name.toLower()));
-    FParams = kept;
-}
-
-bool TDataSet::HasParam(const QString& name) const
-{
-    return FParams.contains(name.toLower());
-}
-
-QVariant TDataSet::Param(const QString& name) const
-{
-    return FParams.value(name.toLower());
-}
-
-void TDataSet::SetParam(const QString& name, const QVariant& value)
-{
-    const QString key = name.toLower();
-    if (FParams.contains(key))
-        FParams[key] = value;
-}
-
-void TDataSet::ClearParams()
-{
-    for (auto it = FParams.begin(); it != FParams.end(); ++it)
-        it.value() = QVariant();
 }
 
 void TDataSet::SetUpdateTable(const QString& table, const QString& keyField)
@@ -477,16 +175,10 @@ void TDataSet::resolveColumns()
 
 void TDataSet::fetch()
 {
-    QSqlDatabase db = Database();
-    if (!db.isOpen())
-        throw EDataSetError(QStringLiteral("%1: Missing connection or connection string").arg(objectName()));
+    QSqlDatabase db = openDatabase();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(FPreparedSQL))
-        throw EDataSetError(query.lastError().text());
-    for (const QString& use : FParamUses)
-        query.addBindValue(FParams.value(use.toLower()));
-    if (!query.exec())
+    if (!FStatement.Prepare(query) || !query.exec())
         throw EDataSetError(query.lastError().text());
 
     const QSqlRecord record = query.record();
@@ -509,7 +201,7 @@ void TDataSet::fetch()
         FFields.clear();
         for (int c = 0; c < record.count(); ++c) {
             const QString name = record.fieldName(c);
-            TColumnInfo info = provider ? provider(FTables, name) : TColumnInfo{};
+            TColumnInfo info = provider ? provider(FStatement.Tables(), name) : TColumnInfo{};
             if (info.Type == TFieldType::ftUnknown)
                 info.Type = typeOfMeta(record.field(c).metaType());
             auto* field = new TField(this, name, info.Type, TFieldKind::fkData, info.Size);
@@ -533,7 +225,8 @@ void TDataSet::fetch()
                 QStringLiteral("%1: Field '%2' not found").arg(objectName(), field->FieldName()));
         FColumnOfField[f] = column;
         if (field->DataType() == TFieldType::ftUnknown || (FPersistent && field->FSize == 0)) {
-            const TColumnInfo info = provider ? provider(FTables, field->FieldName()) : TColumnInfo{};
+            const TColumnInfo info =
+                provider ? provider(FStatement.Tables(), field->FieldName()) : TColumnInfo{};
             if (field->DataType() == TFieldType::ftUnknown)
                 field->FType = info.Type != TFieldType::ftUnknown
                                    ? info.Type
@@ -568,26 +261,15 @@ void TDataSet::fetch()
 
 int TDataSet::ExecSQL()
 {
-    QSqlDatabase db = Database();
-    if (!db.isOpen())
-        throw EDataSetError(QStringLiteral("%1: Missing connection or connection string").arg(objectName()));
-    const bool own = db.transaction();
+    QSqlDatabase db = openDatabase();
+    TTransaction transaction(db);
     QSqlQuery query(db);
-    auto failWith = [&](const QString& message) {
-        if (own)
-            db.rollback();
-        throw EDataSetError(message);
-    };
-    if (!query.prepare(FPreparedSQL))
-        failWith(query.lastError().text());
-    for (const QString& use : FParamUses)
-        query.addBindValue(FParams.value(use.toLower()));
-    if (!query.exec())
-        failWith(query.lastError().text());
+    if (!FStatement.Prepare(query) || !query.exec())
+        throw EDataSetError(query.lastError().text());
     const int affected = query.numRowsAffected();
     query.finish();
-    if (own && !db.commit())
-        failWith(db.lastError().text());
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
     return affected;
 }
 
@@ -660,9 +342,7 @@ void TDataSet::Close()
 
 void TDataSet::Refresh()
 {
-    if (!Active())
-        throw EDataSetError(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+    checkActive();
     CheckBrowseMode();
     fire(BeforeRefresh);
     const QVariant key = FKeyIndex >= 0 && FCurrent >= 0 ? FRows[rowIndex(FCurrent)][FKeyIndex] : QVariant();
@@ -951,17 +631,27 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& values, cons
 
 // --- editing
 
-void TDataSet::Insert()
+void TDataSet::checkActive() const
 {
     if (!Active())
         throw EDataSetError(
             QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+}
+
+void TDataSet::refuseReadOnly() const
+{
+    throw EDataSetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+}
+
+void TDataSet::startInsert(bool append)
+{
+    checkActive();
     CheckBrowseMode();
     if (FReadOnly)
-        throw EDataSetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+        refuseReadOnly();
     fire(BeforeInsert);
     fire(BeforeScroll);
-    FInsertAt = FCurrent < 0 ? 0 : FCurrent;
+    FInsertAt = append ? static_cast<int>(FVisible.size()) : qMax(FCurrent, 0);
     FBuffer = TRow(FieldCount());
     FModified = false;
     setState(TDataSetState::dsInsert);
@@ -972,40 +662,27 @@ void TDataSet::Insert()
     fire(AfterScroll);
 }
 
+void TDataSet::Insert()
+{
+    startInsert(false);
+}
+
 void TDataSet::Append()
 {
-    if (!Active())
-        throw EDataSetError(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
-    CheckBrowseMode();
-    if (FReadOnly)
-        throw EDataSetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
-    fire(BeforeInsert);
-    fire(BeforeScroll);
-    FInsertAt = FVisible.size();
-    FBuffer = TRow(FieldCount());
-    FModified = false;
-    setState(TDataSetState::dsInsert);
-    calculate(FBuffer);
-    notifyDataSetChanged();
-    fire(OnNewRecord);
-    fire(AfterInsert);
-    fire(AfterScroll);
+    startInsert(true);
 }
 
 void TDataSet::Edit()
 {
     if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
         return;
-    if (!Active())
-        throw EDataSetError(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+    checkActive();
     if (IsEmpty()) {
         Insert();
         return;
     }
     if (FReadOnly)
-        throw EDataSetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+        refuseReadOnly();
     fire(BeforeEdit);
     FBuffer = FRows[rowIndex(FCurrent)];
     FModified = false;
@@ -1021,9 +698,7 @@ void TDataSet::UpdateRecord()
 
 void TDataSet::CheckBrowseMode()
 {
-    if (!Active())
-        throw EDataSetError(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+    checkActive();
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         return;
     UpdateRecord();
@@ -1033,39 +708,93 @@ void TDataSet::CheckBrowseMode()
         Cancel();
 }
 
-void TDataSet::exec(const QString& sql, const QVariantList& values, const char* what)
+QVariant TDataSet::writeRow(const QString& sql, const QVariantList& values)
 {
-    Q_UNUSED(what);
     QSqlDatabase db = Database();
-    const bool own = db.transaction();
+    TTransaction transaction(db);
     QSqlQuery query(db);
-    auto failWith = [&](const QString& message) {
-        if (own)
-            db.rollback();
-        throw EDataSetError(message);
-    };
     if (!query.prepare(sql))
-        failWith(query.lastError().text());
+        throw EDataSetError(query.lastError().text());
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec())
-        failWith(query.lastError().text());
-    const int affected = query.numRowsAffected();
-    if (affected == 0)
-        failWith(QStringLiteral(
+        throw EDataSetError(query.lastError().text());
+    // The statement addresses the row by the key it was read with: no row means it went.
+    if (query.numRowsAffected() == 0)
+        throw EDataSetError(QStringLiteral(
             "Row cannot be located for updating. Some values may have been changed since it was last read."));
-    if (FState == TDataSetState::dsInsert)
-        FLastInsertId = query.lastInsertId();
+    const QVariant insertId = query.lastInsertId();
     query.finish();
-    if (own && !db.commit())
-        failWith(db.lastError().text());
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
+    return insertId;
+}
+
+void TDataSet::insertRow()
+{
+    QStringList columns;
+    QVariantList values;
+    for (int f = 0; f < FieldCount(); ++f) {
+        // Null leaves the column's default (and a new key to the database).
+        if (!FWritable[f] || FBuffer[f].isNull())
+            continue;
+        columns.append(Fields(f)->FieldName());
+        values.append(FBuffer[f]);
+    }
+    FLastInsertId = writeRow(Yeno::SQL::InsertStatement(FUpdateTable, columns), values);
+    // Read the stored row back, so defaults and the new key show as stored.
+    if (FKeyIndex >= 0) {
+        const QVariant key = FBuffer[FKeyIndex].isNull() ? FLastInsertId : FBuffer[FKeyIndex];
+        QSqlQuery back(Database());
+        back.prepare(Yeno::SQL::SelectRowStatement(FUpdateTable, Fields(FKeyIndex)->FieldName()));
+        back.addBindValue(key);
+        if (back.exec() && back.next()) {
+            for (int f = 0; f < FieldCount(); ++f)
+                if (FWritable[f])
+                    FBuffer[f] = back.value(Fields(f)->FieldName());
+        } else {
+            FBuffer[FKeyIndex] = key;
+        }
+    }
+    calculate(FBuffer);
+    FRows.append(FBuffer);
+    const int at = qBound(0, FInsertAt, static_cast<int>(FVisible.size()));
+    FVisible.insert(at, FRows.size() - 1);
+    FCurrent = at;
+    if (FFiltered && !accepts(FRows.last())) {
+        FVisible.removeAt(at);
+        FCurrent = FVisible.isEmpty() ? -1 : qMin(at, static_cast<int>(FVisible.size()) - 1);
+    }
+}
+
+void TDataSet::updateRow()
+{
+    const TRow& original = FRows[rowIndex(FCurrent)];
+    QStringList columns;
+    QVariantList values;
+    for (int f = 0; f < FieldCount(); ++f) {
+        if (!FWritable[f] || sameValue(original[f], FBuffer[f]))
+            continue;
+        columns.append(Fields(f)->FieldName());
+        values.append(FBuffer[f]);
+    }
+    if (!columns.isEmpty()) {
+        if (FKeyIndex < 0 || original[FKeyIndex].isNull())
+            throw EDataSetError(QStringLiteral("%1: Cannot update a row without key").arg(objectName()));
+        values.append(original[FKeyIndex]);
+        writeRow(Yeno::SQL::UpdateStatement(FUpdateTable, columns, Fields(FKeyIndex)->FieldName()), values);
+    }
+    calculate(FBuffer);
+    FRows[rowIndex(FCurrent)] = FBuffer;
+    if (FFiltered && !accepts(FBuffer)) {
+        FVisible.removeAt(FCurrent);
+        FCurrent = FVisible.isEmpty() ? -1 : qMin(FCurrent, static_cast<int>(FVisible.size()) - 1);
+    }
 }
 
 void TDataSet::Post()
 {
-    if (!Active())
-        throw EDataSetError(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+    checkActive();
     UpdateRecord();
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         return;
@@ -1073,76 +802,11 @@ void TDataSet::Post()
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         return; // a handler cancelled
     if (FUpdateTable.isEmpty() || FReadOnly)
-        throw EDataSetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
-
-    if (FState == TDataSetState::dsInsert) {
-        QStringList columns, marks;
-        QVariantList values;
-        for (int f = 0; f < FieldCount(); ++f) {
-            if (!FWritable[f] || (f == FKeyIndex && FBuffer[f].isNull()))
-                continue;
-            if (FBuffer[f].isNull())
-                continue; // leave the column's default
-            columns.append(quoted(Fields(f)->FieldName()));
-            marks.append(QStringLiteral("?"));
-            values.append(FBuffer[f]);
-        }
-        const QString sql = columns.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(FUpdateTable))
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(quoted(FUpdateTable), columns.join(QLatin1Char(',')),
-                                           marks.join(QLatin1Char(',')));
-        exec(sql, values, "insert");
-        // Read the stored row back, so defaults and the new key show as stored.
-        if (FKeyIndex >= 0) {
-            const QVariant key = FBuffer[FKeyIndex].isNull() ? FLastInsertId : FBuffer[FKeyIndex];
-            QSqlQuery back(Database());
-            back.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2=?")
-                             .arg(quoted(FUpdateTable), quoted(Fields(FKeyIndex)->FieldName())));
-            back.addBindValue(key);
-            if (back.exec() && back.next()) {
-                for (int f = 0; f < FieldCount(); ++f)
-                    if (FWritable[f])
-                        FBuffer[f] = back.value(Fields(f)->FieldName());
-            } else {
-                FBuffer[FKeyIndex] = key;
-            }
-        }
-        calculate(FBuffer);
-        FRows.append(FBuffer);
-        const int at = qBound(0, FInsertAt, static_cast<int>(FVisible.size()));
-        FVisible.insert(at, FRows.size() - 1);
-        FCurrent = at;
-        if (FFiltered && !accepts(FRows.last())) {
-            FVisible.removeAt(at);
-            FCurrent = FVisible.isEmpty() ? -1 : qMin(at, static_cast<int>(FVisible.size()) - 1);
-        }
-    } else {
-        const TRow& original = FRows[rowIndex(FCurrent)];
-        QStringList assignments;
-        QVariantList values;
-        for (int f = 0; f < FieldCount(); ++f) {
-            if (!FWritable[f] || sameValue(original[f], FBuffer[f]))
-                continue;
-            assignments.append(quoted(Fields(f)->FieldName()) + QStringLiteral("=?"));
-            values.append(FBuffer[f]);
-        }
-        if (!assignments.isEmpty()) {
-            if (FKeyIndex < 0 || original[FKeyIndex].isNull())
-                throw EDataSetError(QStringLiteral("%1: Cannot update a row without key").arg(objectName()));
-            values.append(original[FKeyIndex]);
-            exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                     .arg(quoted(FUpdateTable), assignments.join(QLatin1Char(',')),
-                          quoted(Fields(FKeyIndex)->FieldName())),
-                 values, "update");
-        }
-        calculate(FBuffer);
-        FRows[rowIndex(FCurrent)] = FBuffer;
-        if (FFiltered && !accepts(FBuffer)) {
-            FVisible.removeAt(FCurrent);
-            FCurrent = FVisible.isEmpty() ? -1 : qMin(FCurrent, static_cast<int>(FVisible.size()) - 1);
-        }
-    }
+        refuseReadOnly();
+    if (FState == TDataSetState::dsInsert)
+        insertRow();
+    else
+        updateRow();
     FBuffer.clear();
     FModified = false;
     FInsertAt = -1;
@@ -1172,9 +836,7 @@ void TDataSet::Cancel()
 
 void TDataSet::Delete()
 {
-    if (!Active())
-        throw EDataSetError(
-            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+    checkActive();
     if (FState == TDataSetState::dsInsert) {
         Cancel();
         return;
@@ -1184,13 +846,12 @@ void TDataSet::Delete()
             QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
     CheckBrowseMode();
     if (FReadOnly || FUpdateTable.isEmpty() || FKeyIndex < 0)
-        throw EDataSetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(objectName()));
+        refuseReadOnly();
     fire(BeforeDelete);
     fire(BeforeScroll);
     const int index = rowIndex(FCurrent);
-    exec(QStringLiteral("DELETE FROM %1 WHERE %2=?")
-             .arg(quoted(FUpdateTable), quoted(Fields(FKeyIndex)->FieldName())),
-         {FRows[index][FKeyIndex]}, "delete");
+    writeRow(Yeno::SQL::DeleteStatement(FUpdateTable, Fields(FKeyIndex)->FieldName()),
+             {FRows[index][FKeyIndex]});
     FRows.removeAt(index);
     FVisible.removeAt(FCurrent);
     for (int& v : FVisible)
@@ -1209,16 +870,10 @@ void TDataSet::Delete()
 
 void TDataSet::SetFilter(const QString& filter)
 {
-    auto tree = TFilterParser(filter).Parse();
-    FFilter = filter;
-    FFilterTree = tree;
+    FFilter = TDataSetFilter(filter);
     if (FFiltered && Active()) {
         CheckBrowseMode();
-        rebuildVisible();
-        FCurrent = FVisible.isEmpty() ? -1 : 0;
-        FBof = true;
-        FEof = FVisible.isEmpty();
-        notifyDataSetChanged();
+        refilter();
     }
 }
 
@@ -1229,57 +884,30 @@ void TDataSet::SetFiltered(bool filtered)
     if (Active())
         CheckBrowseMode();
     FFiltered = filtered;
-    if (Active()) {
-        rebuildVisible();
-        FCurrent = FVisible.isEmpty() ? -1 : 0;
-        FBof = true;
-        FEof = FVisible.isEmpty();
-        notifyDataSetChanged();
-    }
+    if (Active())
+        refilter();
+}
+
+void TDataSet::refilter()
+{
+    rebuildVisible();
+    FCurrent = FVisible.isEmpty() ? -1 : 0;
+    FBof = true;
+    FEof = FVisible.isEmpty();
+    notifyDataSetChanged();
 }
 
 bool TDataSet::accepts(const TRow& row)
 {
     if (!FFiltered)
         return true;
-    std::function<bool(const TFilterNode&)> eval = [&](const TFilterNode& node) -> bool {
-        switch (node.kind) {
-        case TFilterNode::And:
-            return eval(*node.left) && eval(*node.right);
-        case TFilterNode::Or:
-            return eval(*node.left) || eval(*node.right);
-        case TFilterNode::Not:
-            return !eval(*node.left);
-        default:
-            break;
-        }
-        const TField* field = FindField(node.fieldName);
-        if (!field)
-            throw EDataSetError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), node.fieldName));
-        const QVariant value =
-            field->FieldKind() == TFieldKind::fkLookup ? lookupValue(*field, row) : row.value(field->Index());
-        if (node.kind == TFilterNode::IsNull)
-            return value.isNull() != node.negate;
-        // "= NULL" and "<> NULL" test for Null; any other comparison with Null fails.
-        if (node.literal.isNull())
-            return node.op == QLatin1String("=") ? value.isNull()
-                                                 : (node.op == QLatin1String("<>") ? !value.isNull() : false);
-        if (value.isNull())
-            return false;
-        const int c = compareValues(value, node.literal, field->IsNumeric() || field->IsDateTime());
-        if (node.op == QLatin1String("="))
-            return c == 0;
-        if (node.op == QLatin1String("<>"))
-            return c != 0;
-        if (node.op == QLatin1String("<"))
-            return c < 0;
-        if (node.op == QLatin1String(">"))
-            return c > 0;
-        if (node.op == QLatin1String("<="))
-            return c <= 0;
-        return c >= 0;
+    const auto read = [this, &row](const QString& name) {
+        const TField* field = FieldByName(name);
+        return TDataSetFilter::TFieldValue{
+            field->FieldKind() == TFieldKind::fkLookup ? lookupValue(*field, row) : row.value(field->Index()),
+            field->IsNumeric() || field->IsDateTime()};
     };
-    if (FFilterTree && !eval(*FFilterTree))
+    if (!FFilter.Matches(read))
         return false;
     if (OnFilterRecord) {
         const TRow* previous = FCalcRow;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/datafield.h"
+#include "platform/datasetfilter.h"
 #include "platform/localizable.h"
+#include "platform/sqlstatement.h"
 
 #include <QList>
 #include <QObject>
@@ -11,7 +13,6 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
-#include <memory>
 #include <vector>
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
@@ -44,15 +45,15 @@ public:
     // --- statement and connection
     void SetDatabase(const QSqlDatabase& database);
     QSqlDatabase Database() const;
-    const QString& SQL() const { return FSQL; }
+    const QString& SQL() const { return FStatement.Text(); }
     void SetSQL(const QString& sql);
     // Parameter names in order of first use; a name used several times is one parameter.
-    const QStringList& ParamNames() const { return FParamNames; }
-    bool HasParam(const QString& name) const;
-    QVariant Param(const QString& name) const;
+    const QStringList& ParamNames() const { return FStatement.ParamNames(); }
+    bool HasParam(const QString& name) const { return FStatement.HasParam(name); }
+    QVariant Param(const QString& name) const { return FStatement.Param(name); }
     // Unknown names are ignored, so that shared helpers can set what a query has.
-    void SetParam(const QString& name, const QVariant& value);
-    void ClearParams();
+    void SetParam(const QString& name, const QVariant& value) { FStatement.SetParam(name, value); }
+    void ClearParams() { FStatement.ClearParams(); }
 
     // The table rows are written to, and its key. By default the first table after FROM
     // and its primary key; a statement without a single-column key is read-only.
@@ -131,10 +132,9 @@ public:
     // The key the database gave the last inserted row.
     const QVariant& LastInsertId() const { return FLastInsertId; }
 
-    // --- filtering: an expression over field names, evaluated on each row in C++:
-    //   Field = 'text' | Field <> 12 | Field >= 1,5 ... AND OR NOT ( ) IS [NOT] NULL.
-    // Comparisons are numeric when the field is a number and the literal is one.
-    const QString& Filter() const { return FFilter; }
+    // --- filtering: an expression over field names (see TDataSetFilter), evaluated on
+    // each fetched row. Comparisons are numeric when the field is a number or a date.
+    const QString& Filter() const { return FFilter.Text(); }
     // Throws EDataSetError when the expression cannot be read.
     void SetFilter(const QString& filter);
     bool Filtered() const { return FFiltered; }
@@ -173,10 +173,6 @@ Q_SIGNALS:
     // Post is about to run: controls write their pending text now.
     void UpdateDataRequested();
 
-public:
-    // A parsed filter expression.
-    struct TFilterNode;
-
 private:
     friend class TField;
     using TRow = QVector<QVariant>;
@@ -199,15 +195,17 @@ private:
     void notifyDataChanged(TField* field);
     int findRow(const QList<TField*>& fields, const QVariantList& values, TLocateOptions options) const;
     QList<TField*> fieldList(const QString& names) const;
-    void exec(const QString& sql, const QVariantList& values, const char* what);
+    QSqlDatabase openDatabase() const;
+    void checkActive() const;
+    [[noreturn]] void refuseReadOnly() const;
+    void startInsert(bool append);
+    void insertRow();
+    void updateRow();
+    QVariant writeRow(const QString& sql, const QVariantList& values);
+    void refilter();
 
     QString FConnectionName;
-    QString FSQL;
-    QString FPreparedSQL; // the statement with one '?' per parameter use
-    QStringList FParamNames;
-    QStringList FParamUses; // one name per '?', in order
-    QHash<QString, QVariant> FParams;
-    QStringList FTables;
+    TSQLStatement FStatement;
     QString FUpdateTable;
     QString FKeyField;
     bool FExplicitUpdateTable = false;
@@ -232,9 +230,8 @@ private:
     bool FEof = true;
     QVariant FLastInsertId;
 
-    QString FFilter;
+    TDataSetFilter FFilter;
     bool FFiltered = false;
-    std::shared_ptr<TFilterNode> FFilterTree;
 
     int FDisableCount = 0;
     bool FPendingDataSetChange = false;

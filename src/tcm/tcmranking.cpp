@@ -132,10 +132,10 @@ void TTCMRanking::prepareQueries()
 
 TTCMRanking::TBatch::~TBatch()
 {
-    if (--FRanking.FBatchDepth == 0 && FRanking.FOwnTransaction) {
-        FRanking.FOwnTransaction = false;
+    if (--FRanking.FBatchDepth == 0 && FRanking.FBatchTransaction) {
         // Nothing was written: ending it cannot lose anything.
-        FRanking.FDatabase.commit();
+        static_cast<void>(FRanking.FBatchTransaction->Commit());
+        FRanking.FBatchTransaction.reset();
     }
 }
 
@@ -178,8 +178,8 @@ void TTCMRanking::AddItem(qint32 id, qint32 relevance)
         return;
     }
     prepareQueries();
-    if (FBatchDepth > 0 && !FOwnTransaction)
-        FOwnTransaction = FDatabase.transaction();
+    if (FBatchDepth > 0 && !(FBatchTransaction && FBatchTransaction->Owns()))
+        FBatchTransaction.emplace(FDatabase);
     auto record = std::make_unique<TTCMRankingRecord>();
     record->ID = id;
     record->Entry = entry;

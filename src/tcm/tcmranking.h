@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/listindex.h"
+#include "platform/transaction.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -186,8 +187,8 @@ private:
     std::optional<QSqlQuery> FRootsQuery;
     std::optional<QSqlQuery> FBranchesQuery;
     int FBatchDepth = 0;
-    // Whether the batch began the transaction it ends; never one that another caller runs.
-    bool FOwnTransaction = false;
+    // The batch's transaction; one that another caller runs is only joined, never ended.
+    std::optional<TTransaction> FBatchTransaction;
 
     TListIndex FIndex;
     QList<TTCMRankingRecord*> FItems;
