@@ -4,7 +4,7 @@
 
 #include "data/adodatenmodule.h"
 #include "data/schema.h"
-#include "foundation/treeindex.h"
+#include "platform/treeindex.h"
 #include "tcm/catalog.h"
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"

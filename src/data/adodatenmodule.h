@@ -49,7 +49,8 @@ struct TDataModuleConfig {
 };
 
 // Owns the picture, practice and language connections, finds and verifies the
-// database files, registers the installed languages and localizes the program.
+// database files, registers the installed languages and holds the texts that
+// localize the program (the shell applies them to its windows).
 class TADODatenModule : public QObject {
     Q_OBJECT
 public:
@@ -79,7 +80,6 @@ public:
 
     void LoadResources();
     TComponentData* FindComponent(const QObject* instance) const;
-    void SetComponents(QObject* component);
     QString DataSetHint(const QObject* dataSet, int state = 0) const;
     QString ResourceText(const QString& ident) const;
     QString ResourceIdent(const QString& text) const;
@@ -100,7 +100,6 @@ public:
 private:
     void report(const QString& message) const;
     bool workgroupAccepts(const QString& sysFileName);
-    void applyEntry(QObject* component, const TComponentData& entry);
     void freeLanguages();
 
     TDataModuleConfig FConfig;

@@ -18,6 +18,7 @@
 #include "shell/formmessages.h"
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
+#include "shell/localization.h"
 #include "shell/yenoform.h"
 
 #include <QAction>
@@ -618,7 +619,7 @@ void TfmAnwendung::InitCommands()
             FContext.Options->Option(QStringLiteral("Waehrungsformat"), Waehrungsformat).toString();
         FContext.Options->Waehrungsformat = Waehrungsformat;
     }
-    FContext.Daten->SetComponents(this);
+    Yeno::SetComponents(*FContext.Daten, this);
     setMenus(true);
     for (const TOpenCommand& c : kOpenCommands)
         setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
@@ -734,14 +735,14 @@ void TfmAnwendung::ApplyLanguage()
             if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow())
                 localize(child);
         if (FContext.Daten)
-            FContext.Daten->SetComponents(component);
+            Yeno::SetComponents(*FContext.Daten, component);
     };
     for (QObject* component : components) {
         localize(component);
         bar->setValue(walk.Step());
     }
     if (!components.contains(this) && FContext.Daten)
-        FContext.Daten->SetComponents(this);
+        Yeno::SetComponents(*FContext.Daten, this);
     for (TYenoForm* form : findChildren<TYenoForm*>()) {
         form->RefreshData();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
