@@ -3,6 +3,7 @@
 // window of 500 components with a 20,000-row component table.
 #include "data/adodatenmodule.h"
 #include "platform/components.h"
+#include "shell/localization.h"
 
 #include "benchmain.h"
 #include "datafolderfixture.h"
@@ -132,7 +133,7 @@ void BM_SetComponents500(benchmark::State& state)
         component->setObjectName(QStringLiteral("btnKnopf%1").arg(c));
     }
     for (auto _ : state)
-        module->SetComponents(&form);
+        Yeno::SetComponents(*module, &form);
     state.counters["components"] = 500;
 }
 BENCHMARK(BM_SetComponents500)->Unit(benchmark::kMillisecond);

@@ -159,7 +159,7 @@ void BM_Ranking(benchmark::State& state)
     for (auto _ : state) {
         ranking.Clear();
         for (const QTreeWidgetItem* node : chosen)
-            ranking.AddItems(node);
+            ranking.AddItems(TCatalog::Entry(node));
         ranking.UpdateItems();
         marked = markers(ranking);
         benchmark::DoNotOptimize(marked);
@@ -176,7 +176,7 @@ void BM_UpdateItems(benchmark::State& state)
     TTCMRanking ranking;
     s.Cats->Wire(ranking);
     for (const QTreeWidgetItem* node : s.Chosen(int(state.range(0))))
-        ranking.AddItems(node);
+        ranking.AddItems(TCatalog::Entry(node));
     const double n = ranking.Count();
     for (auto _ : state) {
         // Each order once, so that every comparison is measured.

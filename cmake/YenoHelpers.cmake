@@ -1,19 +1,51 @@
-# yeno_add_library(<name> SOURCES ... LIBS ...)
-#   One static library per subsystem folder, with the Qt headers precompiled.
+# yeno_add_library(<name> [NO_WIDGETS] SOURCES ... LIBS ... [PRIVATE_LIBS ...])
+#   One static library per subsystem folder, with the Qt headers precompiled. LIBS are
+#   what its headers expose, PRIVATE_LIBS what only its sources use. A NO_WIDGETS
+#   library gets the widget-free header set and fails to configure when Qt6::Widgets
+#   reaches it, so that including a widget header there cannot compile.
 function(yeno_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_WIDGETS" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE yeno_warnings)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS} yeno_warnings)
+  if(ARG_NO_WIDGETS)
+    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_core_pch.h)
+    yeno_require_no_widgets(${name} ${ARG_LIBS} ${ARG_PRIVATE_LIBS})
+  else()
+    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
+  endif()
+endfunction()
+
+# Fails when Qt6::Widgets is among the libraries given or what our own libraries among
+# them link, directly or further down.
+function(yeno_require_no_widgets name)
+  set(pending ${ARGN})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib STREQUAL "Qt6::Widgets")
+      message(FATAL_ERROR "${name} must not use Qt6::Widgets (it comes in through: ${seen})")
+    endif()
+    if(TARGET ${lib} AND lib MATCHES "^yeno_")
+      get_target_property(linked ${lib} INTERFACE_LINK_LIBRARIES)
+      if(linked)
+        list(APPEND pending ${linked})
+      endif()
+    endif()
+  endwhile()
 endfunction()
 
 # yeno_add_test(<name> SOURCES ... LIBS ...)
-#   One Qt Test executable, registered with CTest; tests run without a display.
+#   One Qt Test executable, registered with CTest; tests run without a display. Every
+#   test runs in a QApplication, as the program does, whatever libraries it tests.
 function(yeno_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test yeno_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test yeno_warnings)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

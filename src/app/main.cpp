@@ -6,6 +6,7 @@
 #include "foundation/stdregistry.h"
 #include "output/messagedialog.h"
 #include "platform/application.h"
+#include "platform/errorbox.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 #include "shell/info.h"
@@ -93,6 +94,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("YenoProfessional 3.1"));
     QApplication::setApplicationDisplayName(QStringLiteral("YenoProfessional 3.1"));
+    Yeno::InstallErrorBox();
 
     std::unique_ptr<TAutomation> automation;
     if (const QString report = qEnvironmentVariable("YENO_AUTOMATION"); !report.isEmpty())

@@ -8,37 +8,17 @@
 #include "data/workgroup.h"
 #include "foundation/stdregistry.h"
 #include "platform/components.h"
-#include "platform/localizable.h"
-#include "platform/radiogroup.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
-#include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDockWidget>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStackedWidget>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTextEdit>
-#include <QToolBar>
-#include <QTreeView>
-#include <QTreeWidget>
 #include <QUrl>
 #include <atomic>
 
@@ -460,102 +440,6 @@ TComponentData* TADODatenModule::FindComponent(const QObject* instance) const
     if (TComponentData* data = FComponentIdx.GetComponent(ComponentPath(instance)))
         return data;
     return FComponentIdx.GetComponent(QStringLiteral("*\\") + instance->objectName());
-}
-
-void TADODatenModule::SetComponents(QObject* component)
-{
-    if (!component)
-        return;
-    if (const TComponentData* entry = FindComponent(component))
-        applyEntry(component, *entry);
-    if (Yeno::IsOwner(component))
-        for (QObject* owned : Yeno::OwnedComponents(component))
-            if (FindComponent(owned))
-                SetComponents(owned);
-    if (auto* localizable = dynamic_cast<TLocalizable*>(component))
-        localizable->AfterLocalization();
-}
-
-// How an entry reaches each kind of component. Classes with their own meaning of
-// caption and hint (data fields, data sets, navigator bars, selectors, forms)
-// implement TLocalizable; the rest are Qt's widgets in the roles they play here:
-//   menu item          QAction, or QMenu for a submenu   caption and hint
-//   tab set            QTabBar                            tabs = lines of the caption
-//   combo box          QComboBox                          items = lines, when there are any
-//   radio group        TRadioGroup                        title = line 1, items = the rest
-//   list view          QTreeView with a visible header    column captions = lines
-//   edit field, memo   QLineEdit, QTextEdit, QPlainTextEdit, spin boxes: text unchanged
-//   other controls     buttons, check boxes, labels, group boxes, tool bars, dock
-//                      windows, tab pages, windows: caption = Caption
-void TADODatenModule::applyEntry(QObject* component, const TComponentData& entry)
-{
-    if (auto* localizable = dynamic_cast<TLocalizable*>(component)) {
-        localizable->ApplyLocalizedTexts(entry.Caption, entry.Hint);
-        return;
-    }
-    if (auto* menu = qobject_cast<QMenu*>(component)) {
-        menu->setTitle(entry.Caption);
-        Yeno::SetHint(menu->menuAction(), entry.Hint);
-        return;
-    }
-    if (auto* action = qobject_cast<QAction*>(component)) {
-        action->setText(entry.Caption);
-        Yeno::SetHint(action, entry.Hint);
-        return;
-    }
-    auto* widget = qobject_cast<QWidget*>(component);
-    if (!widget)
-        return;
-    Yeno::SetHint(widget, entry.Hint);
-    const QStringList lines = Yeno::SplitLines(entry.Caption);
-
-    if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
-        while (tabs->count() > lines.size())
-            tabs->removeTab(tabs->count() - 1);
-        for (int i = 0; i < lines.size(); ++i) {
-            if (i < tabs->count())
-                tabs->setTabText(i, lines[i]);
-            else
-                tabs->addTab(lines[i]);
-        }
-        if (tabs->count() > 0)
-            tabs->setCurrentIndex(0);
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        if (!lines.isEmpty()) {
-            combo->clear();
-            combo->addItems(lines);
-        }
-    } else if (auto* group = qobject_cast<TRadioGroup*>(widget)) {
-        group->setTitle(lines.value(0));
-        if (lines.size() > 1)
-            group->SetItems(lines.mid(1));
-    } else if (auto* view = qobject_cast<QTreeView*>(widget)) {
-        if (view->isHeaderHidden() || !view->model())
-            return;
-        auto* tree = qobject_cast<QTreeWidget*>(view);
-        const int columns = view->model()->columnCount();
-        for (int i = 0; i < columns && i < lines.size(); ++i) {
-            if (tree)
-                tree->headerItem()->setText(i, lines[i]);
-            else
-                view->model()->setHeaderData(i, Qt::Horizontal, lines[i]);
-        }
-    } else if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
-               qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)) {
-        // The text belongs to the user.
-    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        button->setText(entry.Caption);
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(entry.Caption);
-    } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-        box->setTitle(entry.Caption);
-    } else if (qobject_cast<QToolBar*>(widget) || qobject_cast<QDockWidget*>(widget) || widget->isWindow()) {
-        // A floating tool bar shows this title on its own window.
-        widget->setWindowTitle(entry.Caption);
-    } else if (auto* stack = qobject_cast<QStackedWidget*>(widget->parentWidget())) {
-        if (auto* pages = qobject_cast<QTabWidget*>(stack->parentWidget()))
-            pages->setTabText(pages->indexOf(widget), entry.Caption);
-    }
 }
 
 QString TADODatenModule::DataSetHint(const QObject* dataSet, int /*state*/) const

@@ -49,7 +49,8 @@ struct TDataModuleConfig {
 };
 
 // Owns the picture, practice and language connections, finds and verifies the
-// database files, registers the installed languages and localizes the program.
+// database files, registers the installed languages and holds the texts that
+// localize the program (the shell applies them to its windows).
 class TADODatenModule : public QObject {
     Q_OBJECT
 public:
@@ -79,7 +80,6 @@ public:
 
     void LoadResources();
     TComponentData* FindComponent(const QObject* instance) const;
-    void SetComponents(QObject* component);
     QString DataSetHint(const QObject* dataSet, int state = 0) const;
     QString ResourceText(const QString& ident) const;
     QString ResourceIdent(const QString& text) const;
@@ -103,7 +103,6 @@ private:
     // Brings a verified practice file to the program's revision and the shipped catalogs; the
     // reason of a failure that keeps it from being connected, else empty.
     QString upgradePractice(QSqlDatabase db, const QString& fileName) const;
-    void applyEntry(QObject* component, const TComponentData& entry);
     void freeLanguages();
 
     TDataModuleConfig FConfig;

@@ -5,16 +5,9 @@
 #include "platform/components.h"
 #include "platform/formats.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPixmap>
-#include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QTextEdit>
 
 namespace {
 
@@ -196,7 +189,7 @@ QVariant TdmYenoOptions::Option(const QVariant& key, const QVariant& defaultValu
     return result;
 }
 
-QString TdmYenoOptions::resolveFile(const QString& value) const
+QString TdmYenoOptions::ResolveFile(const QString& value) const
 {
     if (value.isEmpty())
         return {};
@@ -210,34 +203,13 @@ QString TdmYenoOptions::resolveFile(const QString& value) const
     return !name.isEmpty() && QFileInfo(inImages).isFile() ? inImages : QString();
 }
 
-void TdmYenoOptions::ReadOption(QObject* dest, const QVariant& key)
+bool TdmYenoOptions::ReadOption(QString& dest, const QVariant& key)
 {
-    if (!dest || !locate(key))
-        return;
-    const QString value = FValueField->Value().toString();
+    if (!locate(key))
+        return false;
+    dest = FValueField->Value().toString();
     closeAll();
-    if (auto* edit = qobject_cast<QLineEdit*>(dest)) {
-        edit->setText(value);
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(dest)) {
-        memo->setPlainText(Yeno::SplitLines(value).join(QLatin1Char('\n')));
-    } else if (auto* rich = qobject_cast<QTextEdit*>(dest)) {
-        rich->setPlainText(Yeno::SplitLines(value).join(QLatin1Char('\n')));
-    } else if (auto* image = qobject_cast<QLabel*>(dest)) {
-        const QString file = resolveFile(value);
-        QPixmap picture;
-        if (!file.isEmpty() && picture.load(file))
-            image->setPixmap(picture);
-    } else if (auto* check = qobject_cast<QCheckBox*>(dest)) {
-        const int state = value.trimmed().toInt();
-        if (state == 2) {
-            check->setTristate(true);
-            check->setCheckState(Qt::PartiallyChecked);
-        } else {
-            check->setCheckState(state == 1 ? Qt::Checked : Qt::Unchecked);
-        }
-    } else if (auto* radio = qobject_cast<QRadioButton*>(dest)) {
-        radio->setChecked(value.trimmed().toInt() != 0);
-    }
+    return true;
 }
 
 void TdmYenoOptions::ReadOption(QStringList& dest, const QVariant& key)
@@ -252,7 +224,7 @@ void TdmYenoOptions::ReadOption(QByteArray& dest, const QVariant& key)
 {
     if (!locate(key))
         return;
-    const QString file = resolveFile(FValueField->Value().toString());
+    const QString file = ResolveFile(FValueField->Value().toString());
     closeAll();
     QFile f(file);
     if (!file.isEmpty() && f.open(QIODevice::ReadOnly))

@@ -26,14 +26,15 @@ public:
     // The value as text; a check box's value as 0, 1 or 2; Default when there is no such option.
     QVariant Option(const QVariant& key, const QVariant& defaultValue);
 
-    // Loads the value into a control: a line edit, a memo (QPlainTextEdit, QTextEdit),
-    // a check box (0, 1, 2), a radio button (checked when not 0), or an image (QLabel):
-    // the picture of the named file, else of the file of that name in the program's
-    // "Images" folder. Other controls and missing options leave the target unchanged.
-    void ReadOption(QObject* dest, const QVariant& key);
+    // The stored value; false, with Dest unchanged, when there is no such option. The
+    // shell loads it into controls (Yeno::ReadOption in shell/optioncontrols.h).
+    bool ReadOption(QString& dest, const QVariant& key);
     void ReadOption(QStringList& dest, const QVariant& key);
-    // The picture file's bytes (a memory stream), resolved as for an image.
+    // The picture file's bytes (a memory stream), resolved as ResolveFile does.
     void ReadOption(QByteArray& dest, const QVariant& key);
+    // The picture file a stored value names: the file itself, else the file of that name
+    // in the program's "Images" folder; empty when neither exists.
+    QString ResolveFile(const QString& value) const;
 
     // Normalizes the value by the option's format ("Float": currency format, 0 for no
     // number; "Integer": clamped to Min/Max, invalid gives Min, else Max, else Null),
@@ -72,7 +73,6 @@ private:
     void afterClose();
     void closeAll();
     void abandonEdit();
-    QString resolveFile(const QString& value) const;
     // The edited row for writing: the per-language row when there is one.
     TDataSet* valueRow() const;
 

@@ -1,9 +1,8 @@
 #include "platform/components.h"
 
-#include <QAction>
+#include <QMetaProperty>
 #include <QObject>
 #include <QVariant>
-#include <QWidget>
 
 namespace Yeno {
 namespace {
@@ -64,12 +63,14 @@ QString LongHint(const QString& hint)
 void SetHint(QObject* component, const QString& hint)
 {
     component->setProperty(kHintProperty, hint);
-    if (auto* widget = qobject_cast<QWidget*>(component)) {
-        widget->setToolTip(ShortHint(hint));
-        widget->setStatusTip(LongHint(hint));
-    } else if (auto* action = qobject_cast<QAction*>(component)) {
-        action->setToolTip(ShortHint(hint));
-        action->setStatusTip(LongHint(hint));
+    // Widgets and actions declare both tips as properties; going through them keeps
+    // this layer free of the widget classes.
+    const QMetaObject* meta = component->metaObject();
+    const int toolTip = meta->indexOfProperty("toolTip");
+    const int statusTip = meta->indexOfProperty("statusTip");
+    if (toolTip >= 0 && statusTip >= 0) {
+        meta->property(toolTip).write(component, ShortHint(hint));
+        meta->property(statusTip).write(component, LongHint(hint));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/dataerror.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QtGlobal>
 
 namespace Yeno {
 
@@ -29,8 +28,8 @@ void ShowErrorBox(const QString& message)
         errorBox()(message);
         return;
     }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(), message);
+    // Without a box (tools, early start-up) the message still reaches the log.
+    qWarning("%s", qUtf8Printable(message));
 }
 
 bool RunUserAction(const std::function<void()>& action)

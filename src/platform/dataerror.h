@@ -24,8 +24,9 @@ namespace Yeno {
 
 [[noreturn]] void Abort();
 
-// The standard error box that ends a failed user action. The program routes it to its
-// message box; until then (and in tests that do not set it) a plain Qt box is shown.
+// The standard error box that ends a failed user action. This layer shows no windows:
+// the program installs its box (Yeno::InstallErrorBox of the widget layer); until then,
+// and in tests that do not set one, the message goes to the log.
 void SetErrorBox(std::function<void(const QString& message)> box);
 void ShowErrorBox(const QString& message);
 

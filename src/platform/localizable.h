@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Components that apply localized texts themselves. The database module looks for
+// Components that apply localized texts themselves. Localization looks for
 // this interface before its rules for Qt's own widgets, so that classes built on
 // top (data fields, data sets, navigator bars, selectors, forms) decide what their
 // caption and hint mean. Implement it beside QObject (multiple inheritance).

@@ -17,6 +17,7 @@
 #include "shell/formmessages.h"
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
+#include "shell/localization.h"
 #include "shell/shellsettings.h"
 #include "shell/yenoform.h"
 
@@ -644,7 +645,7 @@ void TfmAnwendung::InitCommands()
         Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
         FContext.Options->ReadCurrency();
     }
-    FContext.Daten->SetComponents(this);
+    Yeno::SetComponents(*FContext.Daten, this);
     loadProgramHints();
     setMenus(true);
     for (const TOpenCommand& c : kOpenCommands)
@@ -741,14 +742,14 @@ void TfmAnwendung::ApplyLanguage()
             if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow())
                 localize(child);
         if (FContext.Daten)
-            FContext.Daten->SetComponents(component);
+            Yeno::SetComponents(*FContext.Daten, component);
     };
     for (QObject* component : components) {
         localize(component);
         bar->setValue(walk.Step());
     }
     if (!components.contains(this) && FContext.Daten)
-        FContext.Daten->SetComponents(this);
+        Yeno::SetComponents(*FContext.Daten, this);
     for (TYenoForm* form : findChildren<TYenoForm*>()) {
         form->RefreshData();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,6 +1,7 @@
 #include "info.h"
 
 #include "data/adodatenmodule.h"
+#include "shell/localization.h"
 #include "shell/willkommen.h"
 
 #include <QDialogButtonBox>
@@ -56,5 +57,5 @@ TfmInfo::TfmInfo(TADODatenModule* daten, QWidget* parent)
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     if (daten && daten->Connected())
-        daten->SetComponents(this);
+        Yeno::SetComponents(*daten, this);
 }

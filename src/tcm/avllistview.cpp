@@ -17,22 +17,13 @@
 
 std::function<void(QMenu& menu, const QPoint& globalPos)> TAVLListView::PopupInterceptor;
 
-TAVLListView::TAVLListView(QWidget* parent) : QTreeWidget(parent)
+TAVLListView::TAVLListView(QWidget* parent) : QTreeWidget(parent), FPopup(this, QStringLiteral("popmnuList"))
 {
     // Report style: top-level rows with columns, no tree decoration.
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setColumnCount(1);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover, true);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
-    FPopupMenu = new QMenu(this);
-    FPopupMenu->setObjectName(QStringLiteral("popmnuList"));
 }
 
 TAVLListView::~TAVLListView() = default;
@@ -45,7 +36,7 @@ qint32 TAVLListView::ItemID(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* TAVLListView::ActiveItem() const
 {
-    return FActive.Item();
+    return FPopup.ActiveItem();
 }
 
 QString TAVLListView::ItemText(const QTreeWidgetItem* item) const
@@ -78,8 +69,7 @@ void TAVLListView::SortItems()
 void TAVLListView::PreparePopup(const QPoint& pos)
 {
     QTreeWidgetItem* item = itemAt(pos);
-    FActive.Watch(item);
-    FActiveID = ItemID(item);
+    FPopup.SetActive(item, ItemID(item));
     if (OnPopup)
         OnPopup(*this);
     UpdatePopupItems();
@@ -95,19 +85,18 @@ void TAVLListView::UpdateCursor(const QPoint& pos)
 
 QAction* TAVLListView::AddMenuItem(const QString& caption, const std::function<void()>& action)
 {
-    return Yeno::TCMPopup::AddItem(FPopupMenu, caption, action);
+    return FPopup.AddItem(caption, action);
 }
 
 QAction* TAVLListView::AddMenuSeparator()
 {
-    return Yeno::TCMPopup::AddSeparator(FPopupMenu);
+    return FPopup.AddSeparator();
 }
 
 void TAVLListView::contextMenuEvent(QContextMenuEvent* event)
 {
     PreparePopup(event->pos());
-    if (!FPopupMenu->actions().isEmpty())
-        Yeno::TCMPopup::Exec(FPopupMenu, event->globalPos(), PopupInterceptor);
+    FPopup.Show(event->globalPos(), PopupInterceptor);
     event->accept();
 }
 
@@ -119,7 +108,7 @@ void TAVLListView::mouseMoveEvent(QMouseEvent* event)
 
 QStringList TAVLListView::mimeTypes() const
 {
-    return {QLatin1String(Yeno::TCMPopup::kCatalogIDsMimeType), QStringLiteral("text/plain")};
+    return Yeno::TCMPopup::TViewPopup::MimeTypes();
 }
 
 QMimeData* TAVLListView::mimeData(const QList<QTreeWidgetItem*>& items) const

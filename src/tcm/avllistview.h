@@ -28,7 +28,7 @@ public:
 
     // Set when the context menu opens (PreparePopup): the item under the mouse and its ID
     // (0 when there is none).
-    int ActiveID() const { return FActiveID; }
+    int ActiveID() const { return FPopup.ActiveID(); }
     QTreeWidgetItem* ActiveItem() const;
     QString ActiveText() const { return ItemText(ActiveItem()); }
 
@@ -48,7 +48,7 @@ public:
     void SortItems();
 
     // The control's own context menu; windows may add entries to it.
-    QMenu* PopupMenu() const { return FPopupMenu; }
+    QMenu* PopupMenu() const { return FPopup.Menu(); }
     // What opening the context menu at Pos (viewport coordinates) does before the menu
     // shows: sets ActiveItem and ActiveID, fires OnPopup, enables and checks the entries.
     void PreparePopup(const QPoint& pos);
@@ -72,10 +72,7 @@ protected:
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
 
 private:
-    QMenu* FPopupMenu = nullptr;
-    // The active node; forgotten when it is deleted.
-    Yeno::TCMPopup::TItemWatch FActive;
-    int FActiveID = 0;
+    Yeno::TCMPopup::TViewPopup FPopup;
     bool FSorted = true;
 };
 

@@ -1,12 +1,13 @@
 #include "tcm/avltreeview.h"
 
 #include "data/adodatenmodule.h"
-#include "foundation/treeindex.h"
+#include "data/catalogedits.h"
 #include "platform/dataerror.h"
 #include "platform/datafield.h"
 #include "platform/dataset.h"
 #include "platform/imagelist.h"
 #include "platform/nodedata.h"
+#include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/formregistry.h"
 #include "tcm/avllistview.h"
@@ -98,19 +99,10 @@ const QCursor& HelpCursor()
 
 std::function<void(QMenu& menu, const QPoint& globalPos)> TAVLTreeView::PopupInterceptor;
 
-TAVLTreeView::TAVLTreeView(QWidget* parent) : QTreeWidget(parent)
+TAVLTreeView::TAVLTreeView(QWidget* parent) : QTreeWidget(parent), FPopup(this, QStringLiteral("popmnuTree"))
 {
     setHeaderHidden(true);
     setColumnCount(1);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover, true);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
-    FPopupMenu = new QMenu(this);
-    FPopupMenu->setObjectName(QStringLiteral("popmnuTree"));
     // Catalog trees show the shared view pictures (headings, items, marks).
     if (const TBilderModule* images = TBilderModule::Instance())
         Yeno::SetImageList(this, images->ViewImages());
@@ -135,7 +127,7 @@ bool TAVLTreeView::IsItemNode(const QTreeWidgetItem* node) const
 
 QTreeWidgetItem* TAVLTreeView::ActiveNode() const
 {
-    return FActive.Item();
+    return FPopup.ActiveItem();
 }
 
 QString TAVLTreeView::NodeText(const QTreeWidgetItem* node) const
@@ -268,9 +260,8 @@ void TAVLTreeView::sortChildren(QTreeWidgetItem* parent, bool recurse)
 void TAVLTreeView::PreparePopup(const QPoint& pos)
 {
     QTreeWidgetItem* node = itemAt(pos);
-    FActive.Watch(node);
     const CatalogEntry* entry = entryOf(node);
-    FActiveID = IsItemNode(node) && entry ? entry->ID : 0;
+    FPopup.SetActive(node, IsItemNode(node) && entry ? entry->ID : 0);
     if (OnPopup)
         OnPopup(*this);
     UpdatePopupItems();
@@ -297,12 +288,12 @@ QTreeWidgetItem* TAVLTreeView::FindNode(int id) const
 
 QAction* TAVLTreeView::AddMenuItem(const QString& caption, const std::function<void()>& action)
 {
-    return Yeno::TCMPopup::AddItem(FPopupMenu, caption, action);
+    return FPopup.AddItem(caption, action);
 }
 
 QAction* TAVLTreeView::AddMenuSeparator()
 {
-    return Yeno::TCMPopup::AddSeparator(FPopupMenu);
+    return FPopup.AddSeparator();
 }
 
 QWidget* TAVLTreeView::OpenDocking(quintptr key, const void* payload)
@@ -312,14 +303,13 @@ QWidget* TAVLTreeView::OpenDocking(quintptr key, const void* payload)
 
 void TAVLTreeView::EnableDockingItem(QAction* item, quintptr key) const
 {
-    Yeno::TCMPopup::EnableDockingItem(item, key, FActiveID);
+    Yeno::TCMPopup::EnableDockingItem(item, key, FPopup.ActiveID());
 }
 
 void TAVLTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     PreparePopup(event->pos());
-    if (!FPopupMenu->actions().isEmpty())
-        Yeno::TCMPopup::Exec(FPopupMenu, event->globalPos(), PopupInterceptor);
+    FPopup.Show(event->globalPos(), PopupInterceptor);
     event->accept();
 }
 
@@ -331,7 +321,7 @@ void TAVLTreeView::mouseMoveEvent(QMouseEvent* event)
 
 QStringList TAVLTreeView::mimeTypes() const
 {
-    return {QLatin1String(Yeno::TCMPopup::kCatalogIDsMimeType), QStringLiteral("text/plain")};
+    return Yeno::TCMPopup::TViewPopup::MimeTypes();
 }
 
 QMimeData* TAVLTreeView::mimeData(const QList<QTreeWidgetItem*>& items) const
@@ -438,16 +428,7 @@ void TSymptomTree::SetRelevance(int value)
     entry->Bedeutung = value;
     Yeno::SetOverlayIndex(node, RelevanceOverlay(Yeno::OverlayIndex(node), value));
 
-    TADODatenModule* module = TADODatenModule::Instance();
-    TDataSet update;
-    update.setObjectName(QStringLiteral("updSymptomgliederung"));
-    if (module)
-        update.SetDatabase(module->ADOCYenoDaten().Database());
-    update.SetSQL(QStringLiteral("UPDATE Symptomgliederung SET Bedeutung=:Bedeutung "
-                                 "WHERE Symptomgliederung.SymptomgliederungsID=:SymptomgliederungsID"));
-    update.SetParam(QStringLiteral("Bedeutung"), value);
-    update.SetParam(QStringLiteral("SymptomgliederungsID"), entry->ID);
-    update.ExecSQL();
+    Yeno::SetSymptomBedeutung(TADODatenModule::Instance(), entry->ID, value);
 
     notifyRelevance();
 }

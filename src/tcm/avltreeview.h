@@ -34,8 +34,8 @@ const QCursor& HelpCursor();
 // editing, no header, sorted by caption (without regard to case), a context menu of its own.
 //
 // "Sorted" means the control's comparison (LessThan) is the order of its nodes: LoadTree
-// and SortTree apply it, and a TCatalog whose master tree is a TAVLTreeView sorts with it
-// after loading (unless TCatalog::SetCompare gave another). Nodes added one by one (AddPath)
+// and SortTree apply it, and a TCatalog given its Rank (TCatalog::SetRank) sorts with it
+// after loading. Nodes added one by one (AddPath)
 // are not moved on insertion; callers that add in bulk call SortTree once at the end.
 class TAVLTreeView : public QTreeWidget {
     Q_OBJECT
@@ -55,7 +55,7 @@ public:
 
     // Set when the context menu opens (PreparePopup): the node under the mouse, and its
     // catalog ID when it is an item with data, else 0.
-    int ActiveID() const { return FActiveID; }
+    int ActiveID() const { return FPopup.ActiveID(); }
     QTreeWidgetItem* ActiveNode() const;
     QString ActiveText() const { return NodeText(ActiveNode()); }
 
@@ -94,7 +94,7 @@ public:
     void SortChildren(QTreeWidgetItem* parent, bool recurse);
 
     // The control's own context menu; windows may add entries to it.
-    QMenu* PopupMenu() const { return FPopupMenu; }
+    QMenu* PopupMenu() const { return FPopup.Menu(); }
     // What opening the context menu at Pos (viewport coordinates) does before the menu
     // shows: sets ActiveNode and ActiveID, fires OnPopup, enables and checks the entries.
     // contextMenuEvent calls it and then shows the menu.
@@ -131,10 +131,7 @@ protected:
 private:
     void sortChildren(QTreeWidgetItem* parent, bool recurse);
 
-    QMenu* FPopupMenu = nullptr;
-    // The active node; forgotten when it is deleted.
-    Yeno::TCMPopup::TItemWatch FActive;
-    int FActiveID = 0;
+    Yeno::TCMPopup::TViewPopup FPopup;
     bool FSorted = true;
 };
 

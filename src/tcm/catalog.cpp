@@ -1,10 +1,9 @@
 #include "tcm/catalog.h"
 
-#include "foundation/treeindex.h"
 #include "platform/datafield.h"
 #include "platform/dataset.h"
 #include "platform/nodedata.h"
-#include "tcm/avltreeview.h"
+#include "platform/treeindex.h"
 #include "tcm/bulkupdate.h"
 #include "tcm/captions.h"
 #include "tcm/idlist.h"
@@ -151,13 +150,8 @@ void TCatalog::readerFinished(TTreeReader* reader)
 
 void TCatalog::sortTree()
 {
-    // A TCM tree control brings its own order (points: by Reihenfolge).
-    Yeno::TNodeRank rank;
-    if (!FCompare)
-        if (const auto* control = qobject_cast<const TAVLTreeView*>(FTreeView.data()))
-            rank = control->Rank();
     TBulkUpdate bulk(FTreeView);
-    sortChildren(FTreeView->invisibleRootItem(), FCompare, rank);
+    sortChildren(FTreeView->invisibleRootItem(), FCompare, FRank);
 }
 
 void TCatalog::Terminate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataset.h"
+#include "tcm/captions.h"
 #include "tcm/treereader.h"
 
 #include <QByteArray>
@@ -46,10 +47,11 @@ public:
     void SetDetails(TDataSet* details) { FDetails = details; }
     QTreeWidget* TreeView() const { return FTreeView; }
     void SetTreeView(QTreeWidget* treeView);
-    // The sibling order applied once a load is complete. Unset: the order of the tree
-    // control when it is a TAVLTreeView (TAkupunkturTree: Reihenfolge, then caption),
-    // else by caption without case.
+    // The sibling order applied once a load is complete: Compare when set, else by Rank
+    // and then caption (the tree control's order, e.g. TAVLTreeView::Rank; TAkupunkturTree:
+    // Reihenfolge), else by caption without case. Whoever sets the tree sets its order.
     void SetCompare(TNodeCompare compare) { FCompare = std::move(compare); }
+    void SetRank(Yeno::TNodeRank rank) { FRank = std::move(rank); }
 
     // Fired on the GUI thread when a load has ended, completely or not.
     TNotifyEvent OnTerminate;
@@ -105,6 +107,7 @@ private:
     QPointer<TDataSet> FDetails;
     QPointer<QTreeWidget> FTreeView;
     TNodeCompare FCompare;
+    Yeno::TNodeRank FRank;
     std::unique_ptr<TTreeIndex> FTreeIndex;
     TTreeReader* FReader = nullptr;
     bool FInTerminate = false;

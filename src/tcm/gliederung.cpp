@@ -6,6 +6,7 @@
 #include "platform/dataset.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
+#include "shell/localization.h"
 #include "tcm/avltreeview.h"
 #include "tcm/katalog.h"
 #include "tcm/tcmrecords.h"
@@ -97,7 +98,7 @@ void TfmGliederung::FormCreate()
         FSymptome->ApplyRelevance(sender.ActiveID());
     };
     if (TADODatenModule* module = TADODatenModule::Instance(); module && module->Connected())
-        module->SetComponents(this);
+        Yeno::SetComponents(*module, this);
 }
 
 void TfmGliederung::activate(TAVLTreeView* tree)

@@ -1,17 +1,17 @@
 #include "tcm/katalog.h"
 
 #include "data/adodatenmodule.h"
-#include "foundation/treeindex.h"
 #include "output/messagedialog.h"
 #include "platform/application.h"
-#include "tcm/bulkupdate.h"
 #include "platform/components.h"
 #include "platform/dataset.h"
 #include "platform/messages.h"
+#include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
 #include "tcm/avltreeview.h"
+#include "tcm/bulkupdate.h"
 #include "tcm/nodeimages.h"
 #include "tcm/srchtrvedit.h"
 
@@ -241,6 +241,7 @@ void TfmKatalog::setupState(TCatalogState state, TAVLTreeView* overview, TAVLTre
 
     d.Catalog = new TCatalog(this);
     d.Catalog->SetTreeView(overview);
+    d.Catalog->SetRank(overview->Rank());
     d.DataSet = new TDataSet(d.Catalog);
     d.Details = new TDataSet(d.Catalog);
     const TCatalogQueries queries = CatalogQueries(state);

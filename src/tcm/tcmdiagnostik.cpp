@@ -1,15 +1,16 @@
 #include "tcm/tcmdiagnostik.h"
 
 #include "data/adodatenmodule.h"
-#include "foundation/treeindex.h"
 #include "output/messagedialog.h"
 #include "platform/components.h"
 #include "platform/dataerror.h"
+#include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/busycursor.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
+#include "shell/localization.h"
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
 #include "tcm/katalog.h"
@@ -263,7 +264,7 @@ void TfmTCMDiagnostik::FormCreate()
     AddSearchItem(LoadText(24), FDiagnostik, 24, 0, FTabs);
     AddSearchItem(LoadText(97), FSymptome, 97, 1, FTabs);
     if (TADODatenModule* module = TADODatenModule::Instance(); module && module->Connected())
-        module->SetComponents(this);
+        Yeno::SetComponents(*module, this);
     applyDisplaySizes();
 }
 

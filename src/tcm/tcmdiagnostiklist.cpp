@@ -5,8 +5,10 @@
 #include "foundation/settingsections.h"
 #include "platform/imagelist.h"
 #include "platform/nodedata.h"
+#include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "tcm/bulkupdate.h"
+#include "tcm/catalog.h"
 #include "tcm/nodeimages.h"
 
 #include <QAction>
@@ -75,7 +77,7 @@ public:
 } // namespace
 
 TTCMDiagnostikList::TTCMDiagnostikList(QWidget* parent, const QString& settingsFile)
-    : TTCMList(parent), FSettingsFile(settingsFile), FRanking(this)
+    : TTCMList(parent), FSettingsFile(settingsFile)
 {
     setObjectName(QStringLiteral("lvTCMDiagnostik"));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -169,18 +171,45 @@ int TTCMDiagnostikList::StateIndex(const QTreeWidgetItem* item)
     return state.isValid() ? state.toInt() : -1;
 }
 
+void TTCMDiagnostikList::AddItems(const QTreeWidgetItem* symptomNode)
+{
+    FRanking.AddItems(symptomNode ? TCatalog::Entry(symptomNode) : nullptr);
+}
+
+void TTCMDiagnostikList::AddItems(const QTreeWidget* symptomTree)
+{
+    if (symptomTree)
+        AddItems(symptomTree->currentItem());
+}
+
+QList<const CatalogEntry*> TTCMDiagnostikList::Symptoms(const TTreeIndex* index)
+{
+    QList<const CatalogEntry*> symptoms;
+    if (!index)
+        return symptoms;
+    const int base = Yeno::IndexBase(index->TreeView());
+    index->Iterate(
+        [&](void*, TVarAVLNode* node) {
+            const auto* item = static_cast<const QTreeWidgetItem*>(node->Data());
+            if (item && Yeno::ImageIndex(item) > base)
+                symptoms.append(TCatalog::Entry(item));
+        },
+        nullptr);
+    return symptoms;
+}
+
 void TTCMDiagnostikList::itemAdded(TTCMRankingRecord& record)
 {
     auto* item = new QTreeWidgetItem(QStringList{TTCMRanking::ItemCaption(record)});
     Yeno::SetNodeData(item, &record);
-    record.Item = item;
+    FItemByID.insert(record.ID, item);
     addTopLevelItem(item);
     Yeno::SetImageIndex(item, TTCMRanking::ImageOf(record.Bedeutung));
 }
 
 void TTCMDiagnostikList::itemCounted(TTCMRankingRecord& record)
 {
-    QTreeWidgetItem* item = record.Item;
+    QTreeWidgetItem* item = Item(record.ID);
     if (!item)
         return;
     item->setText(0, TTCMRanking::ItemCaption(record));
@@ -195,7 +224,7 @@ void TTCMDiagnostikList::UpdateItems()
     const bool updating = std::exchange(FUpdating, true);
     FRanking.UpdateRelations();
     for (const TTCMRankingRecord* record : FRanking.Items()) {
-        if (QTreeWidgetItem* item = record->Item) {
+        if (QTreeWidgetItem* item = Item(record->ID)) {
             item->setText(1, TTCMRanking::CountText(record->Wurzel));
             item->setText(2, TTCMRanking::CountText(record->Zweig));
         }
@@ -209,6 +238,7 @@ void TTCMDiagnostikList::Clear()
 {
     const bool updating = std::exchange(FUpdating, true);
     clear();
+    FItemByID.clear();
     FRanking.Clear();
     FUpdating = updating;
 }

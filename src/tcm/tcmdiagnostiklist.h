@@ -3,10 +3,13 @@
 #include "tcm/avllistview.h"
 #include "tcm/tcmranking.h"
 
+#include <QHash>
+
 class QAction;
 class QActionGroup;
 class QKeyEvent;
 class QMouseEvent;
+class TTreeIndex;
 
 // The ranked TCM diagnoses of a set of symptoms: one item per diagnosis with how often
 // the symptoms name it ("3x Name"), how many listed diagnoses have it as root and as
@@ -27,9 +30,15 @@ public:
     // As TTCMRanking; items appear at the end until UpdateItems orders them. Callers add
     // inside one bulk update and call UpdateItems once afterwards.
     void AddItem(qint32 id, qint32 relevance) { FRanking.AddItem(id, relevance); }
-    void AddItems(const QTreeWidgetItem* symptomNode) { FRanking.AddItems(symptomNode); }
-    void AddItems(const QTreeWidget* symptomTree) { FRanking.AddItems(symptomTree); }
-    void AddItemsFromIndex(const TTreeIndex* index) { FRanking.AddItemsFromIndex(index); }
+    // The diagnoses a symptom names: a node of any symptom tree, or the selected node
+    // of a symptom tree.
+    void AddItems(const QTreeWidgetItem* symptomNode);
+    void AddItems(const QTreeWidget* symptomTree);
+    // AddItems for every item node of Index, in the order Iterate visits them.
+    void AddItemsFromIndex(const TTreeIndex* index) { FRanking.AddItems(Symptoms(index)); }
+    // The entries of the item nodes (image index above the tree's base) of a symptom
+    // tree's index, in the order Iterate visits them.
+    static QList<const CatalogEntry*> Symptoms(const TTreeIndex* index);
     // Wurzel, Zweig and the function circles, the order, and the relation markers.
     void UpdateItems();
     void Clear();
@@ -41,6 +50,8 @@ public:
 
     // The record an item shows; none for an item of no record.
     static TTCMRankingRecord* Record(const QTreeWidgetItem* item);
+    // The item that shows the diagnosis with the catalog ID; none when it is not listed.
+    QTreeWidgetItem* Item(qint32 id) const { return FItemByID.value(id); }
     // The relation marker an item shows (5, 6, 7), or -1 for none.
     static int StateIndex(const QTreeWidgetItem* item);
     // Sets each item's marker relative to the selected item; nothing without one.
@@ -72,6 +83,8 @@ private:
 
     QString FSettingsFile;
     TTCMRanking FRanking;
+    // The item of each ranked diagnosis by its ID; emptied with the list.
+    QHash<qint32, QTreeWidgetItem*> FItemByID;
     QActionGroup* FSortGroup = nullptr;
     QAction* FSortItems[4] = {};
     // Set while the list reorders itself, which moves the selection about.

@@ -8,7 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMimeData>
-#include <QTreeWidgetItem>
+#include <QTreeWidget>
 
 namespace Yeno::TCMPopup {
 
@@ -125,6 +125,47 @@ void TItemWatch::release()
         FItem->setData(0, kWatchRole, QVariant());
     FMark.reset();
     FItem = nullptr;
+}
+
+TViewPopup::TViewPopup(QTreeWidget* view, const QString& menuName)
+{
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    // The cursor changes over the items, and hot tracking needs the hover events.
+    view->setMouseTracking(true);
+    view->viewport()->setMouseTracking(true);
+    view->viewport()->setAttribute(Qt::WA_Hover, true);
+    view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    FMenu = new QMenu(view);
+    FMenu->setObjectName(menuName);
+}
+
+void TViewPopup::SetActive(QTreeWidgetItem* item, int activeID)
+{
+    FActive.Watch(item);
+    FActiveID = activeID;
+}
+
+QAction* TViewPopup::AddItem(const QString& caption, const std::function<void()>& action) const
+{
+    return TCMPopup::AddItem(FMenu, caption, action);
+}
+
+QAction* TViewPopup::AddSeparator() const
+{
+    return TCMPopup::AddSeparator(FMenu);
+}
+
+void TViewPopup::Show(const QPoint& globalPos, const TInterceptor& interceptor) const
+{
+    if (!FMenu->actions().isEmpty())
+        Exec(FMenu, globalPos, interceptor);
+}
+
+QStringList TViewPopup::MimeTypes()
+{
+    return {QLatin1String(kCatalogIDsMimeType), QStringLiteral("text/plain")};
 }
 
 } // namespace Yeno::TCMPopup

@@ -13,6 +13,7 @@ class QAction;
 class QMenu;
 class QMimeData;
 class QPoint;
+class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace Yeno::TCMPopup {
@@ -65,6 +66,35 @@ private:
     QTreeWidgetItem* FItem = nullptr;
     // The item holds the mark; the watch only looks at it.
     std::weak_ptr<TMark> FMark;
+};
+
+// The context menu, the active item and the drag formats that the catalog views
+// (TAVLTreeView, TAVLListView) share. Set up with its view, it makes the view a
+// read-only drag source that tracks the mouse, with a context menu of its own.
+class TViewPopup {
+public:
+    using TInterceptor = std::function<void(QMenu& menu, const QPoint& globalPos)>;
+
+    TViewPopup(QTreeWidget* view, const QString& menuName);
+
+    QMenu* Menu() const { return FMenu; }
+    QTreeWidgetItem* ActiveItem() const { return FActive.Item(); }
+    int ActiveID() const { return FActiveID; }
+    void SetActive(QTreeWidgetItem* item, int activeID);
+
+    QAction* AddItem(const QString& caption, const std::function<void()>& action) const;
+    QAction* AddSeparator() const;
+    // The menu at the global position (see Exec); nothing while it has no entries.
+    void Show(const QPoint& globalPos, const TInterceptor& interceptor) const;
+
+    // What a drag from a catalog view offers (see DragData).
+    static QStringList MimeTypes();
+
+private:
+    QMenu* FMenu = nullptr;
+    // Forgotten when the item is deleted.
+    TItemWatch FActive;
+    int FActiveID = 0;
 };
 
 } // namespace Yeno::TCMPopup

@@ -2,14 +2,14 @@
 
 #include "data/adodatenmodule.h"
 #include "data/databaseerror.h"
-#include "foundation/treeindex.h"
+#include "platform/treeindex.h"
 #include "tcm/captions.h"
 #include "tcm/catalog.h"
 #include "tcm/idlist.h"
-#include "tcm/nodeimages.h"
 
 #include <QSqlError>
-#include <QTreeWidget>
+#include <QSqlQuery>
+#include <QTreeWidgetItem>
 #include <algorithm>
 
 namespace {
@@ -46,7 +46,31 @@ int descending(qint32 a, qint32 b)
     return (a < b) - (a > b);
 }
 
+std::unique_ptr<TVarAVLTree> readIDSet(QSqlQuery& query, qint32 id)
+{
+    query.bindValue(QStringLiteral(":ID"), id);
+    if (!query.exec())
+        throw EDatabaseError(query.lastError().text());
+    std::unique_ptr<TVarAVLTree> set;
+    while (query.next()) {
+        if (!set)
+            set = std::make_unique<TVarAVLTree>();
+        // A relation stored twice is one relation.
+        set->Add(query.value(0).toInt(), nullptr);
+    }
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw EDatabaseError(error.text());
+    return set;
+}
+
 } // namespace
+
+struct TTCMRanking::TRelationQueries {
+    QSqlQuery Roots;
+    QSqlQuery Branches;
+};
 
 const std::array<TFunktionskreisInfo, 10>& FunktionskreisTable()
 {
@@ -74,7 +98,7 @@ std::optional<TFunktionskreis> FunktionskreisOfHeading(qint32 parentId)
     return std::nullopt;
 }
 
-TTCMRanking::TTCMRanking(QTreeWidget* listView) : FIndex(listView)
+TTCMRanking::TTCMRanking()
 {
     FIndex.OnDeletion = [](void* data) { delete static_cast<TTCMRankingRecord*>(data); };
 }
@@ -108,7 +132,7 @@ const CatalogEntry* TTCMRanking::masterEntry(TCatalog* catalog, qint32 id, QStri
 
 void TTCMRanking::prepareQueries()
 {
-    if (FRootsQuery)
+    if (FQueries)
         return;
     if (!FDatabaseSet) {
         if (TADODatenModule* module = TADODatenModule::Instance())
@@ -126,8 +150,7 @@ void TTCMRanking::prepareQueries()
     };
     QSqlQuery roots = prepare(kRootsSQL);
     QSqlQuery branches = prepare(kBranchesSQL);
-    FRootsQuery.emplace(std::move(roots));
-    FBranchesQuery.emplace(std::move(branches));
+    FQueries.reset(new TRelationQueries{std::move(roots), std::move(branches)});
 }
 
 TTCMRanking::TBatch::~TBatch()
@@ -141,27 +164,7 @@ TTCMRanking::TBatch::~TBatch()
 
 void TTCMRanking::releaseQueries()
 {
-    FRootsQuery.reset();
-    FBranchesQuery.reset();
-}
-
-std::unique_ptr<TVarAVLTree> TTCMRanking::readIDSet(QSqlQuery& query, qint32 id)
-{
-    query.bindValue(QStringLiteral(":ID"), id);
-    if (!query.exec())
-        throw EDatabaseError(query.lastError().text());
-    std::unique_ptr<TVarAVLTree> set;
-    while (query.next()) {
-        if (!set)
-            set = std::make_unique<TVarAVLTree>();
-        // A relation stored twice is one relation.
-        set->Add(query.value(0).toInt(), nullptr);
-    }
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw EDatabaseError(error.text());
-    return set;
+    FQueries.reset();
 }
 
 void TTCMRanking::AddItem(qint32 id, qint32 relevance)
@@ -186,8 +189,8 @@ void TTCMRanking::AddItem(qint32 id, qint32 relevance)
     record->Bedeutung = relevance;
     record->Haeufigkeit = 1;
     record->Text = text;
-    record->Roots = readIDSet(*FRootsQuery, id);
-    record->Branches = readIDSet(*FBranchesQuery, id);
+    record->Roots = readIDSet(FQueries->Roots, id);
+    record->Branches = readIDSet(FQueries->Branches, id);
     TTCMRankingRecord* added = record.release();
     FIndex.TVarAVLTree::Add(id, added);
     FItems.append(added);
@@ -207,9 +210,9 @@ void TTCMRanking::AddIDList(QStringView idList, qint32 relevance)
         AddItem(Yeno::IDList::ToID(piece), relevance);
 }
 
-void TTCMRanking::AddItems(const QTreeWidgetItem* symptomNode)
+void TTCMRanking::AddItems(const CatalogEntry* symptom)
 {
-    const CatalogEntry* entry = symptomNode ? TCatalog::Entry(symptomNode) : nullptr;
+    const CatalogEntry* entry = symptom;
     if (!entry || !entry->Selectable)
         return;
     // The master's entry is the one every copy shares; without a catalog the node's own.
@@ -222,28 +225,11 @@ void TTCMRanking::AddItems(const QTreeWidgetItem* symptomNode)
         AddIDList(entry->IDList, entry->Bedeutung);
 }
 
-void TTCMRanking::AddItems(const QTreeWidget* symptomTree)
+void TTCMRanking::AddItems(const QList<const CatalogEntry*>& symptoms)
 {
-    if (symptomTree)
-        AddItems(symptomTree->currentItem());
-}
-
-void TTCMRanking::AddItemsFromIndex(const TTreeIndex* index)
-{
-    if (!index)
-        return;
-    const int base = Yeno::IndexBase(index->TreeView());
-    QList<const QTreeWidgetItem*> nodes;
-    index->Iterate(
-        [&](void*, TVarAVLNode* node) {
-            const auto* item = static_cast<const QTreeWidgetItem*>(node->Data());
-            if (item && Yeno::ImageIndex(item) > base)
-                nodes.append(item);
-        },
-        nullptr);
     const TBatch batch(*this);
-    for (const QTreeWidgetItem* node : nodes)
-        AddItems(node);
+    for (const CatalogEntry* symptom : symptoms)
+        AddItems(symptom);
 }
 
 void TTCMRanking::UpdateItems()

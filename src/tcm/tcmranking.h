@@ -1,11 +1,10 @@
 #pragma once
 
-#include "foundation/listindex.h"
+#include "foundation/varavltree.h"
 #include "platform/transaction.h"
 
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -13,10 +12,7 @@
 #include <memory>
 #include <optional>
 
-class QTreeWidget;
-class QTreeWidgetItem;
 class TCatalog;
-class TTreeIndex;
 struct CatalogEntry;
 
 // How the ranked diagnoses are ordered; the numbers are those of the stored setting.
@@ -68,7 +64,8 @@ const std::array<TFunktionskreisInfo, 10>& FunktionskreisTable();
 std::optional<TFunktionskreis> FunktionskreisOfHeading(qint32 parentId);
 
 // One ranked diagnosis. The ID comes first: list items carry the record as their data,
-// and the list controls read a record's ID from its first field.
+// and the list controls read a record's ID from its first field. A list window finds the
+// item of a record by its ID.
 struct TTCMRankingRecord {
     qint32 ID = 0;
     // The diagnosis in the TCM master catalog (owned by the catalog).
@@ -85,18 +82,15 @@ struct TTCMRankingRecord {
     std::unique_ptr<TVarAVLTree> Branches;
     // The diagnosis' caption in the catalog when it was listed.
     QString Text;
-    // The list item that shows it, when a list does.
-    QTreeWidgetItem* Item = nullptr;
 };
 
 // The diagnosis ranking without its window: collects the diagnoses that selected
 // symptoms name, counts them, relates them through their roots and branches and orders
-// them. TTCMDiagnostikList shows it; tests and benchmarks drive it directly.
+// them, all by catalog ID. TTCMDiagnostikList shows it; tests and benchmarks drive it
+// directly.
 class TTCMRanking {
 public:
-    // ListView: the list whose items carry the records, so that the ID index can find
-    // an item; none without a window.
-    explicit TTCMRanking(QTreeWidget* listView = nullptr);
+    TTCMRanking();
     ~TTCMRanking();
     TTCMRanking(const TTCMRanking&) = delete;
     TTCMRanking& operator=(const TTCMRanking&) = delete;
@@ -117,13 +111,12 @@ public:
     // the catalog lacks the diagnosis. Throws EDatabaseError when its relations cannot
     // be read; the list then stays as it was.
     void AddItem(qint32 id, qint32 relevance);
-    // The diagnoses a symptom names: a node of any symptom tree, or the selected node
-    // of a symptom tree. Throws EConvertError at a piece of the ID list that is not a
-    // number; what was added before stays.
-    void AddItems(const QTreeWidgetItem* symptomNode);
-    void AddItems(const QTreeWidget* symptomTree);
-    // AddItems for every item node of Index, in the order Iterate visits them.
-    void AddItemsFromIndex(const TTreeIndex* index);
+    // The diagnoses a symptom names, given by its catalog entry (the data of any symptom
+    // tree's node); nothing for none or a heading. Throws EConvertError at a piece of the
+    // ID list that is not a number; what was added before stays.
+    void AddItems(const CatalogEntry* symptom);
+    // AddItems for each symptom in turn, in one batch.
+    void AddItems(const QList<const CatalogEntry*>& symptoms);
     // The IDs of a symptom's list: each piece ends with CR, a NUL ends the text, and
     // what follows the last CR is not counted.
     void AddIDList(QStringView idList, qint32 relevance);
@@ -143,7 +136,7 @@ public:
     int Count() const { return int(FItems.size()); }
     TTCMRankingRecord* Find(qint32 id) const;
     // ID -> record; frees the records as they leave.
-    TListIndex& Index() { return FIndex; }
+    TVarAVLTree& Index() { return FIndex; }
     TFunktionskreise Funktionskreise() const { return FFunktionskreise; }
 
     // <0 when A belongs before B in the current order; all counts run from high to low,
@@ -176,21 +169,21 @@ private:
     const CatalogEntry* masterEntry(TCatalog* catalog, qint32 id, QString* text = nullptr) const;
     void prepareQueries();
     void releaseQueries();
-    std::unique_ptr<TVarAVLTree> readIDSet(QSqlQuery& query, qint32 id);
 
     TCatalog* FTCMKatalog = nullptr;
     TCatalog* FSymptomkatalog = nullptr;
     QSqlDatabase FDatabase;
     bool FDatabaseSet = false;
-    // Prepared once per ranking, at its first new diagnosis, and let go when it is
-    // complete (UpdateItems, Clear), so that the connection is not held for good.
-    std::optional<QSqlQuery> FRootsQuery;
-    std::optional<QSqlQuery> FBranchesQuery;
+    // The relation queries, prepared once per ranking, at its first new diagnosis, and
+    // let go when it is complete (UpdateItems, Clear), so that the connection is not held
+    // for good.
+    struct TRelationQueries;
+    std::unique_ptr<TRelationQueries> FQueries;
     int FBatchDepth = 0;
     // The batch's transaction; one that another caller runs is only joined, never ended.
     std::optional<TTransaction> FBatchTransaction;
 
-    TListIndex FIndex;
+    TVarAVLTree FIndex;
     QList<TTCMRankingRecord*> FItems;
     TFunktionskreise FFunktionskreise;
     TSortOrder FSortOrder = TSortOrder::soHaeufigkeit;

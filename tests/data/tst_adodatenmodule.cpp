@@ -3,6 +3,7 @@
 #include "foundation/stdregistry.h"
 #include "platform/components.h"
 #include "platform/radiogroup.h"
+#include "shell/localization.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -422,7 +423,7 @@ void TstADODatenModule::componentPathsAndLocalization()
     QCOMPARE(TADODatenModule::ComponentPath(ok), QStringLiteral("fmTest\\btnOk"));
     QCOMPARE(TADODatenModule::ComponentPath(quit), QStringLiteral("fmTest\\itmBeenden"));
 
-    module->SetComponents(&form);
+    Yeno::SetComponents(*module.Instance, &form);
     QCOMPARE(form.windowTitle(), QStringLiteral("Testfenster"));
     QCOMPARE(ok->text(), QStringLiteral("&Übernehmen"));
     QCOMPARE(ok->toolTip(), QStringLiteral("Kurz"));

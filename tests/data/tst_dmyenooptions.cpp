@@ -1,5 +1,6 @@
 #include "data/dmyenooptions.h"
 #include "sharedqueriesfixture.h"
+#include "shell/optioncontrols.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -193,20 +194,20 @@ void TstOptions::languageOverrideIsReadAndWritten()
 void TstOptions::readOptionIntoControls()
 {
     QLineEdit edit;
-    O->ReadOption(&edit, QStringLiteral("Kurzabsender"));
+    Yeno::ReadOption(*O, &edit, QStringLiteral("Kurzabsender"));
     QCOMPARE(edit.text(), QStringLiteral("Praxis"));
     QPlainTextEdit memo;
-    O->ReadOption(&memo, QStringLiteral("Zahlungsart"));
+    Yeno::ReadOption(*O, &memo, QStringLiteral("Zahlungsart"));
     QCOMPARE(memo.toPlainText(), QStringLiteral("Bar\nÜberweisung"));
     QCheckBox check;
-    O->ReadOption(&check, QStringLiteral("Assistenz"));
+    Yeno::ReadOption(*O, &check, QStringLiteral("Assistenz"));
     QCOMPARE(check.checkState(), Qt::PartiallyChecked);
     QRadioButton radio;
-    O->ReadOption(&radio, QStringLiteral("Mahnung1"));
+    Yeno::ReadOption(*O, &radio, QStringLiteral("Mahnung1"));
     QVERIFY(radio.isChecked());
     // A missing option leaves the control as it was.
     edit.setText(QStringLiteral("bleibt"));
-    O->ReadOption(&edit, QStringLiteral("Nichts"));
+    Yeno::ReadOption(*O, &edit, QStringLiteral("Nichts"));
     QCOMPARE(edit.text(), QStringLiteral("bleibt"));
 }
 
@@ -214,7 +215,7 @@ void TstOptions::pictureFromTheImagesFolder()
 {
     QLabel image;
     QByteArray bytes;
-    O->ReadOption(&image, QStringLiteral("Briefkopf"));
+    Yeno::ReadOption(*O, &image, QStringLiteral("Briefkopf"));
     QVERIFY(image.pixmap().isNull()); // neither at its path nor in Images
 
     const QString folder = F->Folder.ProgramFolder() + QStringLiteral("/Images");
@@ -222,7 +223,7 @@ void TstOptions::pictureFromTheImagesFolder()
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(folder + QStringLiteral("/kopf.png")));
-    O->ReadOption(&image, QStringLiteral("Briefkopf"));
+    Yeno::ReadOption(*O, &image, QStringLiteral("Briefkopf"));
     QCOMPARE(image.pixmap().size(), QSize(4, 3));
     O->ReadOption(bytes, QStringLiteral("Briefkopf"));
     QVERIFY(bytes.startsWith("\x89PNG"));

@@ -1,12 +1,11 @@
 #include "foundation/componentindex.h"
-#include "foundation/listindex.h"
-#include "foundation/treeindex.h"
 #include "foundation/yenodbindex.h"
+#include "platform/listindex.h"
 #include "platform/nodedata.h"
+#include "platform/treeindex.h"
 
 #include <QTest>
 #include <QTreeWidget>
-
 #include <memory>
 #include <vector>
 

@@ -3,10 +3,10 @@
 
 #include "catalogfixture.h"
 #include "data/adodatenmodule.h"
-#include "foundation/treeindex.h"
 #include "output/messagedialog.h"
 #include "platform/application.h"
 #include "platform/messages.h"
+#include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
 #include "tcm/avltreeview.h"

@@ -1,11 +1,11 @@
 #include "data/adodatenmodule.h"
 #include "datafolderfixture.h"
-#include "foundation/treeindex.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/imagelist.h"
 #include "platform/messages.h"
 #include "platform/nodedata.h"
+#include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
@@ -141,6 +141,7 @@ template <typename Tree> struct Catalog {
         Details.SetSQL(queries.Details);
         Master.SetIndexBase(indexBase);
         Cat.SetTreeView(&Master);
+        Cat.SetRank(Master.Rank());
         Cat.SetDataSet(&DataSet);
         Cat.SetDetails(&Details);
         Cat.LoadTree();

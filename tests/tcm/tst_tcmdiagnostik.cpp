@@ -3,13 +3,13 @@
 
 #include "data/adodatenmodule.h"
 #include "datafolderfixture.h"
-#include "foundation/treeindex.h"
 #include "output/messagedialog.h"
 #include "platform/components.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/messages.h"
 #include "platform/nodedata.h"
+#include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
@@ -411,7 +411,8 @@ void TestTCMDiagnostik::significanceChangeRebuildsTheRanking()
         QVERIFY(recordOf(FDiagnose));
         QCOMPARE(recordOf(FDiagnose)->Bedeutung, std::max(value, e2->Bedeutung));
         QCOMPARE(recordOf(FDiagnose)->Haeufigkeit, 2);
-        QCOMPARE(Yeno::ImageIndex(recordOf(FDiagnose)->Item), 4 + 13 * std::max(value, e2->Bedeutung));
+        QCOMPARE(Yeno::ImageIndex(window->lvTCMDiagnostik()->Item(recordOf(FDiagnose)->ID)),
+                 4 + 13 * std::max(value, e2->Bedeutung));
         // The own node keeps its parity and shows the significance.
         QCOMPARE(Yeno::OverlayIndex(window->SymptomIndex()->GetTreeNode(s1)), 2 * value - 1);
     }
@@ -481,7 +482,7 @@ void TestTCMDiagnostik::zugehoerigkeitListsOnlyEvaluatedSymptoms()
     QVERIFY(!window->itmSymptomZugehoerigkeit()->isEnabled());
     QVERIFY(!list->itmTCMInformationen()->isEnabled());
 
-    QTreeWidgetItem* item = window->lvTCMDiagnostik()->Ranking().Find(FDiagnose)->Item;
+    QTreeWidgetItem* item = list->Item(list->Ranking().Find(FDiagnose)->ID);
     list->PreparePopup(centerOf(*list, item));
     QCOMPARE(list->ActiveID(), FDiagnose);
     QVERIFY(window->itmSymptomZugehoerigkeit()->isEnabled());
@@ -660,8 +661,9 @@ void TestTCMDiagnostik::refreshDataFollowsTheCatalogTexts()
     window->RefreshData();
     QCOMPARE(window->SymptomIndex()->GetTreeNode(s1)->text(0), QStringLiteral("neues Symptom"));
     const TTCMRankingRecord* record = window->lvTCMDiagnostik()->Ranking().Find(FDiagnose);
-    QCOMPARE(record->Item->text(0), QStringLiteral("1x neue Diagnose"));
-    QCOMPARE(window->lvTCMDiagnostik()->ItemText(record->Item), QStringLiteral("neue Diagnose"));
+    QTreeWidgetItem* item = window->lvTCMDiagnostik()->Item(record->ID);
+    QCOMPARE(item->text(0), QStringLiteral("1x neue Diagnose"));
+    QCOMPARE(window->lvTCMDiagnostik()->ItemText(item), QStringLiteral("neue Diagnose"));
     symptomMaster->setText(0, symptomText);
     termMaster->setText(0, termText);
 }
@@ -740,7 +742,7 @@ void TestTCMDiagnostik::screenshotOfFiveSymptoms()
     // The outline of the leading diagnosis: the five evaluated symptoms.
     TTCMDiagnostikList* list = window->lvTCMDiagnostik();
     window->SetActiveTab(0);
-    list->PreparePopup(centerOf(*list, list->Ranking().Find(top.first())->Item));
+    list->PreparePopup(centerOf(*list, list->Item(list->Ranking().Find(top.first())->ID)));
     window->itmSymptomZugehoerigkeit()->trigger();
     const auto outlines = openWindows<TfmGliederung>();
     QCOMPARE(outlines.size(), 1);

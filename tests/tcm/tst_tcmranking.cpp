@@ -93,7 +93,7 @@ public:
     void Rank(const QList<int>& symptoms)
     {
         for (int id : symptoms)
-            Ranking.AddItems(Cats->Symptoms.Node(id));
+            Ranking.AddItems(TCatalog::Entry(Cats->Symptoms.Node(id)));
         Ranking.UpdateItems();
     }
 
@@ -312,7 +312,7 @@ void TestTCMRanking::countsNamingsWithTheHighestSignificance()
         Yeno::SetImageIndex(d.Cats->Symptoms.Cat->AddPath(&selection, master), Yeno::ImageIndex(master));
     }
     QCOMPARE(selection.Count(), 3);
-    d.Ranking.AddItemsFromIndex(&selection);
+    d.Ranking.AddItems(TTCMDiagnostikList::Symptoms(&selection));
     d.Ranking.UpdateItems();
     QCOMPARE(d.Counts(), QStringLiteral("3901:1/1/1 3002:1/0/1 3001:1/2/0 8001:1/0/1"));
     QCOMPARE(d.Ranking.Find(3901)->Bedeutung, 1);
@@ -320,11 +320,11 @@ void TestTCMRanking::countsNamingsWithTheHighestSignificance()
     // The selected node of a symptom tree; a heading or no selection adds nothing.
     d.Ranking.Clear();
     d.Cats->Symptoms.Tree.setCurrentItem(d.Cats->Symptoms.Node(1));
-    d.Ranking.AddItems(&d.Cats->Symptoms.Tree);
-    d.Ranking.AddItems(static_cast<const QTreeWidgetItem*>(nullptr));
+    d.Ranking.AddItems(TCatalog::Entry(d.Cats->Symptoms.Tree.currentItem()));
+    d.Ranking.AddItems(static_cast<const CatalogEntry*>(nullptr));
     QCOMPARE(d.Ranking.Count(), 0);
     d.Cats->Symptoms.Tree.setCurrentItem(d.Cats->Symptoms.Node(103));
-    d.Ranking.AddItems(&d.Cats->Symptoms.Tree);
+    d.Ranking.AddItems(TCatalog::Entry(d.Cats->Symptoms.Tree.currentItem()));
     QCOMPARE(d.Ranking.Count(), 1);
 }
 
@@ -459,7 +459,7 @@ void TestTCMRanking::badInput()
     d.Load();
     bool thrown = false;
     try {
-        d.Ranking.AddItems(d.Cats->Symptoms.Node(1));
+        d.Ranking.AddItems(TCatalog::Entry(d.Cats->Symptoms.Node(1)));
     } catch (const EConvertError&) {
         thrown = true;
     }
@@ -505,7 +505,7 @@ void TestTCMRanking::ranksTheShippedCatalog()
     TTCMRanking ranking;
     shipped.Wire(ranking);
     for (int id : shipped.Chosen)
-        ranking.AddItems(shipped.Symptoms.Node(id));
+        ranking.AddItems(TCatalog::Entry(shipped.Symptoms.Node(id)));
     ranking.UpdateItems();
     QVERIFY(ranking.Funktionskreise().Contains(TFunktionskreis::fkLeber));
 
@@ -577,7 +577,7 @@ void TestTCMRanking::listShowsTheRanking()
     QCOMPARE(list.topLevelItem(2)->text(1), QStringLiteral("1x"));
     // The reference windows get the diagnosis itself, and the index finds its item.
     QCOMPARE(list.ItemText(top), QStringLiteral("Wind-Kälte"));
-    QCOMPARE(list.Ranking().Index().GetListItem(8002), top);
+    QCOMPARE(list.Item(8002), top);
     QCOMPARE(TTCMDiagnostikList::StateIndex(top), -1);
 
     QCOMPARE(list.headerItem()->text(0), QStringLiteral("TCM-Diagnose"));

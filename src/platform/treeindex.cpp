@@ -1,4 +1,4 @@
-#include "foundation/treeindex.h"
+#include "platform/treeindex.h"
 
 #include "platform/nodedata.h"
 

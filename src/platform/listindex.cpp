@@ -1,4 +1,4 @@
-#include "foundation/listindex.h"
+#include "platform/listindex.h"
 
 #include "platform/nodedata.h"
 
