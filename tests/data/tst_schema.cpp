@@ -261,7 +261,7 @@ void WriteChartFixture(const QString& root)
 
 } // namespace
 
-class TestSchema : public QObject {
+class TstSchema : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -288,7 +288,7 @@ private Q_SLOTS:
     void failedBuildChangesNothing();
 };
 
-void TestSchema::builtTables_data()
+void TstSchema::builtTables_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("table");
@@ -300,7 +300,7 @@ void TestSchema::builtTables_data()
     }
 }
 
-void TestSchema::builtTables()
+void TstSchema::builtTables()
 {
     QFETCH(QString, file);
     QFETCH(QString, table);
@@ -315,7 +315,7 @@ void TestSchema::builtTables()
     QCOMPARE(actual, columns.split(QStringLiteral(", ")));
 }
 
-void TestSchema::builtFilesHoldNoOtherTables()
+void TstSchema::builtFilesHoldNoOtherTables()
 {
     std::map<QString, QStringList> expected;
     for (const TExpectedTable& table : ExpectedTables)
@@ -334,7 +334,7 @@ void TestSchema::builtFilesHoldNoOtherTables()
     }
 }
 
-void TestSchema::identity_data()
+void TstSchema::identity_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("bezeichnung");
@@ -350,7 +350,7 @@ void TestSchema::identity_data()
                                << "SYSTEM.MDW" << QVariant() << QVariant();
 }
 
-void TestSchema::identity()
+void TstSchema::identity()
 {
     QFETCH(QString, file);
     QFETCH(QString, bezeichnung);
@@ -375,7 +375,7 @@ void TestSchema::identity()
 
 // What other parts of the program rely on in the shipped rows. Runs on the German file with the
 // practice file attached as p.
-void TestSchema::shippedContent_data()
+void TstSchema::shippedContent_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariant>("expected");
@@ -499,7 +499,7 @@ void TestSchema::shippedContent_data()
     QTest::newRow("address format") << "SELECT Adressformat LIKE '%<Nachname>%' FROM ZuvSysDB" << QVariant(1);
 }
 
-void TestSchema::shippedContent()
+void TstSchema::shippedContent()
 {
     QFETCH(QString, sql);
     QFETCH(QVariant, expected);
@@ -515,7 +515,7 @@ void TestSchema::shippedContent()
     QCOMPARE(query.value(0).toString(), expected.toString());
 }
 
-void TestSchema::workgroup_data()
+void TstSchema::workgroup_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("user");
@@ -547,7 +547,7 @@ void TestSchema::workgroup_data()
                                   << "MOZK" << TCheck::NotAWorkgroupFile;
 }
 
-void TestSchema::workgroup()
+void TstSchema::workgroup()
 {
     QFETCH(QString, file);
     QFETCH(QString, user);
@@ -562,7 +562,7 @@ void TestSchema::workgroup()
     QCOMPARE(Yeno::Workgroup::Verify(path, user, password), expected);
 }
 
-void TestSchema::workgroupKeepsNoPassword()
+void TstSchema::workgroupKeepsNoPassword()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("System.mdw"));
@@ -584,7 +584,7 @@ void TestSchema::workgroupKeepsNoPassword()
                              Yeno::Workgroup::CreateFile(path, QStringLiteral("Zuv"), QStringLiteral("x")));
 }
 
-void TestSchema::pbkdf2_data()
+void TstSchema::pbkdf2_data()
 {
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QByteArray>("salt");
@@ -600,7 +600,7 @@ void TestSchema::pbkdf2_data()
                "daa8a2f60401820c6863556a674ffed3f74ba103fe2ca4e5f65092a33e4a340a06e337b3ad601a0c");
 }
 
-void TestSchema::pbkdf2()
+void TstSchema::pbkdf2()
 {
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, salt);
@@ -612,7 +612,7 @@ void TestSchema::pbkdf2()
 
 // The database deletes only what it is asked to: patient records keep rows that refer to a
 // deleted row. Reference data is protected by keys and checks.
-void TestSchema::constraints_data()
+void TstSchema::constraints_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("accepted");
@@ -665,7 +665,7 @@ void TestSchema::constraints_data()
                                      << "0";
 }
 
-void TestSchema::constraints()
+void TstSchema::constraints()
 {
     QFETCH(QString, statement);
     QFETCH(bool, accepted);
@@ -701,7 +701,7 @@ void TestSchema::constraints()
         QCOMPARE(db.Value(check).toString(), expected);
 }
 
-void TestSchema::createFailsWhole()
+void TstSchema::createFailsWhole()
 {
     QTemporaryDir dir;
     TDb db(dir.filePath(QStringLiteral("YenoLng.mdb")));
@@ -713,7 +713,7 @@ void TestSchema::createFailsWhole()
     QCOMPARE(db.Value(QStringLiteral("PRAGMA user_version")).toInt(), 0);
 }
 
-void TestSchema::builderRejects_data()
+void TstSchema::builderRejects_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("oldText");
@@ -829,7 +829,7 @@ void TestSchema::builderRejects_data()
                                    << "2\t29\t10" << placed << 3 << "AkupunkturtafelID 2 does not exist";
 }
 
-void TestSchema::builderRejects()
+void TstSchema::builderRejects()
 {
     QFETCH(QString, file);
     QFETCH(QString, oldText);
@@ -854,7 +854,7 @@ void TestSchema::builderRejects()
 }
 
 // Rendered layers live in the build, not beside Bilder.tsv; the builder finds them there.
-void TestSchema::chartLayersFromRenderedFolder()
+void TstSchema::chartLayersFromRenderedFolder()
 {
     QTemporaryDir dir;
     const QString content = dir.filePath(QStringLiteral("content"));
@@ -880,14 +880,14 @@ void TestSchema::chartLayersFromRenderedFolder()
              layer.readAll());
 }
 
-void TestSchema::secondRunKeepsPatients_data()
+void TstSchema::secondRunKeepsPatients_data()
 {
     QTest::addColumn<bool>("withPatient");
     QTest::newRow("practice file with a patient") << true;
     QTest::newRow("practice file without patients") << false;
 }
 
-void TestSchema::secondRunKeepsPatients()
+void TstSchema::secondRunKeepsPatients()
 {
     QFETCH(bool, withPatient);
     QTemporaryDir dir;
@@ -925,7 +925,7 @@ void TestSchema::secondRunKeepsPatients()
     QCOMPARE(left, QStringList({"Deutsch", "System.mdw", "YenoData.mdb", "YenoPicture.mdb"}));
 }
 
-void TestSchema::failedBuildChangesNothing()
+void TstSchema::failedBuildChangesNothing()
 {
     QTemporaryDir dir;
     const QString content = dir.filePath(QStringLiteral("content"));
@@ -942,5 +942,5 @@ void TestSchema::failedBuildChangesNothing()
     QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Deutsch"});
 }
 
-QTEST_GUILESS_MAIN(TestSchema)
+QTEST_GUILESS_MAIN(TstSchema)
 #include "tst_schema.moc"

@@ -53,7 +53,7 @@ bool permissionsApply(const QString& path, QIODevice::OpenMode mode)
 
 } // namespace
 
-class TestStdRegistry : public QObject {
+class TstStdRegistry : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -105,14 +105,14 @@ private:
     }
 };
 
-void TestStdRegistry::init()
+void TstStdRegistry::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     path = dir->filePath(QStringLiteral("Yeno.ini"));
 }
 
-void TestStdRegistry::cleanup()
+void TstStdRegistry::cleanup()
 {
     // Restore permissions so that the folder can be removed.
     QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -121,7 +121,7 @@ void TestStdRegistry::cleanup()
     dir.reset();
 }
 
-void TestStdRegistry::settingsFileName_data()
+void TstStdRegistry::settingsFileName_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("expected");
@@ -135,14 +135,14 @@ void TestStdRegistry::settingsFileName_data()
                                       << "/opt/y.d/prog.1.ini";
 }
 
-void TestStdRegistry::settingsFileName()
+void TstStdRegistry::settingsFileName()
 {
     QFETCH(QString, program);
     QFETCH(QString, expected);
     QCOMPARE(TStdRegistry::SettingsFileName(program), expected);
 }
 
-void TestStdRegistry::defaultConstructorUsesProgramPath()
+void TstStdRegistry::defaultConstructorUsesProgramPath()
 {
     const QString expected = TStdRegistry::SettingsFileName(QCoreApplication::applicationFilePath());
     const bool existed = QFile::exists(expected);
@@ -155,7 +155,7 @@ void TestStdRegistry::defaultConstructorUsesProgramPath()
         QFile::remove(expected);
 }
 
-void TestStdRegistry::newFileHoldsOnlyByteOrderMark()
+void TstStdRegistry::newFileHoldsOnlyByteOrderMark()
 {
     {
         TStdRegistry reg(path);
@@ -171,7 +171,7 @@ void TestStdRegistry::newFileHoldsOnlyByteOrderMark()
     QCOMPARE(readBytes(path), utf8);
 }
 
-void TestStdRegistry::constructorThrowsWhenFileCannotBeCreated()
+void TstStdRegistry::constructorThrowsWhenFileCannotBeCreated()
 {
     const QString missing = dir->filePath(QStringLiteral("fehlt/Yeno.ini"));
     try {
@@ -184,7 +184,7 @@ void TestStdRegistry::constructorThrowsWhenFileCannotBeCreated()
     QVERIFY(!QFile::exists(missing));
 }
 
-void TestStdRegistry::openKey()
+void TstStdRegistry::openKey()
 {
     givenFile(QStringLiteral("[Software]\r\nAutoImport=0\r\n"));
     TStdRegistry reg(path);
@@ -207,7 +207,7 @@ void TestStdRegistry::openKey()
     QVERIFY(!reg.OpenKey(QStringLiteral("  "), true));
 }
 
-void TestStdRegistry::lastOpenedKeyIsSelected()
+void TstStdRegistry::lastOpenedKeyIsSelected()
 {
     TStdRegistry reg(path);
     QVERIFY(reg.OpenKey(QStringLiteral("Software"), true));
@@ -224,7 +224,7 @@ void TestStdRegistry::lastOpenedKeyIsSelected()
     QCOMPARE(fileText(), QStringLiteral("[Bookmarks]\r\n1=42\r\n\r\n[Hilfe]\r\n1=17\r\n"));
 }
 
-void TestStdRegistry::writeCreatesSectionAndValue()
+void TstStdRegistry::writeCreatesSectionAndValue()
 {
     TStdRegistry reg(path);
     QVERIFY(reg.OpenKey(QStringLiteral("Parameter"), true));
@@ -233,7 +233,7 @@ void TestStdRegistry::writeCreatesSectionAndValue()
     QCOMPARE(reg.ReadIntegerDef(QStringLiteral("SpracheID"), 7), 1031);
 }
 
-void TestStdRegistry::writtenFileIsUtf16WithCrLf()
+void TstStdRegistry::writtenFileIsUtf16WithCrLf()
 {
     TStdRegistry reg(path);
     QVERIFY(reg.OpenKey(QStringLiteral("Voreinstellungen\\Tipps und Darstellung"), true));
@@ -255,7 +255,7 @@ void TestStdRegistry::writtenFileIsUtf16WithCrLf()
              QStringList{QStringLiteral("Yeno.ini")});
 }
 
-void TestStdRegistry::readConversions_data()
+void TstStdRegistry::readConversions_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("integer");       // read with default 99
@@ -276,7 +276,7 @@ void TestStdRegistry::readConversions_data()
     QTest::newRow("word") << "true" << 99 << false << true;
 }
 
-void TestStdRegistry::readConversions()
+void TstStdRegistry::readConversions()
 {
     QFETCH(QString, stored);
     QFETCH(int, integer);
@@ -293,7 +293,7 @@ void TestStdRegistry::readConversions()
     QCOMPARE(reg.ReadIntegerDef(QStringLiteral("Fehlt"), 99), 99);
 }
 
-void TestStdRegistry::namesMatchWithoutCaseButKeepSpelling()
+void TstStdRegistry::namesMatchWithoutCaseButKeepSpelling()
 {
     givenFile(QStringLiteral("[Parameter]\r\nSpracheID=9\r\n[Übersicht]\r\nBreite=3\r\n"));
     TStdRegistry reg(path);
@@ -307,7 +307,7 @@ void TestStdRegistry::namesMatchWithoutCaseButKeepSpelling()
              QStringLiteral("[Parameter]\r\nSpracheID=1031\r\n[Übersicht]\r\nBreite=3\r\nHOEHE=4\r\n"));
 }
 
-void TestStdRegistry::rewriteKeepsCommentsAndOrder()
+void TstStdRegistry::rewriteKeepsCommentsAndOrder()
 {
     // A hand-edited file: comments, blank lines, a junk line, a value outside any section,
     // blanks around names and values.
@@ -347,7 +347,7 @@ void TestStdRegistry::rewriteKeepsCommentsAndOrder()
                                         "AutoImport=1\r\n"));
 }
 
-void TestStdRegistry::duplicateSectionsAndValues()
+void TstStdRegistry::duplicateSectionsAndValues()
 {
     givenFile(QStringLiteral("[A]\r\nx=1\r\nx=9\r\n[B]\r\ny=2\r\n[a]\r\nx=3\r\nz=4\r\n"));
     TStdRegistry reg(path);
@@ -365,7 +365,7 @@ void TestStdRegistry::duplicateSectionsAndValues()
     QCOMPARE(fileText(), QStringLiteral("[A]\r\nw=6\r\n[B]\r\ny=2\r\n[a]\r\nz=4\r\n"));
 }
 
-void TestStdRegistry::deleteKey()
+void TstStdRegistry::deleteKey()
 {
     // UTF-8 on purpose: deleting what is not there must not rewrite the file.
     const QByteArray utf8("[Hilfe]\n1=10\n2=20\n[Theorie]\n1=30\n");
@@ -382,7 +382,7 @@ void TestStdRegistry::deleteKey()
     QCOMPARE(reg.ReadIntegerDef(QStringLiteral("1"), -1), 30);
 }
 
-void TestStdRegistry::getValueNames()
+void TstStdRegistry::getValueNames()
 {
     givenFile(QStringLiteral("[Suchbegriffe\\Hilfe]\r\n2=Zunge\r\n1=Puls\r\n; alt\r\n10=Qi\r\n"));
     TStdRegistry reg(path);
@@ -401,7 +401,7 @@ void TestStdRegistry::getValueNames()
     QCOMPARE(names, QStringList());
 }
 
-void TestStdRegistry::unstorableInput_data()
+void TstStdRegistry::unstorableInput_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("name");
@@ -434,7 +434,7 @@ void TestStdRegistry::unstorableInput_data()
                                            << "";
 }
 
-void TestStdRegistry::unstorableInput()
+void TstStdRegistry::unstorableInput()
 {
     QFETCH(QString, section);
     QFETCH(QString, name);
@@ -446,7 +446,7 @@ void TestStdRegistry::unstorableInput()
     QCOMPARE(fileText(), expected);
 }
 
-void TestStdRegistry::readsOtherEncodings_data()
+void TstStdRegistry::readsOtherEncodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("utf-16le") << utf16(QStringLiteral("[Patient]\r\nName=Müller €\r\n"));
@@ -458,7 +458,7 @@ void TestStdRegistry::readsOtherEncodings_data()
     QTest::newRow("cr only") << QByteArray("[Patient]\rName=M\xC3\xBCller \xE2\x82\xAC");
 }
 
-void TestStdRegistry::readsOtherEncodings()
+void TstStdRegistry::readsOtherEncodings()
 {
     QFETCH(QByteArray, bytes);
     QVERIFY(writeBytes(path, bytes));
@@ -471,7 +471,7 @@ void TestStdRegistry::readsOtherEncodings()
     QCOMPARE(readBytes(path), utf16(QStringLiteral("[Patient]\r\nName=Müller €\r\nID=12\r\n")));
 }
 
-void TestStdRegistry::badContent_data()
+void TstStdRegistry::badContent_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("section");
@@ -512,7 +512,7 @@ void TestStdRegistry::badContent_data()
                                    << "-";
 }
 
-void TestStdRegistry::badContent()
+void TstStdRegistry::badContent()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, section);
@@ -537,7 +537,7 @@ void TestStdRegistry::badContent()
     QCOMPARE(after, before);
 }
 
-void TestStdRegistry::unusableFile_data()
+void TstStdRegistry::unusableFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("path is a folder") << "folder";
@@ -546,7 +546,7 @@ void TestStdRegistry::unusableFile_data()
     QTest::newRow("read-only folder") << "read-only folder";
 }
 
-void TestStdRegistry::unusableFile()
+void TstStdRegistry::unusableFile()
 {
     QFETCH(QString, kind);
     const QByteArray content = utf16(QStringLiteral("[Parameter]\r\nHaut=3\r\n"));
@@ -582,7 +582,7 @@ void TestStdRegistry::unusableFile()
     }
 }
 
-void TestStdRegistry::objectsSeeEachOthersWrites()
+void TstStdRegistry::objectsSeeEachOthersWrites()
 {
     TStdRegistry a(path);
     TStdRegistry b(path);
@@ -609,7 +609,7 @@ void TestStdRegistry::objectsSeeEachOthersWrites()
 }
 
 // A declared setting reads and writes exactly what the plain store calls would.
-void TestStdRegistry::typedSettings()
+void TstStdRegistry::typedSettings()
 {
     const TSetting<int> size{QStringLiteral("Voreinstellungen\\Tipps und Darstellung"),
                              QStringLiteral("Komponenten"), 1};
@@ -641,5 +641,5 @@ void TestStdRegistry::typedSettings()
     QCOMPARE(left.Read(reg), 0);
 }
 
-QTEST_GUILESS_MAIN(TestStdRegistry)
+QTEST_GUILESS_MAIN(TstStdRegistry)
 #include "tst_stdregistry.moc"

@@ -101,7 +101,7 @@ QImage Filled(int size, QColor colour)
 
 } // namespace
 
-class TestBilderModule : public QObject {
+class TstBilderModule : public QObject {
     Q_OBJECT
 
 private:
@@ -510,5 +510,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBilderModule)
+QTEST_MAIN(TstBilderModule)
 #include "tst_bildermodule.moc"

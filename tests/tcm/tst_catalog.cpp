@@ -106,7 +106,7 @@ void compareWithDatabase(const Catalog& c, CatalogDatabase& db, int indexBase)
 
 } // namespace
 
-class TestCatalog : public QObject {
+class TstCatalog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void loadsTheBuiltCatalogsTogether();
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void refreshCarriesMasterCaptions();
 };
 
-void TestCatalog::loadsTheBuiltCatalogsTogether()
+void TstCatalog::loadsTheBuiltCatalogsTogether()
 {
     const QString folder = QStringLiteral(YENO_BUILT_DATA_DIR);
     struct Case {
@@ -161,7 +161,7 @@ void TestCatalog::loadsTheBuiltCatalogsTogether()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void TestCatalog::buildsTheMasterTree()
+void TstCatalog::buildsTheMasterTree()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     db.AddSymptom(1, 0, false, 0, QStringLiteral("Schmerz"));
@@ -197,7 +197,7 @@ void TestCatalog::buildsTheMasterTree()
     QCOMPARE(c.Terminated, 2);
 }
 
-void TestCatalog::emptyCatalogStillFinishes()
+void TstCatalog::emptyCatalogStillFinishes()
 {
     CatalogDatabase db(TCatalogState::csTCMDiagnosen);
     Catalog c(db, 3);
@@ -208,7 +208,7 @@ void TestCatalog::emptyCatalogStillFinishes()
     QCOMPARE(c.Cat->TreeIndex()->Count(), 0);
 }
 
-void TestCatalog::waitForServesTheReaderAndRunsTheFinishHandler()
+void TstCatalog::waitForServesTheReaderAndRunsTheFinishHandler()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     db.AddNumbered(50, true);
@@ -235,7 +235,7 @@ void TestCatalog::waitForServesTheReaderAndRunsTheFinishHandler()
     unset.WaitFor();
 }
 
-void TestCatalog::waitForInsideTheFinishHandlerReturnsAtOnce()
+void TstCatalog::waitForInsideTheFinishHandlerReturnsAtOnce()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     db.AddSymptom(1, 0, true, 0, QStringLiteral("Husten"));
@@ -250,7 +250,7 @@ void TestCatalog::waitForInsideTheFinishHandlerReturnsAtOnce()
     QTRY_VERIFY(!c.Cat->Loading());
 }
 
-void TestCatalog::terminateStopsAMidwayLoad()
+void TstCatalog::terminateStopsAMidwayLoad()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     db.AddNumbered(2000, false);
@@ -270,7 +270,7 @@ void TestCatalog::terminateStopsAMidwayLoad()
     QCOMPARE(c.Terminated, 2);
 }
 
-void TestCatalog::failingDatabaseEndsTheLoadUsable()
+void TstCatalog::failingDatabaseEndsTheLoadUsable()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     for (int id = 1; id <= 6; ++id)
@@ -297,7 +297,7 @@ void TestCatalog::failingDatabaseEndsTheLoadUsable()
     QCOMPARE(c.Tree.topLevelItemCount(), 0);
 }
 
-void TestCatalog::destroyingWhileLoadingIsSafe()
+void TstCatalog::destroyingWhileLoadingIsSafe()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     db.AddNumbered(200, false);
@@ -324,7 +324,7 @@ void TestCatalog::destroyingWhileLoadingIsSafe()
     }
 }
 
-void TestCatalog::idListEncodes_data()
+void TstCatalog::idListEncodes_data()
 {
     QTest::addColumn<QList<qint32>>("ids");
     QTest::addColumn<QByteArray>("bytes");
@@ -337,7 +337,7 @@ void TestCatalog::idListEncodes_data()
                                                  "2d0033000000");
 }
 
-void TestCatalog::idListEncodes()
+void TstCatalog::idListEncodes()
 {
     QFETCH(QList<qint32>, ids);
     QFETCH(QByteArray, bytes);
@@ -345,7 +345,7 @@ void TestCatalog::idListEncodes()
     QCOMPARE(Yeno::IDList::Decode(bytes), ids);
 }
 
-void TestCatalog::idListDecodes_data()
+void TstCatalog::idListDecodes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<qint32>>("ids");
@@ -364,7 +364,7 @@ void TestCatalog::idListDecodes_data()
     QTest::newRow("too large") << utf16(QStringLiteral("2147483648")) << QList<qint32>{} << true;
 }
 
-void TestCatalog::idListDecodes()
+void TstCatalog::idListDecodes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QList<qint32>, ids);
@@ -386,7 +386,7 @@ static void addTwoHeadings(CatalogDatabase& db)
     db.AddSymptom(12, 2, true, 0, QStringLiteral("Blähungen"));
 }
 
-void TestCatalog::savedSelectionRoundTrips()
+void TstCatalog::savedSelectionRoundTrips()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     addTwoHeadings(db);
@@ -446,7 +446,7 @@ void TestCatalog::savedSelectionRoundTrips()
     QVERIFY(field->IsNull());
 }
 
-void TestCatalog::loadingAStoredListSkipsAndStops()
+void TstCatalog::loadingAStoredListSkipsAndStops()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     addTwoHeadings(db);
@@ -470,7 +470,7 @@ void TestCatalog::loadingAStoredListSkipsAndStops()
     QVERIFY(s.Tree.updatesEnabled());
 }
 
-void TestCatalog::listFollowsParentsLaterPlacedFirst()
+void TstCatalog::listFollowsParentsLaterPlacedFirst()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     addTwoHeadings(db);
@@ -490,7 +490,7 @@ void TestCatalog::listFollowsParentsLaterPlacedFirst()
     QVERIFY(!idx.GetAVLNode(2));
 }
 
-void TestCatalog::addSubtreeStopsAtItemsNotChosen()
+void TstCatalog::addSubtreeStopsAtItemsNotChosen()
 {
     // Heading 1 > item 2 > item 3; heading 1 > heading 4 > item 5.
     CatalogDatabase db(TCatalogState::csSymptome);
@@ -520,7 +520,7 @@ void TestCatalog::addSubtreeStopsAtItemsNotChosen()
     QCOMPARE(s.Node(3)->parent(), s.Node(2));
 }
 
-void TestCatalog::excludeKeepsAHeadingForSelectedChildren()
+void TstCatalog::excludeKeepsAHeadingForSelectedChildren()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     db.AddSymptom(1, 0, false, 0, QStringLiteral("Kopf"));
@@ -566,7 +566,7 @@ void TestCatalog::excludeKeepsAHeadingForSelectedChildren()
     QCOMPARE(Yeno::OverlayIndex(c.Node(2)), -1);
 }
 
-void TestCatalog::refreshCarriesMasterCaptions()
+void TstCatalog::refreshCarriesMasterCaptions()
 {
     CatalogDatabase db(TCatalogState::csSymptome);
     addTwoHeadings(db);
@@ -583,5 +583,5 @@ void TestCatalog::refreshCarriesMasterCaptions()
     QCOMPARE(s.Node(7)->text(0), QStringLiteral("Cough"));
 }
 
-QTEST_MAIN(TestCatalog)
+QTEST_MAIN(TstCatalog)
 #include "tst_catalog.moc"

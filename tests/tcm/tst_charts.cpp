@@ -22,7 +22,7 @@ struct TPlacement {
 
 } // namespace
 
-class TestCharts : public QObject {
+class TstCharts : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -41,7 +41,7 @@ private:
     QMultiHash<int, TPlacement> FPlaced;
 };
 
-void TestCharts::initTestCase()
+void TstCharts::initTestCase()
 {
     FPractice = OpenBuiltData(QStringLiteral("charts-practice"), QStringLiteral("YenoData.mdb"));
     FPicture = OpenBuiltData(QStringLiteral("charts-picture"), QStringLiteral("YenoPicture.mdb"));
@@ -73,7 +73,7 @@ void TestCharts::initTestCase()
     }
 }
 
-void TestCharts::chartsHaveFourLayersOfOneSize()
+void TstCharts::chartsHaveFourLayersOfOneSize()
 {
     // Front, back and side of the body, head front and side, arm, leg and their close-ups.
     QVERIFY2(FLayers.size() >= 7, qPrintable(QString::number(FLayers.size())));
@@ -91,7 +91,7 @@ void TestCharts::chartsHaveFourLayersOfOneSize()
     }
 }
 
-void TestCharts::everyPointIsPlacedOnTheFigure()
+void TstCharts::everyPointIsPlacedOnTheFigure()
 {
     QSqlQuery missing(
         QStringLiteral("SELECT PunktID FROM Akupunkturpunkte WHERE Punkt = 1 AND PunktID NOT IN "
@@ -117,7 +117,7 @@ void TestCharts::everyPointIsPlacedOnTheFigure()
     }
 }
 
-void TestCharts::knownPlaces_data()
+void TstCharts::knownPlaces_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("chart");
@@ -134,7 +134,7 @@ void TestCharts::knownPlaces_data()
     QTest::newRow("Ni 1 on the sole") << "Ni 1" << 11 << QRectF(0.5, 0.2, 0.5, 0.4);
 }
 
-void TestCharts::knownPlaces()
+void TstCharts::knownPlaces()
 {
     QFETCH(QString, code);
     QFETCH(int, chart);
@@ -150,7 +150,7 @@ void TestCharts::knownPlaces()
              qPrintable(QStringLiteral("%1 at %2, %3").arg(code).arg(relative.x()).arg(relative.y())));
 }
 
-void TestCharts::oneColourPerChannel()
+void TstCharts::oneColourPerChannel()
 {
     const auto colour = [this](const QString& code) { return FPlaced.value(FPointId.value(code)).Colour; };
     QCOMPARE(colour(QStringLiteral("Ma 36")), colour(QStringLiteral("Ma 1")));
@@ -160,5 +160,5 @@ void TestCharts::oneColourPerChannel()
     QCOMPARE(colour(QStringLiteral("Ma 36")) >> 16, 0u);
 }
 
-QTEST_MAIN(TestCharts)
+QTEST_MAIN(TstCharts)
 #include "tst_charts.moc"

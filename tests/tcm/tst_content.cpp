@@ -28,7 +28,7 @@ QString text(const QSqlDatabase& db, const QString& sql, const QVariant& id)
 
 } // namespace
 
-class TestContent : public QObject {
+class TstContent : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -129,5 +129,5 @@ private:
     QSqlDatabase FLanguage;
 };
 
-QTEST_GUILESS_MAIN(TestContent)
+QTEST_GUILESS_MAIN(TstContent)
 #include "tst_content.moc"

@@ -61,7 +61,7 @@ public:
 
 } // namespace
 
-class TestKatalog : public QObject {
+class TstKatalog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -322,5 +322,5 @@ private:
     std::unique_ptr<TTreeIndex> FCallerIdx;
 };
 
-QTEST_MAIN(TestKatalog)
+QTEST_MAIN(TstKatalog)
 #include "tst_katalog.moc"

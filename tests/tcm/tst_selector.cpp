@@ -39,10 +39,10 @@ struct TSelectorFixture {
 
 } // namespace
 
-class TestSelector : public QObject {
+class TstSelector : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void enablingFollowsTheTrees()
     {
         TSelectorFixture f;
@@ -183,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelector)
+QTEST_MAIN(TstSelector)
 #include "tst_selector.moc"

@@ -326,7 +326,7 @@ struct LoadedSymptomTree {
 
 } // namespace
 
-class TestTCMControls : public QObject {
+class TstTCMControls : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup();
@@ -350,7 +350,7 @@ private Q_SLOTS:
     void screenshotOfTheShippedSymptomTree();
 };
 
-void TestTCMControls::cleanup()
+void TstTCMControls::cleanup()
 {
     unregisterFakeWindows();
     TFakeReferenceWindow::Log.clear();
@@ -358,7 +358,7 @@ void TestTCMControls::cleanup()
     TAVLListView::PopupInterceptor = nullptr;
 }
 
-void TestTCMControls::defaultsAndMenus()
+void TstTCMControls::defaultsAndMenus()
 {
     TTCMTree tcm;
     TSymptomTree symptoms;
@@ -405,7 +405,7 @@ void TestTCMControls::defaultsAndMenus()
     QCOMPARE(&Yeno::HelpCursor(), &help);
 }
 
-void TestTCMControls::headingOrEmptySpaceDisablesItemEnables()
+void TstTCMControls::headingOrEmptySpaceDisablesItemEnables()
 {
     Practice p;
     addSymptoms(p);
@@ -466,7 +466,7 @@ void TestTCMControls::headingOrEmptySpaceDisablesItemEnables()
     QCOMPARE(activeAtPopup, 0);
 }
 
-void TestTCMControls::unregisteredWindowStaysDisabled()
+void TstTCMControls::unregisteredWindowStaysDisabled()
 {
     Practice p;
     addSymptoms(p);
@@ -507,7 +507,7 @@ void TestTCMControls::unregisteredWindowStaysDisabled()
     points.clear();
 }
 
-void TestTCMControls::listEnablesForAnyItem()
+void TstTCMControls::listEnablesForAnyItem()
 {
     registerFakeWindows();
     TTCMList list;
@@ -559,7 +559,7 @@ void TestTCMControls::listEnablesForAnyItem()
     QCOMPARE(TFakeReferenceWindow::Log[0].WParam, FormCommand(mkInformation, fcShowRecord));
 }
 
-void TestTCMControls::symptomActiveTextIsThePath()
+void TstTCMControls::symptomActiveTextIsThePath()
 {
     Practice p;
     addSymptoms(p);
@@ -583,7 +583,7 @@ void TestTCMControls::symptomActiveTextIsThePath()
     QCOMPARE(plain.NodeText(child), QStringLiteral("Herz-Blut-Mangel"));
 }
 
-void TestTCMControls::relevanceChecksFollowTheActiveSymptom()
+void TstTCMControls::relevanceChecksFollowTheActiveSymptom()
 {
     Practice p;
     addSymptoms(p);
@@ -608,7 +608,7 @@ void TestTCMControls::relevanceChecksFollowTheActiveSymptom()
     QVERIFY(!tree.itmSehrWichtig()->isChecked());
 }
 
-void TestTCMControls::relevanceReachesEveryOpenView()
+void TstTCMControls::relevanceReachesEveryOpenView()
 {
     Practice p;
     addSymptoms(p);
@@ -707,7 +707,7 @@ void TestTCMControls::relevanceReachesEveryOpenView()
     QCOMPARE(TSymptomTree::RelevanceOverlay(2, 0), 0);
 }
 
-void TestTCMControls::relevanceWithoutDatabaseReportsAndKeepsGoing()
+void TstTCMControls::relevanceWithoutDatabaseReportsAndKeepsGoing()
 {
     Practice p;
     addSymptoms(p);
@@ -731,7 +731,7 @@ void TestTCMControls::relevanceWithoutDatabaseReportsAndKeepsGoing()
     QCOMPARE(notified, 0);
 }
 
-void TestTCMControls::loadTreeSkipsMissingAndRefusedIDs()
+void TstTCMControls::loadTreeSkipsMissingAndRefusedIDs()
 {
     Practice p;
     addSymptoms(p);
@@ -786,7 +786,7 @@ void TestTCMControls::loadTreeSkipsMissingAndRefusedIDs()
     QVERIFY(tree.updatesEnabled());
 }
 
-void TestTCMControls::pointsByReihenfolgeThenCaption()
+void TstTCMControls::pointsByReihenfolgeThenCaption()
 {
     Practice p;
     p.AddPoint(1, 0, false, 0, QStringLiteral("Lunge"));
@@ -820,7 +820,7 @@ void TestTCMControls::pointsByReihenfolgeThenCaption()
     QVERIFY(!TAkupunkturTree::PointLessThan(idx.GetTreeNode(2), idx.GetTreeNode(3)));
 }
 
-void TestTCMControls::payloadsReachTheRegisteredWindows()
+void TstTCMControls::payloadsReachTheRegisteredWindows()
 {
     Practice p;
     addSymptoms(p);
@@ -892,7 +892,7 @@ void TestTCMControls::payloadsReachTheRegisteredWindows()
     QCOMPARE(Yeno::FormRegistry::MessageKeyOf(Yeno::FormRegistry::dkPointInformation), mkInformation);
 }
 
-void TestTCMControls::contextMenuEventShowsThePreparedMenu()
+void TstTCMControls::contextMenuEventShowsThePreparedMenu()
 {
     Practice p;
     addSymptoms(p);
@@ -928,7 +928,7 @@ void TestTCMControls::contextMenuEventShowsThePreparedMenu()
     QCOMPARE(statesAtShow, (QList<bool>{true, true, true}));
 }
 
-void TestTCMControls::helpCursorOverItems()
+void TstTCMControls::helpCursorOverItems()
 {
     Practice p;
     addSymptoms(p);
@@ -967,7 +967,7 @@ void TestTCMControls::helpCursorOverItems()
     QVERIFY(!list.viewport()->testAttribute(Qt::WA_SetCursor));
 }
 
-void TestTCMControls::deletedActiveNodeIsForgotten()
+void TstTCMControls::deletedActiveNodeIsForgotten()
 {
     Practice p;
     addSymptoms(p);
@@ -999,7 +999,7 @@ void TestTCMControls::deletedActiveNodeIsForgotten()
     QCOMPARE(list.ActiveItem(), nullptr);
 }
 
-void TestTCMControls::dragCarriesCaptionsAndIDs()
+void TstTCMControls::dragCarriesCaptionsAndIDs()
 {
     Practice p;
     addSymptoms(p);
@@ -1030,7 +1030,7 @@ void TestTCMControls::dragCarriesCaptionsAndIDs()
     QCOMPARE(listData->text(), QStringLiteral("Qi-Mangel"));
 }
 
-void TestTCMControls::sortKeepsExpansionAndCurrent()
+void TstTCMControls::sortKeepsExpansionAndCurrent()
 {
     TAVLTreeView tree;
     auto* z = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("zeta")});
@@ -1054,7 +1054,7 @@ void TestTCMControls::sortKeepsExpansionAndCurrent()
     QCOMPARE(tree.topLevelItem(2)->text(0), QStringLiteral("Beta"));
 }
 
-void TestTCMControls::screenshotOfTheShippedSymptomTree()
+void TstTCMControls::screenshotOfTheShippedSymptomTree()
 {
     // The symptom catalog as shipped, in a symptom tree with the program's view images.
     DataFolderFixture folder;
@@ -1137,5 +1137,5 @@ void TestTCMControls::screenshotOfTheShippedSymptomTree()
     QVERIFY(sheet.save(file));
 }
 
-QTEST_MAIN(TestTCMControls)
+QTEST_MAIN(TstTCMControls)
 #include "tst_tcmcontrols.moc"

@@ -146,7 +146,7 @@ QPoint centerOf(QTreeWidget& view, QTreeWidgetItem* item)
 
 } // namespace
 
-class TestTCMDiagnostik : public QObject {
+class TstTCMDiagnostik : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -186,7 +186,7 @@ private:
     QList<int> FSymptome;
 };
 
-void TestTCMDiagnostik::initTestCase()
+void TstTCMDiagnostik::initTestCase()
 {
     FFolder = std::make_unique<DataFolderFixture>();
     CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
@@ -217,7 +217,7 @@ void TestTCMDiagnostik::initTestCase()
     QCOMPARE(FSymptome.size(), 3);
 }
 
-void TestTCMDiagnostik::cleanupTestCase()
+void TstTCMDiagnostik::cleanupTestCase()
 {
     Yeno::FormRegistry::DockingWindows().Unregister(mkDiagnostics);
     Yeno::FormRegistry::DockingWindows().Unregister(mkOutline);
@@ -226,7 +226,7 @@ void TestTCMDiagnostik::cleanupTestCase()
     FModule.reset();
 }
 
-void TestTCMDiagnostik::cleanup()
+void TstTCMDiagnostik::cleanup()
 {
     for (auto* w : openWindows<TDockForm>())
         w->CloseForGood();
@@ -238,7 +238,7 @@ void TestTCMDiagnostik::cleanup()
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QLatin1Char('\n'))));
 }
 
-TfmTCMDiagnostik* TestTCMDiagnostik::openFor(SourceTree& source, int symptom)
+TfmTCMDiagnostik* TstTCMDiagnostik::openFor(SourceTree& source, int symptom)
 {
     const QPoint pos = centerOf(source.Tree, source.Node(symptom));
     source.Tree.PreparePopup(pos);
@@ -250,7 +250,7 @@ TfmTCMDiagnostik* TestTCMDiagnostik::openFor(SourceTree& source, int symptom)
     return windows.size() == before + 1 ? windows.last() : nullptr;
 }
 
-TfmTCMDiagnostik* TestTCMDiagnostik::openWith(SourceTree& source, const QList<int>& symptoms)
+TfmTCMDiagnostik* TstTCMDiagnostik::openWith(SourceTree& source, const QList<int>& symptoms)
 {
     TfmTCMDiagnostik* window = openFor(source, symptoms.first());
     for (int s : symptoms.mid(1))
@@ -259,7 +259,7 @@ TfmTCMDiagnostik* TestTCMDiagnostik::openWith(SourceTree& source, const QList<in
     return window;
 }
 
-void TestTCMDiagnostik::openedFromTheSymptomMenu()
+void TstTCMDiagnostik::openedFromTheSymptomMenu()
 {
     const int s1 = FSymptome[0];
     SourceTree source({s1});
@@ -303,7 +303,7 @@ void TestTCMDiagnostik::openedFromTheSymptomMenu()
     QTRY_VERIFY(!guard);
 }
 
-void TestTCMDiagnostik::emptyOrHeadingRequestShowsNothing()
+void TstTCMDiagnostik::emptyOrHeadingRequestShowsNothing()
 {
     // No node (an empty selection) and a heading: an empty evaluation, no crash.
     const int heading = TCatalog::Entry(master(TCatalogState::csSymptome, FSymptome[0]))->ParentID;
@@ -320,7 +320,7 @@ void TestTCMDiagnostik::emptyOrHeadingRequestShowsNothing()
     }
 }
 
-void TestTCMDiagnostik::dropCountsEachSymptomOnce()
+void TstTCMDiagnostik::dropCountsEachSymptomOnce()
 {
     const int s1 = FSymptome[0];
     const int s2 = FSymptome[1];
@@ -347,7 +347,7 @@ void TestTCMDiagnostik::dropCountsEachSymptomOnce()
     QCOMPARE(window->trvSymptome()->currentItem(), window->SymptomIndex()->GetTreeNode(s1));
 }
 
-void TestTCMDiagnostik::dropRefused_data()
+void TstTCMDiagnostik::dropRefused_data()
 {
     QTest::addColumn<QString>("source");
     QTest::newRow("the window's own tree") << QStringLiteral("own");
@@ -357,7 +357,7 @@ void TestTCMDiagnostik::dropRefused_data()
     QTest::newRow("no source") << QString();
 }
 
-void TestTCMDiagnostik::dropRefused()
+void TstTCMDiagnostik::dropRefused()
 {
     QFETCH(QString, source);
     const int s1 = FSymptome[0];
@@ -391,7 +391,7 @@ void TestTCMDiagnostik::dropRefused()
     QCOMPARE(itemIDs(*window->trvSymptome()), QSet<int>{s1});
 }
 
-void TestTCMDiagnostik::significanceChangeRebuildsTheRanking()
+void TstTCMDiagnostik::significanceChangeRebuildsTheRanking()
 {
     const int s1 = FSymptome[0];
     const int s2 = FSymptome[1];
@@ -421,14 +421,14 @@ void TestTCMDiagnostik::significanceChangeRebuildsTheRanking()
         QList<int>{original});
 }
 
-void TestTCMDiagnostik::catalogDialog_data()
+void TstTCMDiagnostik::catalogDialog_data()
 {
     QTest::addColumn<bool>("ok");
     QTest::newRow("Ok takes the selection") << true;
     QTest::newRow("Abbrechen keeps the tree") << false;
 }
 
-void TestTCMDiagnostik::catalogDialog()
+void TstTCMDiagnostik::catalogDialog()
 {
     QFETCH(bool, ok);
     const int s1 = FSymptome[0];
@@ -459,7 +459,7 @@ void TestTCMDiagnostik::catalogDialog()
     QCOMPARE(counts(*window->lvTCMDiagnostik()), expected);
 }
 
-void TestTCMDiagnostik::zugehoerigkeitListsOnlyEvaluatedSymptoms()
+void TstTCMDiagnostik::zugehoerigkeitListsOnlyEvaluatedSymptoms()
 {
     const int s1 = FSymptome[0];
     const int s2 = FSymptome[1];
@@ -513,7 +513,7 @@ void TestTCMDiagnostik::zugehoerigkeitListsOnlyEvaluatedSymptoms()
     QVERIFY(outline->isVisible());
 }
 
-void TestTCMDiagnostik::outline_data()
+void TstTCMDiagnostik::outline_data()
 {
     QTest::addColumn<int>("gliederung");
     QTest::addColumn<QString>("param");
@@ -534,7 +534,7 @@ void TestTCMDiagnostik::outline_data()
         << int(gtSymptomTCMDiagnosen) << QStringLiteral("symptom") << 5 << false;
 }
 
-void TestTCMDiagnostik::outline()
+void TstTCMDiagnostik::outline()
 {
     QFETCH(int, gliederung);
     QFETCH(QString, param);
@@ -603,7 +603,7 @@ void TestTCMDiagnostik::outline()
     QCOMPARE(itemIDs(*shown), expected);
 }
 
-void TestTCMDiagnostik::unknownGliederungLeavesTheOutline_data()
+void TstTCMDiagnostik::unknownGliederungLeavesTheOutline_data()
 {
     QTest::addColumn<int>("value");
     QTest::newRow("3") << 3;
@@ -611,7 +611,7 @@ void TestTCMDiagnostik::unknownGliederungLeavesTheOutline_data()
     QTest::newRow("255") << 255;
 }
 
-void TestTCMDiagnostik::unknownGliederungLeavesTheOutline()
+void TstTCMDiagnostik::unknownGliederungLeavesTheOutline()
 {
     QFETCH(int, value);
     TGliederungData data;
@@ -645,7 +645,7 @@ void TestTCMDiagnostik::unknownGliederungLeavesTheOutline()
     QCOMPARE(fresh->ActiveTree()->topLevelItemCount(), 0);
 }
 
-void TestTCMDiagnostik::refreshDataFollowsTheCatalogTexts()
+void TstTCMDiagnostik::refreshDataFollowsTheCatalogTexts()
 {
     const int s1 = FSymptome[0];
     SourceTree source({s1});
@@ -668,7 +668,7 @@ void TestTCMDiagnostik::refreshDataFollowsTheCatalogTexts()
     termMaster->setText(0, termText);
 }
 
-void TestTCMDiagnostik::functionCircleDisplay()
+void TstTCMDiagnostik::functionCircleDisplay()
 {
     TFunktionskreisAnzeige display;
     display.resize(333, 34);
@@ -711,7 +711,7 @@ void TestTCMDiagnostik::functionCircleDisplay()
     QCOMPARE(window->pnlFunktionskreise()->height(), 34);
 }
 
-void TestTCMDiagnostik::screenshotOfFiveSymptoms()
+void TstTCMDiagnostik::screenshotOfFiveSymptoms()
 {
     // Five symptoms of the most often named diagnosis: a ranking with a clear leader.
     const QList<int> top =
@@ -763,5 +763,5 @@ void TestTCMDiagnostik::screenshotOfFiveSymptoms()
     QVERIFY(sheet.save(folder + QStringLiteral("/tcm-diagnostik.png")));
 }
 
-QTEST_MAIN(TestTCMDiagnostik)
+QTEST_MAIN(TstTCMDiagnostik)
 #include "tst_tcmdiagnostik.moc"

@@ -234,7 +234,7 @@ void clickHeader(TTCMDiagnostikList& list, int column)
 
 Q_DECLARE_METATYPE(TSortOrder)
 
-class TestTCMRanking : public QObject {
+class TstTCMRanking : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void countsNamingsWithTheHighestSignificance();
@@ -284,7 +284,7 @@ private Q_SLOTS:
     void cleanupTestCase() { FImages.reset(); }
 };
 
-void TestTCMRanking::countsNamingsWithTheHighestSignificance()
+void TstTCMRanking::countsNamingsWithTheHighestSignificance()
 {
     RankingData d;
     fivePatterns(d);
@@ -328,7 +328,7 @@ void TestTCMRanking::countsNamingsWithTheHighestSignificance()
     QCOMPARE(d.Ranking.Count(), 1);
 }
 
-void TestTCMRanking::sortOrders_data()
+void TstTCMRanking::sortOrders_data()
 {
     QTest::addColumn<TSortOrder>("order");
     QTest::addColumn<QList<int>>("expected");
@@ -341,7 +341,7 @@ void TestTCMRanking::sortOrders_data()
     QTest::newRow("Zweig") << TSortOrder::soZweig << QList<int>{3002, 3901, 8001, 3001, 8002};
 }
 
-void TestTCMRanking::sortOrders()
+void TstTCMRanking::sortOrders()
 {
     QFETCH(TSortOrder, order);
     QFETCH(QList<int>, expected);
@@ -357,7 +357,7 @@ void TestTCMRanking::sortOrders()
     QCOMPARE(d.Order(), expected);
 }
 
-void TestTCMRanking::relationsCountAndMark()
+void TstTCMRanking::relationsCountAndMark()
 {
     RankingData d;
     fivePatterns(d);
@@ -384,7 +384,7 @@ void TestTCMRanking::relationsCountAndMark()
     QCOMPARE(d.Counts(), QStringLiteral("3901:1/0/0 8002:1/0/0"));
 }
 
-void TestTCMRanking::functionCircles()
+void TstTCMRanking::functionCircles()
 {
     RankingData d;
     fivePatterns(d);
@@ -407,7 +407,7 @@ void TestTCMRanking::functionCircles()
     QVERIFY(!FunktionskreisOfHeading(80));
 }
 
-void TestTCMRanking::badInput_data()
+void TstTCMRanking::badInput_data()
 {
     QTest::addColumn<QString>("idList");
     QTest::addColumn<TRelations>("relations");
@@ -442,7 +442,7 @@ void TestTCMRanking::badInput_data()
                                            << QStringLiteral("3002:1/0/1 3001:1/1/0") << false;
 }
 
-void TestTCMRanking::badInput()
+void TstTCMRanking::badInput()
 {
     QFETCH(QString, idList);
     QFETCH(TRelations, relations);
@@ -474,7 +474,7 @@ void TestTCMRanking::badInput()
     }
 }
 
-void TestTCMRanking::databaseErrorKeepsTheList()
+void TstTCMRanking::databaseErrorKeepsTheList()
 {
     RankingData d;
     fivePatterns(d);
@@ -498,7 +498,7 @@ void TestTCMRanking::databaseErrorKeepsTheList()
 }
 
 // Five symptoms of the shipped catalog against what the linking table says of them.
-void TestTCMRanking::ranksTheShippedCatalog()
+void TstTCMRanking::ranksTheShippedCatalog()
 {
     ShippedCatalogs shipped;
     QCOMPARE(shipped.Chosen.size(), 5);
@@ -552,7 +552,7 @@ void TestTCMRanking::ranksTheShippedCatalog()
     }
 }
 
-void TestTCMRanking::listShowsTheRanking()
+void TstTCMRanking::listShowsTheRanking()
 {
     RankingData d;
     fivePatterns(d);
@@ -598,7 +598,7 @@ void TestTCMRanking::listShowsTheRanking()
     QCOMPARE(list.Ranking().Index().Count(), 0);
 }
 
-void TestTCMRanking::listSortsFromHeaderAndMenu()
+void TstTCMRanking::listSortsFromHeaderAndMenu()
 {
     RankingData d;
     fivePatterns(d);
@@ -664,7 +664,7 @@ void TestTCMRanking::listSortsFromHeaderAndMenu()
     QCOMPARE(next.SortOrder(), TSortOrder::soWurzel);
 }
 
-void TestTCMRanking::listMarksRelativesOfTheSelection()
+void TstTCMRanking::listMarksRelativesOfTheSelection()
 {
     RankingData d;
     fivePatterns(d);
@@ -699,7 +699,7 @@ void TestTCMRanking::listMarksRelativesOfTheSelection()
     QCOMPARE(markers(), (QList<int>{5, -1, -1, -1, -1}));
 }
 
-void TestTCMRanking::listOfTheShippedCatalog()
+void TstTCMRanking::listOfTheShippedCatalog()
 {
     ShippedCatalogs shipped;
     TTCMDiagnostikList list(nullptr, settingsFile());
@@ -730,7 +730,7 @@ void TestTCMRanking::listOfTheShippedCatalog()
 
 // A symptom made "sehr wichtig" in a consultation's symptom tree: the window that owns
 // the list ranks again, and the diagnoses it names turn significant.
-void TestTCMRanking::relevanceChangeRanksAgain()
+void TstTCMRanking::relevanceChangeRanksAgain()
 {
     RankingData d(true);
     fivePatterns(d);
@@ -783,5 +783,5 @@ void TestTCMRanking::relevanceChangeRanksAgain()
     QCOMPARE(stored.value(0).toInt(), 1);
 }
 
-QTEST_MAIN(TestTCMRanking)
+QTEST_MAIN(TstTCMRanking)
 #include "tst_tcmranking.moc"
