@@ -48,5 +48,13 @@ function(yeno_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test yeno_warnings)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS logic)
+endfunction()
+
+# yeno_add_gui_test(<name> SOURCES ... LIBS ...)
+#   A test that drives windows and controls. These live in the gui/ folder of their subsystem
+#   and carry the label "gui", so `ctest -L logic` runs the logic alone.
+function(yeno_add_gui_test name)
+  yeno_add_test(${name} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS gui)
 endfunction()

@@ -179,7 +179,7 @@ bool TADODatenModule::ConnectDBs()
     QString practicePath;
     {
         auto settings = OpenSettings();
-        auto pathOf = [&](const TSetting<QString>& setting) {
+        auto pathOf = [&](const TSetting<QString>& setting) -> QString {
             const QString stored = setting.Read(*settings);
             // A stored path to a file that is gone falls back to the shipped one.
             if (!stored.isEmpty() && QFileInfo(stored).isFile())

@@ -71,7 +71,7 @@ QString grouped(const QString& integerPart, const QLocale& locale)
 
 bool isZero(const QString& integerPart, const QString& fractionPart)
 {
-    for (const QChar c : integerPart + fractionPart)
+    for (const QChar c : QString(integerPart + fractionPart))
         if (c != QLatin1Char('0'))
             return false;
     return true;

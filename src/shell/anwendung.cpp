@@ -1030,7 +1030,7 @@ void TfmAnwendung::appNotify(TMessage& message)
                     openCommand(cls);
             }
         }
-        emit CatalogReported(int(message.LParam), all);
+        Q_EMIT CatalogReported(int(message.LParam), all);
         break;
     }
     default:

@@ -91,7 +91,7 @@ public:
     void UpdateClipboardCommands();
     void ReopenActiveWindows();
 
-signals:
+Q_SIGNALS:
     // A catalog reported completion; AllLoaded once the third one has.
     void CatalogReported(int catalog, bool allLoaded);
 

@@ -48,7 +48,7 @@ QByteArray LayerSource(const QByteArray& svg, int layer)
         if (i == layer)
             continue;
         const QByteArray open = "<g id=\"" + kLayers[i].toLatin1() + '"';
-        result.replace(open, open + " display=\"none\"");
+        result.replace(open, QByteArray(open + " display=\"none\""));
     }
     return result;
 }
@@ -57,7 +57,7 @@ QByteArray LayerSource(const QByteArray& svg, int layer)
 // lacks the layer.
 QImage RenderLayer(const QByteArray& svg, int layer, QString* error)
 {
-    if (!svg.contains("<g id=\"" + kLayers[layer].toLatin1() + '"')) {
+    if (!svg.contains(QByteArray("<g id=\"" + kLayers[layer].toLatin1() + '"'))) {
         *error = QStringLiteral("the layer group \"%1\" is missing").arg(kLayers[layer]);
         return QImage();
     }
