@@ -1,14 +1,11 @@
 // Connecting and localizing: ConnectDBs + LoadResources on the built data folder,
 // against the bare QtSql calls that read the same tables; and SetComponents over a
 // window of 500 components with a 20,000-row component table.
+#include "benchmain.h"
 #include "data/adodatenmodule.h"
+#include "datafolderfixture.h"
 #include "platform/components.h"
 #include "shell/localization.h"
-
-#include "benchmain.h"
-#include "datafolderfixture.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +17,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
-
+#include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
 

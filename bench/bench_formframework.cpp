@@ -1,19 +1,16 @@
 // The form framework's hot paths: a broadcast to 50 open windows holding 2,000
 // components, realigning a window with 300 registered controls, and re-equipping
 // such a window for the display size.
+#include "benchmain.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
 #include "shell/yenoform.h"
-
-#include "benchmain.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
+#include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
@@ -62,8 +59,9 @@ std::unique_ptr<TBenchForm> makeAlignedForm()
     box->setObjectName(QStringLiteral("pnlBox"));
     box->setGeometry(0, 0, 600, 400);
     for (int c = 0; c < 300; ++c) {
-        QWidget* w = c % 3 == 0 ? static_cast<QWidget*>(new QLineEdit(box))
-                                : c % 3 == 1 ? static_cast<QWidget*>(new QPushButton(box)) : new QWidget(box);
+        QWidget* w = c % 3 == 0   ? static_cast<QWidget*>(new QLineEdit(box))
+                     : c % 3 == 1 ? static_cast<QWidget*>(new QPushButton(box))
+                                  : new QWidget(box);
         w->setObjectName(QStringLiteral("ctl%1").arg(c));
         w->setGeometry((c % 20) * 30, (c / 20) * 26, 28, 22);
     }

@@ -2,11 +2,9 @@
 // performs: insert, lookup, delete, with integer IDs and with text keys.
 #include "foundation/varavltree.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QString>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <map>
 #include <random>
 #include <vector>
@@ -129,19 +127,55 @@ template <typename Map, typename Keys> void mapDelete(benchmark::State& state, c
 using IntMap = std::map<qint32, void*>;
 using TextMap = std::map<QString, void*>;
 
-void BM_AVL_Insert_Int(benchmark::State& s) { avlInsert(s, shuffledInts(static_cast<int>(s.range(0)))); }
-void BM_Map_Insert_Int(benchmark::State& s) { mapInsert<IntMap>(s, shuffledInts(static_cast<int>(s.range(0)))); }
-void BM_AVL_Lookup_Int(benchmark::State& s) { avlLookup(s, shuffledInts(static_cast<int>(s.range(0)))); }
-void BM_Map_Lookup_Int(benchmark::State& s) { mapLookup<IntMap>(s, shuffledInts(static_cast<int>(s.range(0)))); }
-void BM_AVL_Delete_Int(benchmark::State& s) { avlDelete(s, shuffledInts(static_cast<int>(s.range(0)))); }
-void BM_Map_Delete_Int(benchmark::State& s) { mapDelete<IntMap>(s, shuffledInts(static_cast<int>(s.range(0)))); }
+void BM_AVL_Insert_Int(benchmark::State& s)
+{
+    avlInsert(s, shuffledInts(static_cast<int>(s.range(0))));
+}
+void BM_Map_Insert_Int(benchmark::State& s)
+{
+    mapInsert<IntMap>(s, shuffledInts(static_cast<int>(s.range(0))));
+}
+void BM_AVL_Lookup_Int(benchmark::State& s)
+{
+    avlLookup(s, shuffledInts(static_cast<int>(s.range(0))));
+}
+void BM_Map_Lookup_Int(benchmark::State& s)
+{
+    mapLookup<IntMap>(s, shuffledInts(static_cast<int>(s.range(0))));
+}
+void BM_AVL_Delete_Int(benchmark::State& s)
+{
+    avlDelete(s, shuffledInts(static_cast<int>(s.range(0))));
+}
+void BM_Map_Delete_Int(benchmark::State& s)
+{
+    mapDelete<IntMap>(s, shuffledInts(static_cast<int>(s.range(0))));
+}
 
-void BM_AVL_Insert_Text(benchmark::State& s) { avlInsert(s, shuffledTexts(static_cast<int>(s.range(0)))); }
-void BM_Map_Insert_Text(benchmark::State& s) { mapInsert<TextMap>(s, shuffledTexts(static_cast<int>(s.range(0)))); }
-void BM_AVL_Lookup_Text(benchmark::State& s) { avlLookup(s, shuffledTexts(static_cast<int>(s.range(0)))); }
-void BM_Map_Lookup_Text(benchmark::State& s) { mapLookup<TextMap>(s, shuffledTexts(static_cast<int>(s.range(0)))); }
-void BM_AVL_Delete_Text(benchmark::State& s) { avlDelete(s, shuffledTexts(static_cast<int>(s.range(0)))); }
-void BM_Map_Delete_Text(benchmark::State& s) { mapDelete<TextMap>(s, shuffledTexts(static_cast<int>(s.range(0)))); }
+void BM_AVL_Insert_Text(benchmark::State& s)
+{
+    avlInsert(s, shuffledTexts(static_cast<int>(s.range(0))));
+}
+void BM_Map_Insert_Text(benchmark::State& s)
+{
+    mapInsert<TextMap>(s, shuffledTexts(static_cast<int>(s.range(0))));
+}
+void BM_AVL_Lookup_Text(benchmark::State& s)
+{
+    avlLookup(s, shuffledTexts(static_cast<int>(s.range(0))));
+}
+void BM_Map_Lookup_Text(benchmark::State& s)
+{
+    mapLookup<TextMap>(s, shuffledTexts(static_cast<int>(s.range(0))));
+}
+void BM_AVL_Delete_Text(benchmark::State& s)
+{
+    avlDelete(s, shuffledTexts(static_cast<int>(s.range(0))));
+}
+void BM_Map_Delete_Text(benchmark::State& s)
+{
+    mapDelete<TextMap>(s, shuffledTexts(static_cast<int>(s.range(0))));
+}
 
 } // namespace
 

@@ -77,8 +77,8 @@ public:
     void RecordCatalog(TfmAnwendung& window, int catalog, bool allLoaded)
     {
         QAction* patients = window.Command(QStringLiteral("itmPatienten"));
-        FCatalogReports.append(QJsonArray{catalog, allLoaded, window.CatalogsLoaded(),
-                                          patients && patients->isEnabled()});
+        FCatalogReports.append(
+            QJsonArray{catalog, allLoaded, window.CatalogsLoaded(), patients && patients->isEnabled()});
     }
 
 private:

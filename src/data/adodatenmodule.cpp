@@ -77,13 +77,15 @@ bool TADOConnection::Open()
 {
     if (FDatabaseFile.isEmpty())
         return false;
-    QSqlDatabase db = QSqlDatabase::contains(FName) ? QSqlDatabase::database(FName, false)
-                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
+    QSqlDatabase db = QSqlDatabase::contains(FName)
+                          ? QSqlDatabase::database(FName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
     if (db.isOpen())
         db.close();
     // mode=rw: never create a file that is not there; other processes may open it too.
-    db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(FDatabaseFile).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                       QStringLiteral("?mode=rw"));
+    db.setDatabaseName(
+        QUrl::fromLocalFile(QFileInfo(FDatabaseFile).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        QStringLiteral("?mode=rw"));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     return db.open();
 }
@@ -106,7 +108,8 @@ TADODatenModule::TADODatenModule(QObject* owner, TDataModuleConfig config)
 {
     setObjectName(QStringLiteral("ADODatenModule"));
     Yeno::MarkAsOwner(this);
-    FProgramFolder = FConfig.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FConfig.ProgramFolder;
+    FProgramFolder =
+        FConfig.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FConfig.ProgramFolder;
     FYenoLngIdx.OnDeletion = [](void* data) { delete static_cast<TYenoDBData*>(data); };
     FComponentIdx.OnDeletion = [](void* data) { delete static_cast<TComponentData*>(data); };
 
@@ -199,12 +202,13 @@ bool TADODatenModule::ConnectDBs()
     // depth-first in name order (the order a file manager lists them).
     std::function<void(const QString&)> discover = [&](const QString& folder) {
         const QDir dir(folder);
-        const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+        const QFileInfoList files =
+            dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo& file : files)
             if (file.fileName().compare(kLanguageFileName, Qt::CaseInsensitive) == 0)
                 ConnectDatabase(FLng, file.absoluteFilePath(), &FYenoLngIdx, FSysFileName);
-        const QFileInfoList folders =
-            dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+        const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                                        QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo& sub : folders)
             discover(sub.absoluteFilePath());
     };
@@ -228,8 +232,8 @@ bool TADODatenModule::workgroupAccepts(const QString& sysFileName)
     const QString key = info.absoluteFilePath() + QLatin1Char('\n') +
                         info.lastModified().toString(Qt::ISODateWithMs) + QLatin1Char('\n') +
                         QString::number(info.size());
-    const QString passwordHash = QString::fromLatin1(
-        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString passwordHash =
+        QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
     if (FVerifiedWorkgroups.value(key) == passwordHash)
         return true;
     if (Yeno::Workgroup::Verify(sysFileName, kUser, password) != Yeno::Workgroup::TCheck::Ok)
@@ -274,8 +278,9 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
         const bool language = languageIndex != nullptr;
         if (!query.next() || record.indexOf(QStringLiteral("Version")) < 0 ||
             record.indexOf(QStringLiteral("Bezeichnung")) < 0 ||
-            (language && (record.indexOf(QStringLiteral("LangID")) < 0 || record.indexOf(QStringLiteral("Sprache")) < 0 ||
-                          record.indexOf(QStringLiteral("Uebersetzer")) < 0)))
+            (language &&
+             (record.indexOf(QStringLiteral("LangID")) < 0 || record.indexOf(QStringLiteral("Sprache")) < 0 ||
+              record.indexOf(QStringLiteral("Uebersetzer")) < 0)))
             return invalidFile;
         if (query.value(QStringLiteral("Version")).toString() != kVersion ||
             query.value(QStringLiteral("Bezeichnung")).toString() != shortName.toUpper())
@@ -291,8 +296,9 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
             if (!ok)
                 return invalidFile;
             if (!languageIndex->GetYenoDB(langId))
-                languageIndex->Add(langId, new TYenoDBData(query.value(QStringLiteral("Sprache")).toString(), fileName,
-                                                           query.value(QStringLiteral("Uebersetzer")).toString()));
+                languageIndex->Add(
+                    langId, new TYenoDBData(query.value(QStringLiteral("Sprache")).toString(), fileName,
+                                            query.value(QStringLiteral("Uebersetzer")).toString()));
         }
         return {};
     };
@@ -376,7 +382,8 @@ void TADODatenModule::LoadResources()
         while (query.next()) {
             const QString key = query.value(0).toString();
             if (!FComponentIdx.GetAVLNode(key))
-                FComponentIdx.Add(key, new TComponentData{query.value(1).toString(), query.value(2).toString()});
+                FComponentIdx.Add(key,
+                                  new TComponentData{query.value(1).toString(), query.value(2).toString()});
         }
     }
 
@@ -396,7 +403,8 @@ void TADODatenModule::LoadResources()
         if (stringColumn >= 0) {
             const QVariant resourceString = query.value(stringColumn);
             // Only identifier rows ('' not Null) take part in the reverse lookup.
-            if (!resourceString.isNull() && resourceString.toString().isEmpty() && !FIdentByText.contains(text))
+            if (!resourceString.isNull() && resourceString.toString().isEmpty() &&
+                !FIdentByText.contains(text))
                 FIdentByText.insert(text, ident);
         }
     }

@@ -1,7 +1,6 @@
 #include "data/scopedconnection.h"
 
 #include <QSqlError>
-
 #include <atomic>
 
 namespace {

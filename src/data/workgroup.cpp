@@ -1,9 +1,8 @@
 #include "data/workgroup.h"
 
-#include "data/scopedconnection.h"
-
 #include "data/databaseerror.h"
 #include "data/schema.h"
+#include "data/scopedconnection.h"
 #include "platform/transaction.h"
 
 #include <QFile>

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <functional>
 
 // The balanced search tree behind every lookup of the program: an AVL tree with
@@ -39,7 +38,8 @@ public:
             if (FKind == Kind::Integer)
                 return (FInt > other.FInt) - (FInt < other.FInt);
             if (FKind == Kind::Text)
-                return QtPrivate::compareStrings(QStringView(FText), QStringView(other.FText), Qt::CaseSensitive);
+                return QtPrivate::compareStrings(QStringView(FText), QStringView(other.FText),
+                                                 Qt::CaseSensitive);
         }
         return compareSlow(other);
     }

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-
 #include <cmath>
 
 std::function<void(int)> TMessageForm::ShowHelp;
@@ -25,12 +24,12 @@ struct ButtonKind {
 };
 
 const ButtonKind kButtonKinds[] = {
-    {TMsgDlgBtn::mbYes, 61, mrYes},          {TMsgDlgBtn::mbNo, 56, mrNo},
-    {TMsgDlgBtn::mbOK, 58, mrOk},            {TMsgDlgBtn::mbCancel, 48, mrCancel},
-    {TMsgDlgBtn::mbAbort, 46, mrAbort},      {TMsgDlgBtn::mbRetry, 59, mrRetry},
-    {TMsgDlgBtn::mbIgnore, 54, mrIgnore},    {TMsgDlgBtn::mbAll, 47, mrAll},
-    {TMsgDlgBtn::mbNoToAll, 57, mrNoToAll},  {TMsgDlgBtn::mbYesToAll, 62, mrYesToAll},
-    {TMsgDlgBtn::mbHelp, 51, -1},            {TMsgDlgBtn::mbClose, 0, mrNone},
+    {TMsgDlgBtn::mbYes, 61, mrYes},         {TMsgDlgBtn::mbNo, 56, mrNo},
+    {TMsgDlgBtn::mbOK, 58, mrOk},           {TMsgDlgBtn::mbCancel, 48, mrCancel},
+    {TMsgDlgBtn::mbAbort, 46, mrAbort},     {TMsgDlgBtn::mbRetry, 59, mrRetry},
+    {TMsgDlgBtn::mbIgnore, 54, mrIgnore},   {TMsgDlgBtn::mbAll, 47, mrAll},
+    {TMsgDlgBtn::mbNoToAll, 57, mrNoToAll}, {TMsgDlgBtn::mbYesToAll, 62, mrYesToAll},
+    {TMsgDlgBtn::mbHelp, 51, -1},           {TMsgDlgBtn::mbClose, 0, mrNone},
 };
 
 // Caption widths per button kind, measured when a kind is first shown.
@@ -85,9 +84,9 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType type, TMsgDlgButtons
     setFont(QApplication::font("QMessageBox"));
 
     if (type != TMsgDlgType::mtCustom) {
-        static const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
-                                                       QStyle::SP_MessageBoxInformation,
-                                                       QStyle::SP_MessageBoxQuestion};
+        static const QStyle::StandardPixmap icons[] = {
+            QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxInformation,
+            QStyle::SP_MessageBoxQuestion};
         FIcon = new QLabel(this);
         FIcon->setObjectName(QStringLiteral("Image"));
         FIcon->setPixmap(style()->standardIcon(icons[static_cast<int>(type)]).pixmap(32, 32));
@@ -148,7 +147,8 @@ void TMessageForm::layoutBox()
 {
     // Sizes in dialog units of the message font.
     const QFontMetrics fm(font());
-    const int averageWidth = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+    const int averageWidth =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
     const int lineHeight = fm.height();
     auto hu = [&](int units) { return static_cast<int>(std::lround(units * averageWidth / 4.0)); };
     auto vu = [&](int units) { return static_cast<int>(std::lround(units * lineHeight / 8.0)); };
@@ -170,8 +170,9 @@ void TMessageForm::layoutBox()
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 1024;
-    const QRect textRect = fm.boundingRect(QRect(0, 0, qMax(1, screenWidth / 2), 0),
-                                           Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, FMessage->text());
+    const QRect textRect =
+        fm.boundingRect(QRect(0, 0, qMax(1, screenWidth / 2), 0),
+                        Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, FMessage->text());
     const int textWidth = textRect.width();
     const int textHeight = textRect.height();
 
@@ -179,22 +180,25 @@ void TMessageForm::layoutBox()
     const int blockWidth = FIcon ? textWidth + iconSize + hSpacing : textWidth;
     const int blockHeight = FIcon ? qMax(textHeight, iconSize) : textHeight;
     const int buttonCount = static_cast<int>(FButtons.size());
-    const int buttonRowWidth = buttonCount > 0 ? buttonCount * buttonWidth + (buttonCount - 1) * buttonSpacing : 0;
+    const int buttonRowWidth =
+        buttonCount > 0 ? buttonCount * buttonWidth + (buttonCount - 1) * buttonSpacing : 0;
     const int clientWidth = qMax(blockWidth, buttonRowWidth) + 2 * hMargin;
     const int clientHeight = blockHeight + vSpacing + buttonHeight + 2 * vMargin;
 
     const QRect client(0, 0, clientWidth, clientHeight);
     int textLeft = hMargin;
     if (FIcon) {
-        FIcon->setGeometry(QStyle::visualRect(layoutDirection(), client, QRect(hMargin, vMargin, iconSize, iconSize)));
+        FIcon->setGeometry(
+            QStyle::visualRect(layoutDirection(), client, QRect(hMargin, vMargin, iconSize, iconSize)));
         textLeft += iconSize + hSpacing;
     }
-    FMessage->setGeometry(QStyle::visualRect(layoutDirection(), client,
-                                             QRect(textLeft, vMargin, textWidth + 1, textHeight)));
+    FMessage->setGeometry(
+        QStyle::visualRect(layoutDirection(), client, QRect(textLeft, vMargin, textWidth + 1, textHeight)));
     int x = (clientWidth - buttonRowWidth) / 2;
     const int y = vMargin + blockHeight + vSpacing;
     for (QPushButton* button : FButtons) {
-        button->setGeometry(QStyle::visualRect(layoutDirection(), client, QRect(x, y, buttonWidth, buttonHeight)));
+        button->setGeometry(
+            QStyle::visualRect(layoutDirection(), client, QRect(x, y, buttonWidth, buttonHeight)));
         x += buttonWidth + buttonSpacing;
     }
     setFixedSize(clientWidth, clientHeight);

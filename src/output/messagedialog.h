@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
-
 #include <functional>
 
 class QAbstractButton;

@@ -97,7 +97,8 @@ void TDockControlBar::showEvent(QShowEvent* event)
     QToolBar::showEvent(event);
     // Shown again while floating: it goes home.
     if (Floating() && FDockHost && !FPressed)
-        QMetaObject::invokeMethod(this, [this] { Dock(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Dock(); }, Qt::QueuedConnection);
 }
 
 void TDockControlBar::mousePressEvent(QMouseEvent* event)

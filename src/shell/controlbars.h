@@ -7,7 +7,6 @@
 #include <QString>
 #include <QToolBar>
 #include <QToolButton>
-
 #include <functional>
 
 class QHBoxLayout;

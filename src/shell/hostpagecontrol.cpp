@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QWindow>
-
 #include <cmath>
 
 namespace {
@@ -43,8 +42,8 @@ QSize THostTabBar::tabSizeHint(int index) const
 }
 
 void THostTabBar::DrawDefaultTab(QPainter& painter, const QRect& rect, bool active,
-                                 QTabWidget::TabPosition position, const QString& text, const QPalette& palette,
-                                 const QFont& font)
+                                 QTabWidget::TabPosition position, const QString& text,
+                                 const QPalette& palette, const QFont& font)
 {
     const bool side = isSide(position);
     QLinearGradient gradient(rect.topLeft(), side ? rect.topRight() : rect.bottomLeft());

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
-
 #include <functional>
 
 class TDockForm;
@@ -21,8 +20,9 @@ public:
     // Draws one tab; the default drawing is used when unset.
     std::function<void(QPainter& painter, int index, const QRect& rect, bool active)> OnDrawTab;
 
-    static void DrawDefaultTab(QPainter& painter, const QRect& rect, bool active, QTabWidget::TabPosition position,
-                               const QString& text, const QPalette& palette, const QFont& font);
+    static void DrawDefaultTab(QPainter& painter, const QRect& rect, bool active,
+                               QTabWidget::TabPosition position, const QString& text, const QPalette& palette,
+                               const QFont& font);
 
 Q_SIGNALS:
     void TabDraggedOut(int index, const QPoint& globalPos);

@@ -16,7 +16,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
-
 #include <cmath>
 
 std::function<void(TYenoForm&)> TYenoForm::ModalInterceptor;
@@ -66,7 +65,8 @@ bool isDataGrid(const QWidget* w)
 
 QString alignError(const QString& name)
 {
-    return QStringLiteral("TYenoForm.SetAutoAlign: Steuerelement <") + name + QStringLiteral("> bereits vorhanden");
+    return QStringLiteral("TYenoForm.SetAutoAlign: Steuerelement <") + name +
+           QStringLiteral("> bereits vorhanden");
 }
 
 // Every component of the owner and, depth-first, of the owners among them.
@@ -93,7 +93,10 @@ struct TYenoForm::TContainerEntry {
     TVarAVLTree Children;
     QList<TChildEntry*> ChildOrder;
 
-    TContainerEntry() { Children.OnDeletion = [](void* d) { delete static_cast<TChildEntry*>(d); }; }
+    TContainerEntry()
+    {
+        Children.OnDeletion = [](void* d) { delete static_cast<TChildEntry*>(d); };
+    }
     ~TContainerEntry() { Children.Clear(); }
 };
 
@@ -105,7 +108,8 @@ TYenoForm::TYenoForm(QWidget* owner) : QWidget(owner)
         Yeno::RegisterApplicationComponent(this);
     FMoveSizeTimer.setSingleShot(true);
     FMoveSizeTimer.setInterval(400);
-    connect(&FMoveSizeTimer, &QTimer::timeout, this, [this] { Yeno::PostMessage(this, WM_ASSISTANCE, 1, 0); });
+    connect(&FMoveSizeTimer, &QTimer::timeout, this,
+            [this] { Yeno::PostMessage(this, WM_ASSISTANCE, 1, 0); });
 }
 
 TYenoForm::~TYenoForm()
@@ -294,8 +298,12 @@ void TYenoForm::registerChildren(TContainerEntry& entry, bool recurs)
         if (entry.Children.GetAVLNode(w->objectName()))
             throw EFormError(alignError(w->objectName()));
         const QFont f = w->font();
-        auto* child = new TChildEntry{w->x(), w->y(), w->height(), w->width(),
-                                      f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75, w};
+        auto* child = new TChildEntry{w->x(),
+                                      w->y(),
+                                      w->height(),
+                                      w->width(),
+                                      f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75,
+                                      w};
         entry.Children.Add(w->objectName(), child);
         entry.ChildOrder.append(child);
     });
@@ -352,7 +360,8 @@ void TYenoForm::ResizeContainerControls()
 {
     for (TContainerEntry* entry : std::as_const(FContainerOrder))
         for (TChildEntry* child : std::as_const(entry->ChildOrder))
-            if (child->Control && qobject_cast<QLabel*>(child->Control.data()) && sizesItself(child->Control)) {
+            if (child->Control && qobject_cast<QLabel*>(child->Control.data()) &&
+                sizesItself(child->Control)) {
                 child->Control->adjustSize();
                 child->Height = child->Control->height();
                 child->Width = child->Control->width();

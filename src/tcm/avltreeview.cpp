@@ -336,7 +336,9 @@ QMimeData* TAVLTreeView::mimeData(const QList<QTreeWidgetItem*>& items) const
     };
     QList<QTreeWidgetItem*> ordered = items;
     std::sort(ordered.begin(), ordered.end(),
-              [&position](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return position(a) < position(b); });
+              [&position](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                  return position(a) < position(b);
+              });
     QList<int> ids;
     QStringList texts;
     for (const QTreeWidgetItem* item : ordered) {

@@ -48,14 +48,14 @@ bool SortNodes(QList<QTreeWidgetItem*>& nodes, const TNodeRank& rank)
     };
     std::vector<TKeyed> keyed;
     keyed.reserve(size_t(nodes.size()));
-    for (QTreeWidgetItem* node : nodes)
-    {
+    for (QTreeWidgetItem* node : nodes) {
         // Catalog nodes bring the key their reader computed.
         const auto* entry = Yeno::NodeDataAs<CatalogEntry>(node);
         const QString caption = node->text(0);
         keyed.push_back({rank ? rank(node) : 0,
-                         entry && entry->CaptionKey && entry->KeyCaption == caption ? *entry->CaptionKey
-                                                                                     : captionCollator().sortKey(caption),
+                         entry && entry->CaptionKey && entry->KeyCaption == caption
+                             ? *entry->CaptionKey
+                             : captionCollator().sortKey(caption),
                          node});
     }
     const auto less = [](const TKeyed& a, const TKeyed& b) {

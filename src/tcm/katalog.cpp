@@ -105,7 +105,8 @@ void TfmKatalog::buildControls()
         panelLayout->setContentsMargins(0, 0, 0, 0);
         panelLayout->setSpacing(2);
         auto* label = boldLabel(caption, panel);
-        label->setObjectName(panel == FOverviewPanel ? QStringLiteral("laUebersicht") : QStringLiteral("laAuswahl"));
+        label->setObjectName(panel == FOverviewPanel ? QStringLiteral("laUebersicht")
+                                                     : QStringLiteral("laAuswahl"));
         panelLayout->addWidget(label);
         // The three trees of a side are added here by setupState.
         // The search field sits in a panel of its own, which the display size sets the height of.
@@ -143,11 +144,13 @@ void TfmKatalog::buildControls()
     FSelector = new TTreeViewSelector(FSelectorColumn);
     FSelector->setObjectName(QStringLiteral("trvSelCatalog"));
     FSelector->SetFlatButtons(true);
-    FSelector->SetVisibleButtons(SelectionBtn(TSelectionBtn::nbInclude) | SelectionBtn(TSelectionBtn::nbExclude) |
+    FSelector->SetVisibleButtons(SelectionBtn(TSelectionBtn::nbInclude) |
+                                 SelectionBtn(TSelectionBtn::nbExclude) |
                                  SelectionBtn(TSelectionBtn::nbExcludeAll));
-    FSelector->SetHints({QStringLiteral("Aktuellen Eintrag der Übersicht auswählen"), QString(),
-                         QStringLiteral("Aktuellen Eintrag aus der Auswahl entfernen"),
-                         QStringLiteral("Alle selektierbaren Einträge des aktuellen Eintrages aus der Auswahl entfernen")});
+    FSelector->SetHints(
+        {QStringLiteral("Aktuellen Eintrag der Übersicht auswählen"), QString(),
+         QStringLiteral("Aktuellen Eintrag aus der Auswahl entfernen"),
+         QStringLiteral("Alle selektierbaren Einträge des aktuellen Eintrages aus der Auswahl entfernen")});
     FSelector->setFixedSize(24, 104);
     selectorLayout->addStretch(1);
     selectorLayout->addWidget(FSelector);

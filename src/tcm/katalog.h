@@ -83,8 +83,8 @@ private:
     TStateData& data(TCatalogState state) { return FStates[size_t(state)]; }
     const TStateData& data(TCatalogState state) const { return FStates[size_t(state)]; }
     void buildControls();
-    void setupState(TCatalogState state, TAVLTreeView* overview, TAVLTreeView* selection, const QString& overviewHint,
-                    const QString& selectionHint, int helpContext);
+    void setupState(TCatalogState state, TAVLTreeView* overview, TAVLTreeView* selection,
+                    const QString& overviewHint, const QString& selectionHint, int helpContext);
     void activate(TCatalogState state);
     void markMasterNodes(TCatalogState state);
     void layoutForDisplay(double magnification);

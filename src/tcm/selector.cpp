@@ -1,7 +1,7 @@
 #include "tcm/selector.h"
 
-#include "tcm/bulkupdate.h"
 #include "shell/bildermodule.h"
+#include "tcm/bulkupdate.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -22,7 +22,10 @@ constexpr int kButtonSize = 20;
 constexpr const char* kGlyphs[4] = {"SELN_INCLUDE", "SELN_INCLUDEALL", "SELN_EXCLUDE", "SELN_EXCLUDEALL"};
 const QString kDragFormat = QStringLiteral("application/x-yeno-selector-entry");
 
-bool btnShown(TSelectionBtns set, int index) { return (set >> index) & 1u; }
+bool btnShown(TSelectionBtns set, int index)
+{
+    return (set >> index) & 1u;
+}
 
 QTreeWidgetItem* selectedNode(const QTreeWidget* tree)
 {
@@ -391,7 +394,8 @@ bool TTreeViewSelector::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (FPressTree == tree && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            (mouse->position().toPoint() - FPressPos).manhattanLength() >=
+                QApplication::startDragDistance()) {
             FPressTree = nullptr;
             if (!tree->itemAt(FPressPos))
                 break;

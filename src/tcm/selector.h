@@ -15,7 +15,10 @@ enum class TSelectionEvts { nInclude, nIncludeAll, nExclude, nExcludeAll };
 
 // A set of TSelectionBtn, bit i = button i.
 using TSelectionBtns = unsigned;
-constexpr TSelectionBtns SelectionBtn(TSelectionBtn button) { return 1u << unsigned(button); }
+constexpr TSelectionBtns SelectionBtn(TSelectionBtn button)
+{
+    return 1u << unsigned(button);
+}
 constexpr TSelectionBtns AllSelectionBtns = 0xF;
 
 class TSelector;
@@ -103,7 +106,8 @@ public:
     int MaxDestinationEntries() const { return FMaxDestination; }
     void SetMaxDestinationEntries(int value);
 
-    using EOnMove = std::function<void(TTreeViewSelector& sender, QTreeWidgetItem* item, TSelectionEvts event)>;
+    using EOnMove =
+        std::function<void(TTreeViewSelector& sender, QTreeWidgetItem* item, TSelectionEvts event)>;
     EOnMove OnMove;
 
     void SetButtons() override;

@@ -99,28 +99,33 @@ void TstADODatenModule::connectionFailures_data()
     const QString data = QStringLiteral("YenoData.mdb");
     const QString missingLink = QStringLiteral("Fehlende Verbindung.");
     QTest::newRow("intact") << "" << QStringList() << true << "";
-    QTest::newRow("version 3.0") << "version30" << QStringList{failure(data, "Falsche Datenbank oder falsche Version.")}
+    QTest::newRow("version 3.0") << "version30"
+                                 << QStringList{failure(data, "Falsche Datenbank oder falsche Version.")}
                                  << false << "YenoData.mdb";
     QTest::newRow("copied under another name")
         << "renamed" << QStringList{failure("Praxis.mdb", "Falsche Datenbank oder falsche Version.")} << false
         << "Praxis.mdb";
     QTest::newRow("missing file") << "missing" << QStringList{"YenoData.mdb nicht gefunden."} << false << "";
-    QTest::newRow("random bytes") << "random" << QStringList{failure(data, missingLink)} << false << "YenoData.mdb";
-    QTest::newRow("zero length") << "empty" << QStringList{failure(data, missingLink)} << false << "YenoData.mdb";
-    QTest::newRow("truncated") << "truncated" << QStringList{failure(data, missingLink)} << false << "YenoData.mdb";
-    QTest::newRow("without identity table") << "noidentity" << QStringList{failure(data, missingLink)} << false
-                                            << "YenoData.mdb";
+    QTest::newRow("random bytes") << "random" << QStringList{failure(data, missingLink)} << false
+                                  << "YenoData.mdb";
+    QTest::newRow("zero length") << "empty" << QStringList{failure(data, missingLink)} << false
+                                 << "YenoData.mdb";
+    QTest::newRow("truncated") << "truncated" << QStringList{failure(data, missingLink)} << false
+                               << "YenoData.mdb";
+    QTest::newRow("without identity table")
+        << "noidentity" << QStringList{failure(data, missingLink)} << false << "YenoData.mdb";
     QTest::newRow("identity table without row")
-        << "norow" << QStringList{failure(data, QStringLiteral("Ungültige Datei."))} << false << "YenoData.mdb";
+        << "norow" << QStringList{failure(data, QStringLiteral("Ungültige Datei."))} << false
+        << "YenoData.mdb";
     QTest::newRow("read-only file") << "readonly" << QStringList{failure(data, missingLink)} << false
                                     << "YenoData.mdb";
     QTest::newRow("missing workgroup file")
         << "noworkgroup" << QStringList(3, QStringLiteral("System.mdw nicht gefunden.")) << false << "";
-    QTest::newRow("wrong password")
-        << "password"
-        << QStringList{failure("YenoPicture.mdb", missingLink), failure(data, missingLink),
-                       failure("YenoLng.mdb", missingLink)}
-        << false << "YenoData.mdb";
+    QTest::newRow("wrong password") << "password"
+                                    << QStringList{failure("YenoPicture.mdb", missingLink),
+                                                   failure(data, missingLink),
+                                                   failure("YenoLng.mdb", missingLink)}
+                                    << false << "YenoData.mdb";
     QTest::newRow("newer revision of the tables")
         << "newer"
         << QStringList{failure(
@@ -270,7 +275,8 @@ void TstADODatenModule::sameLanguageTwiceKeepsTheFirst()
 {
     DataFolderFixture folder;
     folder.MakeComplete();
-    DataFolderFixture::MakeDatabase(folder.Daten() + "Zweit/YenoLng.mdb", K::Language, "3.1", {}, 7, "Zweites Deutsch");
+    DataFolderFixture::MakeDatabase(folder.Daten() + "Zweit/YenoLng.mdb", K::Language, "3.1", {}, 7,
+                                    "Zweites Deutsch");
     Module module(folder);
     QVERIFY(module.Errors.isEmpty());
     QCOMPARE(module->YenoLngIdx().Count(), 1);
@@ -281,10 +287,10 @@ void TstADODatenModule::setLanguageFallsBackToPrimaryLanguage()
 {
     DataFolderFixture folder;
     folder.MakeComplete();
-    DataFolderFixture::MakeDatabase(folder.Daten() + "Oesterreich/YenoLng.mdb", K::Language, "3.1", {}, 0x0407,
-                                    "Deutsch (Deutschland)");
-    DataFolderFixture::MakeDatabase(folder.Daten() + "Francais/YenoLng.mdb", K::Language, "3.1", {}, 0x0C, "Français",
-                                    "Équipe");
+    DataFolderFixture::MakeDatabase(folder.Daten() + "Oesterreich/YenoLng.mdb", K::Language, "3.1", {},
+                                    0x0407, "Deutsch (Deutschland)");
+    DataFolderFixture::MakeDatabase(folder.Daten() + "Francais/YenoLng.mdb", K::Language, "3.1", {}, 0x0C,
+                                    "Français", "Équipe");
     Module module(folder);
     QVERIFY(module.Errors.isEmpty());
 
@@ -319,7 +325,8 @@ void TstADODatenModule::firstStartAndStoredLanguage()
 {
     DataFolderFixture folder;
     folder.MakeComplete();
-    DataFolderFixture::MakeDatabase(folder.Daten() + "English/YenoLng.mdb", K::Language, "3.1", {}, 9, "English");
+    DataFolderFixture::MakeDatabase(folder.Daten() + "English/YenoLng.mdb", K::Language, "3.1", {}, 9,
+                                    "English");
     {
         Module module(folder);
         const int locale = TADODatenModule::LanguageIdOf(QLocale::system());
@@ -338,11 +345,13 @@ void TstADODatenModule::textsAndTheirFallback()
 {
     DataFolderFixture folder;
     folder.MakeComplete();
-    DataFolderFixture::Sql(folder.Daten() + "Deutsch/YenoLng.mdb",
-                           {"INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('19', NULL, 'Patientin löschen?')",
-                            "INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('19', NULL, 'zweite Zeile')",
-                            "INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('64', NULL, 'Nachname')",
-                            "INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('Mahnung', '', 'Zahlungserinnerung')"});
+    DataFolderFixture::Sql(
+        folder.Daten() + "Deutsch/YenoLng.mdb",
+        {"INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('19', NULL, 'Patientin löschen?')",
+         "INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('19', NULL, 'zweite Zeile')",
+         "INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('64', NULL, 'Nachname')",
+         "INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('Mahnung', '', "
+         "'Zahlungserinnerung')"});
     Module module(folder);
     QCOMPARE(LoadText(19), QStringLiteral("Patientin löschen?"));
     QCOMPARE(LoadText(18), QStringLiteral("Behandlung löschen?"));
@@ -371,15 +380,15 @@ void TstADODatenModule::componentPathsAndLocalization()
         return QStringLiteral("INSERT INTO Komponenten (Component, Caption, Hint) VALUES ('%1', '%2', '%3')")
             .arg(QString::fromUtf8(component), QString::fromUtf8(caption), QString::fromUtf8(hint));
     };
-    DataFolderFixture::Sql(folder.Daten() + "Deutsch/YenoLng.mdb",
-                           {row("fmTest", "Testfenster", ""), row("fmTest\\btnOk", "&Übernehmen", "Kurz|Lang erklärt"),
-                            row("fmTest\\btnOk", "zweiter Eintrag", ""), row("*\\btnHilfe", "&Hilfe", "Hilfe öffnen"),
-                            row("fmTest\\itmBeenden", "&Beenden", "Programm beenden"),
-                            row("fmTest\\tabsSeiten", "Eins\r\nZwei\r\nDrei", ""), row("fmTest\\cbArt", "A\nB", ""),
-                            row("fmTest\\cbLeer", "", "nur Hinweis"), row("fmTest\\rgWahl", "Auswahl\nja\nnein", ""),
-                            row("fmTest\\rgNurTitel", "Titel", ""), row("fmTest\\lvListe", "Name\nDatum", ""),
-                            row("fmTest\\edName", "nicht übernehmen", "Eingabe"),
-                            row("fmTest\\pnlOhneEintrag", "", "")});
+    DataFolderFixture::Sql(
+        folder.Daten() + "Deutsch/YenoLng.mdb",
+        {row("fmTest", "Testfenster", ""), row("fmTest\\btnOk", "&Übernehmen", "Kurz|Lang erklärt"),
+         row("fmTest\\btnOk", "zweiter Eintrag", ""), row("*\\btnHilfe", "&Hilfe", "Hilfe öffnen"),
+         row("fmTest\\itmBeenden", "&Beenden", "Programm beenden"),
+         row("fmTest\\tabsSeiten", "Eins\r\nZwei\r\nDrei", ""), row("fmTest\\cbArt", "A\nB", ""),
+         row("fmTest\\cbLeer", "", "nur Hinweis"), row("fmTest\\rgWahl", "Auswahl\nja\nnein", ""),
+         row("fmTest\\rgNurTitel", "Titel", ""), row("fmTest\\lvListe", "Name\nDatum", ""),
+         row("fmTest\\edName", "nicht übernehmen", "Eingabe"), row("fmTest\\pnlOhneEintrag", "", "")});
     Module module(folder);
 
     QWidget form;
@@ -454,11 +463,16 @@ void TstADODatenModule::makeComponentName_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("name");
-    QTest::newRow("umlaut") << "Größe" << "Groesse";
-    QTest::newRow("blank") << "Automatisch skalieren" << "Automatischskalieren";
-    QTest::newRow("all umlauts") << "ÄäÖöÜüß" << "AeaeOeoeUeuess";
-    QTest::newRow("dot and digits") << "1. Mahnung" << "1_Mahnung";
-    QTest::newRow("other characters") << "&Datei/Öffnen…" << "DateiOeffnen";
+    QTest::newRow("umlaut") << "Größe"
+                            << "Groesse";
+    QTest::newRow("blank") << "Automatisch skalieren"
+                           << "Automatischskalieren";
+    QTest::newRow("all umlauts") << "ÄäÖöÜüß"
+                                 << "AeaeOeoeUeuess";
+    QTest::newRow("dot and digits") << "1. Mahnung"
+                                    << "1_Mahnung";
+    QTest::newRow("other characters") << "&Datei/Öffnen…"
+                                      << "DateiOeffnen";
 }
 
 void TstADODatenModule::makeComponentName()

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 #include <QTest>
-
 #include <map>
 #include <vector>
 
@@ -80,20 +79,48 @@ void TstVarAVLTree::shapes_data()
     QTest::addColumn<QString>("deletes");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("ascending 1-7") << "1,2,3,4,5,6,7" << "" << "4=(2=(1=,3=),6=(5=,7=))";
-    QTest::newRow("single right rotation") << "3,2,1" << "" << "2=(1=,3=)";
-    QTest::newRow("single left rotation") << "1,2,3" << "" << "2=(1=,3=)";
-    QTest::newRow("double rotation left-right") << "3,1,2" << "" << "2=(1=,3=)";
-    QTest::newRow("double rotation right-left") << "1,3,2" << "" << "2=(1=,3=)";
-    QTest::newRow("double rotation keeps inner balance") << "5,2,8,1,4,3" << "" << "4=(2=(1=,3=),5>(.,8=))";
-    QTest::newRow("shrink: single rotation, right child heavy") << "2,1,3,4" << "1" << "3=(2=,4=)";
-    QTest::newRow("shrink: single rotation, right child level") << "2,1,4,3,5" << "1" << "4<(2>(.,3=),5=)";
-    QTest::newRow("shrink: double rotation") << "2,1,4,3" << "1" << "3=(2=,4=)";
-    QTest::newRow("shrink: mirror single rotation") << "3,2,4,1" << "4" << "2=(1=,3=)";
-    QTest::newRow("shrink: mirror double rotation") << "3,1,4,2" << "4" << "2=(1=,3=)";
-    QTest::newRow("delete root of 1-7") << "1,2,3,4,5,6,7" << "4" << "3=(2<(1=,.),6=(5=,7=))";
-    QTest::newRow("delete leaf without rebalance") << "2,1,3" << "3" << "2<(1=,.)";
-    QTest::newRow("delete all") << "1,2,3" << "2,1,3" << ".";
+    QTest::newRow("ascending 1-7") << "1,2,3,4,5,6,7"
+                                   << ""
+                                   << "4=(2=(1=,3=),6=(5=,7=))";
+    QTest::newRow("single right rotation") << "3,2,1"
+                                           << ""
+                                           << "2=(1=,3=)";
+    QTest::newRow("single left rotation") << "1,2,3"
+                                          << ""
+                                          << "2=(1=,3=)";
+    QTest::newRow("double rotation left-right") << "3,1,2"
+                                                << ""
+                                                << "2=(1=,3=)";
+    QTest::newRow("double rotation right-left") << "1,3,2"
+                                                << ""
+                                                << "2=(1=,3=)";
+    QTest::newRow("double rotation keeps inner balance") << "5,2,8,1,4,3"
+                                                         << ""
+                                                         << "4=(2=(1=,3=),5>(.,8=))";
+    QTest::newRow("shrink: single rotation, right child heavy") << "2,1,3,4"
+                                                                << "1"
+                                                                << "3=(2=,4=)";
+    QTest::newRow("shrink: single rotation, right child level") << "2,1,4,3,5"
+                                                                << "1"
+                                                                << "4<(2>(.,3=),5=)";
+    QTest::newRow("shrink: double rotation") << "2,1,4,3"
+                                             << "1"
+                                             << "3=(2=,4=)";
+    QTest::newRow("shrink: mirror single rotation") << "3,2,4,1"
+                                                    << "4"
+                                                    << "2=(1=,3=)";
+    QTest::newRow("shrink: mirror double rotation") << "3,1,4,2"
+                                                    << "4"
+                                                    << "2=(1=,3=)";
+    QTest::newRow("delete root of 1-7") << "1,2,3,4,5,6,7"
+                                        << "4"
+                                        << "3=(2<(1=,.),6=(5=,7=))";
+    QTest::newRow("delete leaf without rebalance") << "2,1,3"
+                                                   << "3"
+                                                   << "2<(1=,.)";
+    QTest::newRow("delete all") << "1,2,3"
+                                << "2,1,3"
+                                << ".";
 }
 
 void TstVarAVLTree::shapes()
@@ -252,8 +279,11 @@ void TstVarAVLTree::randomisedAgainstStdMap()
         maxHeight = qMax(maxHeight, height);
         if (i % 997 == 0) {
             std::vector<int> keys;
-            tree.Iterate([](void* u, TVarAVLNode* node) { static_cast<std::vector<int>*>(u)->push_back(node->Key().toInt()); },
-                         &keys);
+            tree.Iterate(
+                [](void* u, TVarAVLNode* node) {
+                    static_cast<std::vector<int>*>(u)->push_back(node->Key().toInt());
+                },
+                &keys);
             std::sort(keys.begin(), keys.end());
             std::vector<int> expected;
             for (const auto& [k, v] : oracle) {

@@ -545,7 +545,6 @@ void TstDataSet::persistentFieldsAndControlsDisabled()
              QStringLiteral("Xaver"));
 }
 
-
 void TstDataSet::transactionEndsOnEveryPath()
 {
     TestDatabase db;

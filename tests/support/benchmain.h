@@ -2,9 +2,8 @@
 
 // The main() of benchmarks that need widgets: an offscreen application around the run.
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
+#include <benchmark/benchmark.h>
 #include <functional>
 
 // BeforeExit frees what the benchmarks kept (widgets, connections) while the

@@ -14,7 +14,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
-
 #include <stdexcept>
 
 class DataFolderFixture {
@@ -27,9 +26,9 @@ public:
 
     // A database of the kind with its identity row; Bezeichnung defaults to the
     // upper-cased file name.
-    static void MakeDatabase(const QString& path, Yeno::Schema::TDatabaseKind kind, const QString& version = "3.1",
-                             QString bezeichnung = {}, int langId = 7, const QString& sprache = "Deutsch",
-                             const QString& translators = {})
+    static void MakeDatabase(const QString& path, Yeno::Schema::TDatabaseKind kind,
+                             const QString& version = "3.1", QString bezeichnung = {}, int langId = 7,
+                             const QString& sprache = "Deutsch", const QString& translators = {})
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (bezeichnung.isEmpty())
@@ -38,12 +37,13 @@ public:
             Yeno::Schema::Create(db, kind);
             QSqlQuery q(db);
             q.exec(QStringLiteral("DELETE FROM ZuvSysDB"));
-            q.prepare(QStringLiteral("INSERT INTO ZuvSysDB (Version, Bezeichnung, LangID, Sprache, Uebersetzer) "
-                                     "VALUES (:Version, :Bezeichnung, :LangID, :Sprache, :Uebersetzer)"));
+            q.prepare(
+                QStringLiteral("INSERT INTO ZuvSysDB (Version, Bezeichnung, LangID, Sprache, Uebersetzer) "
+                               "VALUES (:Version, :Bezeichnung, :LangID, :Sprache, :Uebersetzer)"));
             q.bindValue(QStringLiteral(":Version"), version);
             q.bindValue(QStringLiteral(":Bezeichnung"), bezeichnung);
-            q.bindValue(QStringLiteral(":LangID"), kind == Yeno::Schema::TDatabaseKind::Language ? QVariant(langId)
-                                                                                              : QVariant());
+            q.bindValue(QStringLiteral(":LangID"),
+                        kind == Yeno::Schema::TDatabaseKind::Language ? QVariant(langId) : QVariant());
             q.bindValue(QStringLiteral(":Sprache"), sprache);
             q.bindValue(QStringLiteral(":Uebersetzer"), translators);
             if (!q.exec())
@@ -81,7 +81,8 @@ public:
         using K = Yeno::Schema::TDatabaseKind;
         MakeDatabase(Daten() + QStringLiteral("YenoData.mdb"), K::Practice);
         MakeDatabase(Daten() + QStringLiteral("YenoPicture.mdb"), K::Picture);
-        MakeDatabase(Daten() + QStringLiteral("Deutsch/YenoLng.mdb"), K::Language, "3.1", {}, 7, "Deutsch", "Team");
+        MakeDatabase(Daten() + QStringLiteral("Deutsch/YenoLng.mdb"), K::Language, "3.1", {}, 7, "Deutsch",
+                     "Team");
         Yeno::Workgroup::CreateFile(Daten() + QStringLiteral("System.mdw"), QStringLiteral("Zuv"),
                                     QStringLiteral("MOZK"));
     }

@@ -49,7 +49,8 @@ public:
         QSqlQuery q(Database());
         for (const QString& s : statements)
             if (!q.exec(s))
-                throw std::runtime_error(QString(s + QStringLiteral(": ") + q.lastError().text()).toStdString());
+                throw std::runtime_error(
+                    QString(s + QStringLiteral(": ") + q.lastError().text()).toStdString());
     }
     QVariant Scalar(const QString& sql) const
     {

@@ -45,7 +45,8 @@ void TstCharts::initTestCase()
 {
     FPractice = OpenBuiltData(QStringLiteral("charts-practice"), QStringLiteral("YenoData.mdb"));
     FPicture = OpenBuiltData(QStringLiteral("charts-picture"), QStringLiteral("YenoPicture.mdb"));
-    QSqlDatabase language = OpenBuiltData(QStringLiteral("charts-language"), QStringLiteral("Deutsch/YenoLng.mdb"));
+    QSqlDatabase language =
+        OpenBuiltData(QStringLiteral("charts-language"), QStringLiteral("Deutsch/YenoLng.mdb"));
 
     QSqlQuery charts(QStringLiteral("SELECT AkupunkturtafelID, BildID FROM Akupunkturtafeln"), FPractice);
     while (charts.next()) {

@@ -44,9 +44,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("minimum");
         QTest::newRow("meridian points")
             << "SELECT COUNT(*) FROM Akupunkturpunkte WHERE Punkt = 1 AND PunktID BETWEEN 21 AND 381" << 361;
-        QTest::newRow("extra points") << "SELECT COUNT(*) FROM Akupunkturpunkte WHERE Punkt = 1 AND PunktID >= 382"
-                                      << 40;
-        QTest::newRow("diagnoses") << "SELECT COUNT(*) FROM TCMBegriffsgliederung WHERE TCMBegriff = 1" << 120;
+        QTest::newRow("extra points")
+            << "SELECT COUNT(*) FROM Akupunkturpunkte WHERE Punkt = 1 AND PunktID >= 382" << 40;
+        QTest::newRow("diagnoses") << "SELECT COUNT(*) FROM TCMBegriffsgliederung WHERE TCMBegriff = 1"
+                                   << 120;
         QTest::newRow("symptoms") << "SELECT COUNT(*) FROM Symptomgliederung WHERE Symptom = 1" << 500;
         QTest::newRow("western findings") << "SELECT COUNT(*) FROM Symptomgliederung WHERE Westlich = 1" << 1;
         QTest::newRow("root and branch relations") << "SELECT COUNT(*) FROM TCMBegriffsrelationen" << 1;
@@ -68,8 +69,9 @@ private Q_SLOTS:
             "SELECT g.TCMBegriffsgliederungsID, COUNT(s.SymptomID) FROM TCMBegriffsgliederung g "
             "LEFT JOIN SymptomTCMBegriffe s ON s.TCMBegriffsID = g.TCMBegriffsgliederungsID "
             "WHERE g.TCMBegriff = 1 GROUP BY g.TCMBegriffsgliederungsID HAVING COUNT(s.SymptomID) < 4")));
-        QVERIFY2(!q.next(), qPrintable(QStringLiteral("diagnosis %1 is named by too few symptoms")
-                                           .arg(q.value(0).toInt())));
+        QVERIFY2(
+            !q.next(),
+            qPrintable(QStringLiteral("diagnosis %1 is named by too few symptoms").arg(q.value(0).toInt())));
     }
 
     void symptomListsAgreeWithThePairs()
@@ -77,9 +79,9 @@ private Q_SLOTS:
         // Every pair of the table appears in the symptom's own ID list, and the lists hold
         // no more IDs than the table has pairs.
         QSqlQuery pairs(FPractice);
-        QVERIFY(pairs.exec(QStringLiteral(
-            "SELECT s.SymptomID, s.TCMBegriffsID, g.TCMIDList FROM SymptomTCMBegriffe s "
-            "JOIN Symptomgliederung g ON g.SymptomgliederungsID = s.SymptomID")));
+        QVERIFY(pairs.exec(
+            QStringLiteral("SELECT s.SymptomID, s.TCMBegriffsID, g.TCMIDList FROM SymptomTCMBegriffe s "
+                           "JOIN Symptomgliederung g ON g.SymptomgliederungsID = s.SymptomID")));
         int count = 0;
         while (pairs.next()) {
             const QStringList ids = pairs.value(2).toString().split(u'\r', Qt::SkipEmptyParts);
@@ -88,7 +90,8 @@ private Q_SLOTS:
             ++count;
         }
         QSqlQuery lists(FPractice);
-        QVERIFY(lists.exec(QStringLiteral("SELECT TCMIDList FROM Symptomgliederung WHERE TCMIDList IS NOT NULL")));
+        QVERIFY(lists.exec(
+            QStringLiteral("SELECT TCMIDList FROM Symptomgliederung WHERE TCMIDList IS NOT NULL")));
         int listed = 0;
         while (lists.next())
             listed += int(lists.value(0).toString().count(u'\r'));
@@ -100,9 +103,11 @@ private Q_SLOTS:
         const int di4 = scalar(FLanguage, QStringLiteral("SELECT PunktID FROM Akupunkturpunktangaben "
                                                          "WHERE Kodierung = 'Di 4'"));
         QVERIFY(di4 > 0);
-        QVERIFY(text(FLanguage, QStringLiteral("SELECT Name FROM Akupunkturpunktangaben WHERE PunktID = ?"), di4)
-                    .startsWith(QStringLiteral("Hegu")));
-        QVERIFY(text(FLanguage, QStringLiteral("SELECT Qualifikation FROM Akupunkturpunktangaben WHERE PunktID = ?"),
+        QVERIFY(
+            text(FLanguage, QStringLiteral("SELECT Name FROM Akupunkturpunktangaben WHERE PunktID = ?"), di4)
+                .startsWith(QStringLiteral("Hegu")));
+        QVERIFY(text(FLanguage,
+                     QStringLiteral("SELECT Qualifikation FROM Akupunkturpunktangaben WHERE PunktID = ?"),
                      di4)
                     .contains(QStringLiteral("Yuan")));
 
@@ -113,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(q.next());
         const int stagnation = q.value(0).toInt();
         QCOMPARE(text(FPractice,
-                      QStringLiteral("SELECT ParentID FROM TCMBegriffsgliederung WHERE TCMBegriffsgliederungsID = ?"),
+                      QStringLiteral(
+                          "SELECT ParentID FROM TCMBegriffsgliederung WHERE TCMBegriffsgliederungsID = ?"),
                       stagnation)
                      .toInt(),
                  39);

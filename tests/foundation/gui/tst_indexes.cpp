@@ -59,7 +59,8 @@ void TstIndexes::listIndexScansInListOrder()
     std::vector<std::unique_ptr<Record>> records;
     QList<QTreeWidgetItem*> items;
     // Two rows show record 5; the index stores one of them, the lookup returns the first row.
-    for (auto [id, text] : std::vector<std::pair<qint32, const char*>>{{3, "a"}, {5, "b"}, {9, "c"}, {5, "d"}}) {
+    for (auto [id, text] :
+         std::vector<std::pair<qint32, const char*>>{{3, "a"}, {5, "b"}, {9, "c"}, {5, "d"}}) {
         records.push_back(std::make_unique<Record>(Record{id, QString::fromLatin1(text)}));
         auto* item = new QTreeWidgetItem(&view, {records.back()->Text});
         Yeno::SetNodeData(item, records.back().get());
@@ -85,7 +86,8 @@ void TstIndexes::componentAndLanguageIndexes()
         delete static_cast<TComponentData*>(d);
         ++freed;
     };
-    components.Add(QStringLiteral("fmAnwendung\\itmBeenden"), new TComponentData{QStringLiteral("&Beenden"), {}});
+    components.Add(QStringLiteral("fmAnwendung\\itmBeenden"),
+                   new TComponentData{QStringLiteral("&Beenden"), {}});
     auto* duplicate = new TComponentData{QStringLiteral("zweite"), {}};
     components.Add(QStringLiteral("fmAnwendung\\itmBeenden"), duplicate);
     delete duplicate; // refused by Add, so still ours

@@ -38,11 +38,13 @@ void TstMessageDialog::answers_data()
     QTest::newRow("error ok enter") << error << Btn(TMsgDlgBtn::mbOK) << "enter" << 1;
     QTest::newRow("error ok escape") << error << Btn(TMsgDlgBtn::mbOK) << "escape" << 1;
     QTest::newRow("retry is the default without ok and yes")
-        << error << (Btn(TMsgDlgBtn::mbAbort) | Btn(TMsgDlgBtn::mbRetry) | Btn(TMsgDlgBtn::mbIgnore)) << "enter" << 4;
+        << error << (Btn(TMsgDlgBtn::mbAbort) | Btn(TMsgDlgBtn::mbRetry) | Btn(TMsgDlgBtn::mbIgnore))
+        << "enter" << 4;
     QTest::newRow("escape without a cancel button does nothing")
         << error << (Btn(TMsgDlgBtn::mbAbort) | Btn(TMsgDlgBtn::mbRetry)) << "escape" << 0;
     QTest::newRow("all kinds") << confirm
-                               << (Btn(TMsgDlgBtn::mbAll) | Btn(TMsgDlgBtn::mbNoToAll) | Btn(TMsgDlgBtn::mbYesToAll))
+                               << (Btn(TMsgDlgBtn::mbAll) | Btn(TMsgDlgBtn::mbNoToAll) |
+                                   Btn(TMsgDlgBtn::mbYesToAll))
                                << "click 2" << 14;
 }
 
@@ -90,8 +92,8 @@ void TstMessageDialog::titlesIconsAndButtons()
     QStringList captions;
     for (QPushButton* b : box.Buttons())
         captions << b->text();
-    QCOMPARE(captions, (QStringList{"&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren",
-                                    "&Alle", "&Alle Nein", "A&lle Ja", "&Hilfe", ""}));
+    QCOMPARE(captions, (QStringList{"&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen",
+                                    "&Ignorieren", "&Alle", "&Alle Nein", "A&lle Ja", "&Hilfe", ""}));
     // One row, left to right, all of one width.
     const QList<QPushButton*> buttons = box.Buttons();
     for (int i = 1; i < buttons.size(); ++i) {
@@ -114,7 +116,8 @@ void TstMessageDialog::longTextWrapsAndGrowsInHeight()
     QVERIFY(longBox.width() <= screenWidth / 2 + 200);
     QVERIFY(longBox.height() > shortBox.height() * 2);
     // A lone carriage return is a line break (no icon here, whose height would hide the second line).
-    TMessageForm oneLine("Datei.mdb kann nicht verbunden werden.", TMsgDlgType::mtCustom, Btn(TMsgDlgBtn::mbOK), 0);
+    TMessageForm oneLine("Datei.mdb kann nicht verbunden werden.", TMsgDlgType::mtCustom,
+                         Btn(TMsgDlgBtn::mbOK), 0);
     TMessageForm lines("Datei.mdb kann nicht verbunden werden.\rFehlende Verbindung.", TMsgDlgType::mtCustom,
                        Btn(TMsgDlgBtn::mbOK), 0);
     QCOMPARE(lines.Text(), QStringLiteral("Datei.mdb kann nicht verbunden werden.\nFehlende Verbindung."));

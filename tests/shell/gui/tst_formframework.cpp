@@ -1,5 +1,6 @@
 #include "foundation/stdregistry.h"
 #include "platform/application.h"
+#include "platform/imagelist.h"
 #include "shell/actor.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
@@ -8,7 +9,6 @@
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
 #include "shell/placement.h"
-#include "platform/imagelist.h"
 
 #include <QAction>
 #include <QDir>
@@ -384,13 +384,15 @@ void TstFormFramework::autoAlignRejectsTwins()
         form.SetAutoAlign(100, 100, box, false, false);
         QFAIL("registered twice");
     } catch (const EFormError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("TYenoForm.SetAutoAlign: Steuerelement <pnlBox> bereits vorhanden"));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("TYenoForm.SetAutoAlign: Steuerelement <pnlBox> bereits vorhanden"));
     }
     try {
         form.SetAutoAlign(100, 100, box, true, true); // cleared, but the child name repeats inside
         QFAIL("child registered twice");
     } catch (const EFormError& e) {
-        QCOMPARE(e.Message(), QStringLiteral("TYenoForm.SetAutoAlign: Steuerelement <pnlInnen> bereits vorhanden"));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("TYenoForm.SetAutoAlign: Steuerelement <pnlInnen> bereits vorhanden"));
     }
 }
 
@@ -468,7 +470,9 @@ void TstFormFramework::screenshots()
         host->Pages->setCurrentWidget(one);
         const int expectedWidth = size == 1 ? 637 : size == 2 ? 859 : 1081;
         QCOMPARE(host->width(), expectedWidth);
-        QCOMPARE(floating->size(), size == 1 ? QSize(386, 350) : size == 2 ? QSize(521, 472) : QSize(655, 594));
+        QCOMPARE(floating->size(), size == 1   ? QSize(386, 350)
+                                   : size == 2 ? QSize(521, 472)
+                                               : QSize(655, 594));
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
         QDir().mkpath(dir);
         QVERIFY(host->grab().save(dir + QStringLiteral("/host-%1.png").arg(size)));

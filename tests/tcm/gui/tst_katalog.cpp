@@ -227,7 +227,8 @@ private Q_SLOTS:
         Yeno::SetImageIndex(callerCopy, Yeno::ImageIndex(master));
 
         TYenoForm::ModalInterceptor = [&](TYenoForm&) {
-            QTreeWidgetItem* selected = katalog->GetSelection(TCatalogState::csSymptome)->GetTreeNode(entry->ID);
+            QTreeWidgetItem* selected =
+                katalog->GetSelection(TCatalogState::csSymptome)->GetTreeNode(entry->ID);
             QVERIFY(selected);
             TSymptomTree other;
             other.SetIndexBase(14);
@@ -250,8 +251,9 @@ private Q_SLOTS:
         katalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get());
         katalog->ClearSelection(TCatalogState::csSymptome);
         QSqlQuery stored(module.ADOCYenoDaten().Database());
-        QVERIFY(stored.exec(QStringLiteral("SELECT Bedeutung FROM Symptomgliederung WHERE SymptomgliederungsID = %1")
-                                .arg(entry->ID)));
+        QVERIFY(stored.exec(
+            QStringLiteral("SELECT Bedeutung FROM Symptomgliederung WHERE SymptomgliederungsID = %1")
+                .arg(entry->ID)));
         QVERIFY(stored.next());
         QCOMPARE(stored.value(0).toInt(), changed);
         FCallerIdx->Clear();
@@ -279,7 +281,8 @@ private Q_SLOTS:
             TYenoForm::ModalInterceptor = [&](TYenoForm&) {
                 TAVLTreeView* overview = FKatalog->OverviewTree(shot.State);
                 for (int id : shot.Include)
-                    if (QTreeWidgetItem* node = FKatalog->GetKatalog(shot.State)->TreeIndex()->GetTreeNode(id)) {
+                    if (QTreeWidgetItem* node =
+                            FKatalog->GetKatalog(shot.State)->TreeIndex()->GetTreeNode(id)) {
                         overview->setCurrentItem(node);
                         FKatalog->Selector()->BtnClick(TSelectionBtn::nbInclude);
                     }

@@ -129,12 +129,14 @@ private Q_SLOTS:
         QTest::addColumn<unsigned>("visible");
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<int>("focused");
-        const unsigned dialog = SelectionBtn(TSelectionBtn::nbInclude) | SelectionBtn(TSelectionBtn::nbExclude) |
+        const unsigned dialog = SelectionBtn(TSelectionBtn::nbInclude) |
+                                SelectionBtn(TSelectionBtn::nbExclude) |
                                 SelectionBtn(TSelectionBtn::nbExcludeAll);
         QTest::newRow("up on the first") << dialog << QList<int>{Qt::Key_Up} << int(TSelectionBtn::nbInclude);
-        QTest::newRow("down skips hidden") << dialog << QList<int>{Qt::Key_Down} << int(TSelectionBtn::nbExclude);
-        QTest::newRow("down on the last")
-            << dialog << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << int(TSelectionBtn::nbExcludeAll);
+        QTest::newRow("down skips hidden")
+            << dialog << QList<int>{Qt::Key_Down} << int(TSelectionBtn::nbExclude);
+        QTest::newRow("down on the last") << dialog << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}
+                                          << int(TSelectionBtn::nbExcludeAll);
         QTest::newRow("back up") << AllSelectionBtns << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}
                                  << int(TSelectionBtn::nbIncludeAll);
     }
@@ -164,14 +166,16 @@ private Q_SLOTS:
     void hidingTheFocusedButtonMovesTheFocus()
     {
         TSelectorFixture f;
-        f.Selector->SetVisibleButtons(SelectionBtn(TSelectionBtn::nbExclude) | SelectionBtn(TSelectionBtn::nbExcludeAll));
+        f.Selector->SetVisibleButtons(SelectionBtn(TSelectionBtn::nbExclude) |
+                                      SelectionBtn(TSelectionBtn::nbExcludeAll));
         QCOMPARE(f.Selector->FocusedButton(), TSelectionBtn::nbExclude);
     }
 
     void layoutCentresVisibleButtonsInSlots()
     {
         TSelectorFixture f;
-        f.Selector->SetVisibleButtons(SelectionBtn(TSelectionBtn::nbInclude) | SelectionBtn(TSelectionBtn::nbExclude) |
+        f.Selector->SetVisibleButtons(SelectionBtn(TSelectionBtn::nbInclude) |
+                                      SelectionBtn(TSelectionBtn::nbExclude) |
                                       SelectionBtn(TSelectionBtn::nbExcludeAll));
         f.Selector->resize(24, 104);
         // Slots of 104 div 3 = 34: buttons at 2, 7, 41, 75.
