@@ -13,13 +13,16 @@ namespace Yeno {
 
 namespace {
 
+QCollator makeCaptionCollator()
+{
+    QCollator c{QLocale(QLocale::German, QLocale::Germany)};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
 const QCollator& captionCollator()
 {
-    static const QCollator collator = [] {
-        QCollator c{QLocale(QLocale::German, QLocale::Germany)};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
+    static const QCollator collator = makeCaptionCollator();
     return collator;
 }
 
@@ -27,8 +30,9 @@ const QCollator& captionCollator()
 
 QCollatorSortKey CaptionKey(const QString& caption)
 {
-    // A collator serves one thread at a time; each reader thread gets its own.
-    thread_local const QCollator collator = captionCollator();
+    // A collator serves one thread at a time, and a copy shares the original's: each reader
+    // thread builds its own.
+    thread_local const QCollator collator = makeCaptionCollator();
     return collator.sortKey(caption);
 }
 
