@@ -19,6 +19,10 @@ inline const QString DefaultUser = QStringLiteral("Zuv");
 // access to the program (the files' contents are not encrypted).
 constexpr int Iterations = 600000;
 
+// The shipped file's account: its password is the documented default of every installation,
+// so stretching it guards nothing, while the program verifies it at every start.
+constexpr int ShippedIterations = 10000;
+
 // What a file may ask for: a crafted count must not hold the start for minutes, and a hash or
 // salt of another size is no account this program wrote.
 constexpr int MaxIterations = 1000000;
