@@ -199,6 +199,10 @@ void TstFaults::faults_data()
     // The practice file is open, but without texts the program does not run on it.
     QTest::newRow("no language database")
         << "no language" << QStringList{"Keine Sprachdatenbank", "Daten"} << configured << false;
+    // Its texts are gone from the language files: the catalog stops early and says so.
+    QTest::newRow("point catalog cannot be read")
+        << "catalog" << QStringList{"Akupunktur-Katalog konnte nicht vollständig geladen werden."}
+        << configured << true;
     QTest::newRow("no data folder") << "no data folder" << QStringList{"System.mdw nicht gefunden.", "Daten"}
                                     << "" << false;
 }
@@ -251,6 +255,11 @@ void TstFaults::faults()
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             QVERIFY(QFile::remove(it.next()));
+    } else if (fault == QLatin1String("catalog")) {
+        QDirIterator it(path(QStringLiteral("Daten")), {QStringLiteral("YenoLng.mdb")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sql(it.next(), {QStringLiteral("ALTER TABLE Akupunkturpunktangaben RENAME TO Verloren")});
     } else if (fault == QLatin1String("no data folder")) {
         QVERIFY(QDir(path(QStringLiteral("Daten"))).removeRecursively());
     }
@@ -301,6 +310,9 @@ void TstFaults::faults()
     const QString practiceFile = report.value(QStringLiteral("practiceFile")).toString();
     QCOMPARE(practiceFile, opened.isEmpty() ? QString() : practice);
     QCOMPARE(report.value(QStringLiteral("connected")).toBool(), connected);
+    // An incomplete catalog never counts as loaded.
+    QCOMPARE(report.value(QStringLiteral("catalogsLoaded")).toBool(),
+             connected && fault != QLatin1String("catalog"));
     // Not connected: the frame still offers closing and the options.
     QStringList enabled;
     for (const QJsonValue& v : report.value(QStringLiteral("enabled")).toArray())

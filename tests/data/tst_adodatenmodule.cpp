@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -433,7 +434,8 @@ void TstADODatenModule::componentPathsAndLocalization()
          row("fmTest\\tabsSeiten", "Eins\r\nZwei\r\nDrei", ""), row("fmTest\\cbArt", "A\nB", ""),
          row("fmTest\\cbLeer", "", "nur Hinweis"), row("fmTest\\rgWahl", "Auswahl\nja\nnein", ""),
          row("fmTest\\rgNurTitel", "Titel", ""), row("fmTest\\lvListe", "Name\nDatum", ""),
-         row("fmTest\\edName", "nicht übernehmen", "Eingabe"), row("fmTest\\pnlOhneEintrag", "", "")});
+         row("fmTest\\edName", "nicht übernehmen", "Eingabe"), row("fmTest\\pnlOhneEintrag", "", ""),
+         row("fmTest\\laTitel", "<img src=\"/dev/zero\">Titel", "")});
     Module module(folder);
 
     QWidget form;
@@ -472,6 +474,8 @@ void TstADODatenModule::componentPathsAndLocalization()
     list->setColumnCount(3);
     auto* edit = new QLineEdit("Müller", &form);
     edit->setObjectName("edName");
+    auto* label = new QLabel(&form);
+    label->setObjectName("laTitel");
 
     QCOMPARE(TADODatenModule::ComponentPath(&form), QStringLiteral("fmTest"));
     QCOMPARE(TADODatenModule::ComponentPath(ok), QStringLiteral("fmTest\\btnOk"));
@@ -498,6 +502,9 @@ void TstADODatenModule::componentPathsAndLocalization()
     QCOMPARE(list->headerItem()->text(0), QStringLiteral("Name"));
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("Datum"));
     QCOMPARE(edit->text(), QStringLiteral("Müller"));
+    // Markup from a language file is shown as text: it must not read files.
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QStringLiteral("<img src=\"/dev/zero\">Titel"));
     QCOMPARE(edit->toolTip(), QStringLiteral("Eingabe"));
 
     QCOMPARE(module->DataSetHint(ok), QStringLiteral("&Übernehmen"));
