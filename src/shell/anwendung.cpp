@@ -683,10 +683,18 @@ void TfmAnwendung::InitCommands()
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     if (FContext.Options) {
-        FContext.Options->FindTemplates(programFolder());
-        Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
-        Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
-        FContext.Options->ReadCurrency();
+        try {
+            FContext.Options->FindTemplates(programFolder());
+            Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
+            Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
+            FContext.Options->ReadCurrency();
+        } catch (const std::exception&) {
+            // The practice file passed its identity check but cannot be read: as for a missing
+            // file, the frame stays with closing and the options.
+            FContext.Daten->MarkUnreadable(FContext.Daten->ADOCYenoDaten().DatabaseFile());
+            InitCommands();
+            return;
+        }
     }
     Yeno::SetComponents(*FContext.Daten, this);
     loadProgramHints();
