@@ -164,6 +164,7 @@ void TstUpgrade::upgradeKeepsPatientsAndOwnEdits()
     MakeRevisionOne(practice);
     DataFolderFixture::Sql(practice, PatientWork + OwnEdits);
     DataFolderFixture::Sql(shipped, NewerContent);
+    const int shippedRevision = Value(shipped, QStringLiteral("SELECT Revision FROM Inhaltsstand")).toInt();
     QVERIFY(QFile::copy(shipped, expected));
     DataFolderFixture::Sql(expected, OwnEdits);
     const auto patientsBefore = Dump(practice, PatientTables);
@@ -176,14 +177,14 @@ void TstUpgrade::upgradeKeepsPatientsAndOwnEdits()
         const Refresh::TResult refresh = Refresh::Refresh(db, shipped);
         QVERIFY(refresh.Refreshed);
         QCOMPARE(refresh.From, 0);
-        QCOMPARE(refresh.To, 2);
+        QCOMPARE(refresh.To, shippedRevision);
         // Once brought, the same content is not brought again.
         QVERIFY(!Refresh::Refresh(db, shipped).Refreshed);
     });
 
     QCOMPARE(Dump(practice, PatientTables), patientsBefore);
     QCOMPARE(Dump(practice, Refresh::Tables()), Dump(expected, Refresh::Tables()));
-    QCOMPARE(Value(practice, QStringLiteral("SELECT Revision FROM Inhaltsstand")).toInt(), 2);
+    QCOMPARE(Value(practice, QStringLiteral("SELECT Revision FROM Inhaltsstand")).toInt(), shippedRevision);
     QCOMPARE(Value(practice, QStringLiteral("PRAGMA user_version")).toInt(), Yeno::Schema::Revision);
     QCOMPARE(Value(practice, QStringLiteral("PRAGMA foreign_key_check")), QVariant());
     // The spot checks say in words what the table comparison holds.
