@@ -55,7 +55,7 @@ const TExpectedTable ExpectedTables[] = {
     {"YenoData.mdb", "Einzeltermine",
      "EinzelterminID i, PatientenID i, BeginnDatum r, BeginnUhrzeit r, EndDatum r, EndUhrzeit r, Farbe i, "
      "Flag i, Notiz t, Referenziert i"},
-    {"YenoData.mdb", "Befragungen", "BefragungsID i, EinzelterminID i, Beschreibung t, SymptomIDList t"},
+    {"YenoData.mdb", "Befragungen", "BefragungsID i, EinzelterminID i, Beschreibung t, SymptomIDList b"},
     {"YenoData.mdb", "Befragungsbefunde", "BefragungsID i, RubrikID i, Befund t"},
     {"YenoData.mdb", "Behandlungen", "BehandlungsID i, EinzelterminID i, Beschreibung t"},
     {"YenoData.mdb", "BehandlungsInformationen", "BehandlungsID i, RubrikID i, Information t"},
