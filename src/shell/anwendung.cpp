@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/components.h"
+#include "platform/dataerror.h"
 #include "platform/datafield.h"
 #include "platform/dataset.h"
 #include "platform/dbcontrols.h"
@@ -627,34 +628,39 @@ void TfmAnwendung::InitCommands()
         return;
     }
     buildLanguageMenu();
+    TImportResult import;
     try {
-        RunImport(programFolder(), settingsFile(), [] {
+        import = RunImport(programFolder(), settingsFile(), [] {
             // The import may take long: the frame stays painted and shows that it is busy.
             if (!QApplication::overrideCursor())
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    } catch (const EFileError&) {
-        // Without a settings file the import cannot be marked as done; it runs next time.
-    }
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-    if (FContext.Options) {
-        FContext.Options->FindTemplates(programFolder());
-        Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
-        Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
-        FContext.Options->ReadCurrency();
-    }
-    Yeno::SetComponents(*FContext.Daten, this);
-    loadProgramHints();
-    setMenus(true);
-    for (const TOpenCommand& c : kOpenCommands)
-        setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
-    Command(QStringLiteral("itmKostenarten"))
-        ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcKostenarten));
-    Command(QStringLiteral("itmOptionen"))
-        ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcOptionen));
-    UpdateWindowMenu();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+}
+catch (const EFileError&)
+{
+    // Without a settings file the import cannot be marked as done; it runs next time.
+}
+while (QApplication::overrideCursor())
+    QApplication::restoreOverrideCursor();
+if (!import.Error.isEmpty())
+    Yeno::ShowErrorBox(import.Error);
+if (FContext.Options) {
+    FContext.Options->FindTemplates(programFolder());
+    Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
+    Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
+    FContext.Options->ReadCurrency();
+}
+Yeno::SetComponents(*FContext.Daten, this);
+loadProgramHints();
+setMenus(true);
+for (const TOpenCommand& c : kOpenCommands)
+    setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
+Command(QStringLiteral("itmKostenarten"))
+    ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcKostenarten));
+Command(QStringLiteral("itmOptionen"))
+    ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcOptionen));
+UpdateWindowMenu();
 }
 
 void TfmAnwendung::setCommandEnabled(TWindowClass windowClass, bool enabled)
