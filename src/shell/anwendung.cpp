@@ -670,8 +670,9 @@ void TfmAnwendung::InitCommands()
         return;
     }
     buildLanguageMenu();
+    TImportResult imported;
     try {
-        RunImport(programFolder(), settingsFile(), [] {
+        imported = RunImport(programFolder(), settingsFile(), [] {
             // The import may take long: the frame stays painted and shows that it is busy.
             if (!QApplication::overrideCursor())
                 QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -682,6 +683,8 @@ void TfmAnwendung::InitCommands()
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+    if (!imported.Error.isEmpty())
+        Yeno::ShowErrorBox(imported.Error);
     if (FContext.Options) {
         try {
             FContext.Options->FindTemplates(programFolder());
