@@ -960,7 +960,13 @@ void TfmAnwendung::openNavigator()
         ShowDockPanel(site, true, window);
     } else {
         window->show();
+        // Opened while the frame itself comes up, it would end up below it: it is raised
+        // again once the frame is on the screen.
         window->raise();
+        QTimer::singleShot(0, window, [window] {
+            window->raise();
+            window->activateWindow();
+        });
     }
 }
 

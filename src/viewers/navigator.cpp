@@ -21,6 +21,8 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QToolButton>
 #include <cmath>
@@ -347,7 +349,12 @@ void TfmNavigator::addLink(TSection& section, const char* name, const char* capt
 
 void TfmNavigator::buildControls()
 {
-    FForm = new QWidget(this);
+    FScroll = new QScrollArea(this);
+    FScroll->setObjectName(QStringLiteral("sbxForm"));
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScroll->setWidgetResizable(false);
+    FForm = new QWidget;
     FForm->setObjectName(QStringLiteral("pnlForm"));
     FOverview = new QWidget(FForm);
     FOverview->setObjectName(QStringLiteral("pnlOverview"));
@@ -397,6 +404,8 @@ void TfmNavigator::buildControls()
     FSonstiges = &addSection(FPraxis, QStringLiteral("Sonstiges"), QStringLiteral("Sonstiges"));
     fill(*FSonstiges, kSonstiges);
 
+    FScroll->setWidget(FForm);
+
     // Docked, a grip to drag the navigator out again and a close button.
     FGrabber = new QWidget(this);
     FGrabber->setObjectName(QStringLiteral("pnlGrabber"));
@@ -431,19 +440,28 @@ TNavigatorLink* TfmNavigator::Link(const QString& name) const
 
 void TfmNavigator::FormCreate()
 {
-    resize(Width, Height);
+    // Enlarged with the display size, as the fonts and pictures are, so that nothing is cut off.
+    resize(scaled(Width), scaled(Height));
     FSelectedLabel = nullptr;
     picturesAndTitleFonts();
     if (TADODatenModule* module = TADODatenModule::Instance(); module && module->Connected())
         Yeno::SetComponents(*module, this);
+    // Without a stored place it starts centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(0, 0), size());
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
     // A stored dock site that the main window has (not any other control of that name).
     TStdRegistry settings;
     if (settings.OpenKey(RegistryKey(), false)) {
         const int w = Yeno::Settings::Breite.Read(settings);
         const int h = Yeno::Settings::Hoehe.Read(settings);
-        if (w > 0 && h > 0)
+        if (w > 0 && h > 0) {
             FFloatingGeometry =
                 QRect(Yeno::Settings::Links.Read(settings), Yeno::Settings::Oben.Read(settings), w, h);
+            move(FFloatingGeometry.topLeft());
+        }
         const QString host = HostSetting.Read(settings);
         if (!host.isEmpty())
             if (TfmAnwendung* main = TfmAnwendung::Instance())
@@ -553,8 +571,8 @@ void TfmNavigator::PanelResize(QWidget* itemsPanel)
     itemsPanel->resize(itemsPanel->width(), links.isEmpty() ? 2 * lineGap : flow.Height);
 }
 
-void TfmNavigator::layoutColumn(QWidget* column, QWidget* title, const QList<TSection*>& sections,
-                                bool showTitle)
+int TfmNavigator::layoutColumn(QWidget* column, QWidget* title, const QList<TSection*>& sections,
+                               bool showTitle)
 {
     int y = 0;
     if (showTitle) {
@@ -562,13 +580,13 @@ void TfmNavigator::layoutColumn(QWidget* column, QWidget* title, const QList<TSe
         y = FColumnTitleHeight;
     }
     for (TSection* s : sections) {
-        if (!s->Panel->isVisibleTo(this) && s == FSonstiges)
+        if (s == FSonstiges && !Docked())
             continue;
         layoutSection(*s, column->width());
         s->Panel->move(0, y);
         y += s->Panel->height();
     }
-    column->resize(column->width(), qMax(y, column->height()));
+    return y;
 }
 
 void TfmNavigator::layoutPass()
@@ -576,14 +594,33 @@ void TfmNavigator::layoutPass()
     if (FLayingOut)
         return;
     FLayingOut = true;
-    const bool docked = Docked();
-    const int grab = docked ? FGrabber->height() : 0;
+    const int grab = Docked() ? FGrabber->height() : 0;
     FGrabber->setGeometry(0, 0, width(), grab);
     FGrabberCaption->setGeometry(4, 0, qMax(0, width() - grab - 8), grab);
     FGrabberClose->setGeometry(width() - grab, 0, grab, grab);
-    FForm->setGeometry(0, grab, width(), height() - grab);
-    FOverview->setGeometry(kFormBorder, kFormBorder, qMax(0, FForm->width() - 2 * kFormBorder),
-                           qMax(0, FForm->height() - 2 * kFormBorder));
+    const int area = qMax(0, height() - grab);
+    FScroll->setGeometry(0, grab, width(), area);
+    // What does not fit (a large display size in a narrow dock site) can be scrolled to.
+    int formWidth = width();
+    int needed = layoutContent(formWidth, area);
+    if (needed > area) {
+        FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        formWidth = qMax(0, width() - FScroll->verticalScrollBar()->sizeHint().width());
+        needed = layoutContent(formWidth, area);
+    } else {
+        FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    FForm->resize(formWidth, qMax(area, needed));
+    FOverview->resize(FOverview->width(), qMax(0, FForm->height() - 2 * kFormBorder));
+    FLayingOut = false;
+}
+
+int TfmNavigator::layoutContent(int formWidth, int formHeight)
+{
+    const bool docked = Docked();
+    FForm->resize(formWidth, formHeight);
+    FOverview->setGeometry(kFormBorder, kFormBorder, qMax(0, formWidth - 2 * kFormBorder),
+                           qMax(0, formHeight - 2 * kFormBorder));
     const int inner = qMax(0, FOverview->width() - 2 * OverviewBorder);
     int top = OverviewBorder;
 
@@ -591,14 +628,15 @@ void TfmNavigator::layoutPass()
     int practiceHeight = 0;
     QList<TSection*> practice = FPraxisSections;
     practice.append(FSonstiges);
-    const int praxisWidth =
-        docked ? inner : inner - Yeno::NavigatorLayout::ColumnWidths(width(), OverviewBorder).first;
+    const int theoryWidth = qMin(inner, Yeno::NavigatorLayout::ColumnWidths(formWidth, OverviewBorder).first);
+    const int praxisWidth = docked ? inner : inner - theoryWidth;
     for (TSection* s : practice) {
         if (s == FSonstiges && !docked)
             continue;
         layoutSection(*s, qMax(0, praxisWidth));
         practiceHeight += s->Panel->height();
     }
+    int bottom = 0;
     if (!docked) {
         if (const auto titles = Yeno::NavigatorLayout::TitleHeights(height(), practiceHeight)) {
             FTitleHeight = titles->Title;
@@ -606,29 +644,24 @@ void TfmNavigator::layoutPass()
         }
         FTitle->setGeometry(OverviewBorder, top, inner, FTitleHeight);
         top += FTitleHeight;
-        const auto [theoryWidth, practiceWidth] =
-            Yeno::NavigatorLayout::ColumnWidths(width(), OverviewBorder);
-        Q_UNUSED(practiceWidth);
         const int rest = qMax(0, FOverview->height() - top - OverviewBorder);
-        FTheorie->setGeometry(OverviewBorder, top, qMin(theoryWidth, inner), rest);
-        FPraxis->setGeometry(OverviewBorder + FTheorie->width(), top, qMax(0, inner - FTheorie->width()),
-                             rest);
-        layoutColumn(FTheorie, FTheorieTitle, FTheorieSections, true);
-        layoutColumn(FPraxis, FPraxisTitle, practice, true);
-        FTheorie->resize(FTheorie->width(), rest);
-        FPraxis->resize(FPraxis->width(), rest);
+        FTheorie->setGeometry(OverviewBorder, top, theoryWidth, rest);
+        FPraxis->setGeometry(OverviewBorder + theoryWidth, top, qMax(0, inner - theoryWidth), rest);
+        const int columns = qMax(layoutColumn(FTheorie, FTheorieTitle, FTheorieSections, true),
+                                 layoutColumn(FPraxis, FPraxisTitle, practice, true));
+        FTheorie->resize(FTheorie->width(), qMax(rest, columns));
+        FPraxis->resize(FPraxis->width(), qMax(rest, columns));
+        bottom = top + columns;
     } else {
         FTheorie->setGeometry(OverviewBorder, top, inner, 0);
-        layoutColumn(FTheorie, FTheorieTitle, FTheorieSections, false);
-        int theoryHeight = 0;
-        for (TSection* s : FTheorieSections)
-            theoryHeight += s->Panel->height();
+        const int theoryHeight = layoutColumn(FTheorie, FTheorieTitle, FTheorieSections, false);
         FTheorie->resize(inner, theoryHeight);
-        FPraxis->setGeometry(OverviewBorder, top + theoryHeight, inner,
-                             qMax(0, FOverview->height() - top - theoryHeight - OverviewBorder));
-        layoutColumn(FPraxis, FPraxisTitle, practice, false);
+        FPraxis->setGeometry(OverviewBorder, top + theoryHeight, inner, 0);
+        const int praxisHeight = layoutColumn(FPraxis, FPraxisTitle, practice, false);
+        FPraxis->resize(inner, praxisHeight);
+        bottom = top + theoryHeight + praxisHeight;
     }
-    FLayingOut = false;
+    return bottom + OverviewBorder + 2 * kFormBorder;
 }
 
 void TfmNavigator::resizeEvent(QResizeEvent* event)
@@ -668,8 +701,8 @@ bool TfmNavigator::eventFilter(QObject* watched, QEvent* event)
                             DockInto(main->DockSite(i));
                         return true;
                     }
-                const QSize size =
-                    FFloatingGeometry.isValid() ? FFloatingGeometry.size() : QSize(Width, Height);
+                const QSize size = FFloatingGeometry.isValid() ? FFloatingGeometry.size()
+                                                               : QSize(scaled(Width), scaled(Height));
                 Float(QRect(end - QPoint(size.width() / 2, 8), size));
             }
             return true;
@@ -721,7 +754,7 @@ void TfmNavigator::Float(const QRect& rect)
         main->ShowDockPanel(previous, false, nullptr);
     QRect target = rect.isValid() ? rect : FFloatingGeometry;
     if (!target.isValid())
-        target = QRect(QPoint(0, 0), QSize(Width, Height));
+        target = QRect(QPoint(0, 0), QSize(scaled(Width), scaled(Height)));
     if (!rect.isValid() && !FFloatingGeometry.isValid() && mainWidget)
         target.moveCenter(mainWidget->geometry().center());
     FFloatingGeometry = Yeno::FitOnScreen(target);
@@ -905,7 +938,7 @@ void TfmNavigator::SavePlacement()
     if (Docked()) {
         QRect floating = FFloatingGeometry;
         if (!floating.isValid()) {
-            floating = QRect(QPoint(0, 0), QSize(Width, Height));
+            floating = QRect(QPoint(0, 0), QSize(scaled(Width), scaled(Height)));
             if (const QScreen* screen = QGuiApplication::primaryScreen())
                 floating.moveCenter(screen->availableGeometry().center());
         }

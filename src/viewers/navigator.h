@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+class QScrollArea;
 class QSqlDatabase;
 class QToolButton;
 
@@ -111,7 +112,10 @@ private:
     void picturesAndTitleFonts();
     void dockStateLayout();
     void layoutPass();
-    void layoutColumn(QWidget* column, QWidget* title, const QList<TSection*>& sections, bool showTitle);
+    // Lays out a column's sections from the top; their height.
+    int layoutColumn(QWidget* column, QWidget* title, const QList<TSection*>& sections, bool showTitle);
+    // Lays out the content for a form of the size; the height it needs.
+    int layoutContent(int formWidth, int formHeight);
     void layoutSection(TSection& section, int width);
     void markLink(TNavigatorLink* link);
     void openWindow(TWindowClass windowClass, quintptr command = 0, qintptr lParam = 0);
@@ -119,6 +123,7 @@ private:
     void writeHost();
     int nextAppointment(int flagBit) const;
 
+    QScrollArea* FScroll = nullptr;
     QWidget* FForm = nullptr;
     QWidget* FOverview = nullptr;
     QLabel* FTitle = nullptr;
