@@ -13,6 +13,7 @@
 #include "shell/willkommen.h"
 #include "tcm/katalog.h"
 #include "tcm/tcmwindows.h"
+#include "viewers/viewerwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,6 +166,8 @@ int main(int argc, char* argv[])
     guarded([&] { options = new TdmYenoOptions(*daten, owner); });
     guarded([&] { bilder = new TBilderModule(owner, settingsFile); });
 
+    // Window classes the main window offers when it decides its commands.
+    Yeno::RegisterViewerWindows();
     TfmAnwendung* anwendung = nullptr;
     guarded([&] {
         anwendung = new TfmAnwendung(TAnwendungContext{daten, options, bilder, QString(), settingsFile});

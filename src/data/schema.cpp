@@ -98,7 +98,7 @@ const QList<TTableDef>& AllTables()
         list.append({K::Practice,
                      "Befragungen",
                      {C("BefragungsID", T::AutoKey), C("EinzelterminID", T::Int32),
-                      C("Beschreibung", T::Text), C("SymptomIDList", T::Memo)}});
+                      C("Beschreibung", T::Text), C("SymptomIDList", T::Blob)}});
         list.append({K::Practice,
                      "Befragungsbefunde",
                      {C("BefragungsID", T::Int32), C("RubrikID", T::Int32), C("Befund", T::Memo)}});

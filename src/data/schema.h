@@ -16,7 +16,7 @@ enum class TDatabaseKind { Practice, Picture, Language };
 // Our own revision of the tables, kept in PRAGMA user_version. ZuvSysDB.Version stays "3.1".
 // A file of an older revision is brought to this one by the steps of the upgrade ladder
 // (schemaupgrade.h); raise it only together with a new step there.
-constexpr int Revision = 2;
+constexpr int Revision = 3;
 inline const QString Version = QStringLiteral("3.1");
 inline const QString IdentityTable = QStringLiteral("ZuvSysDB");
 

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QtEndian>
 
 namespace Yeno::SchemaUpgrade {
 
@@ -26,12 +27,57 @@ void AddContentStamp(QSqlDatabase& db)
     Schema::CreateTable(db, Schema::TDatabaseKind::Practice, QStringLiteral("Inhaltsstand"));
 }
 
+// The bytes of a consultation's symptom list held as text. A list written through a text
+// field arrives as its UTF-16 bytes read as UTF-8: NULs between the digits, each character
+// one of the original bytes. A list without NULs is a plain decimal list ("12\r7\r") and
+// becomes its UTF-16 code units.
+QByteArray IDListBytes(const QString& text)
+{
+    if (text.contains(QChar(u'\0')))
+        return text.toUtf8();
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+    return bytes;
+}
+
+// Revision 3: Befragungen.SymptomIDList holds the catalog ID list, UTF-16 bytes. As a text
+// column it was read back as UTF-8 and cut at the first NUL, so "12, 7" came back as 1. The
+// column becomes a blob in its place (the last one) and lists stored as text get their bytes.
+void SymptomListAsBlob(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("ALTER TABLE Befragungen RENAME COLUMN SymptomIDList TO SymptomIDListAlt"));
+    Exec(db, QStringLiteral("ALTER TABLE Befragungen ADD COLUMN SymptomIDList BLOB"));
+    QList<QPair<QVariant, QByteArray>> lists;
+    {
+        QSqlQuery rows(db);
+        rows.setForwardOnly(true);
+        if (!rows.exec(QStringLiteral("SELECT BefragungsID, SymptomIDListAlt, typeof(SymptomIDListAlt) "
+                                      "FROM Befragungen WHERE SymptomIDListAlt IS NOT NULL")))
+            throw EDatabaseError(rows.lastError().text());
+        while (rows.next()) {
+            const bool blob = rows.value(2).toString() == QLatin1String("blob");
+            lists.append(
+                {rows.value(0), blob ? rows.value(1).toByteArray() : IDListBytes(rows.value(1).toString())});
+        }
+    }
+    QSqlQuery update(db);
+    update.prepare(
+        QStringLiteral("UPDATE Befragungen SET SymptomIDList = :Liste WHERE BefragungsID = :BefragungsID"));
+    for (const auto& [id, bytes] : lists) {
+        update.bindValue(QStringLiteral(":Liste"), bytes);
+        update.bindValue(QStringLiteral(":BefragungsID"), id);
+        if (!update.exec())
+            throw EDatabaseError(update.lastError().text());
+    }
+    Exec(db, QStringLiteral("ALTER TABLE Befragungen DROP COLUMN SymptomIDListAlt"));
+}
+
 } // namespace
 
 const TLadder& Ladder()
 {
-    static const TLadder ladder{1, {AddContentStamp}};
-    static_assert(Schema::Revision == 2, "a new revision needs its step in the ladder");
+    static const TLadder ladder{1, {AddContentStamp, SymptomListAsBlob}};
+    static_assert(Schema::Revision == 3, "a new revision needs its step in the ladder");
     return ladder;
 }
 

@@ -94,28 +94,45 @@ QString ImportProgram(const QString& programFolder)
 #endif
 }
 
-bool RunImport(const QString& programFolder, const QString& settingsFile,
-               const std::function<void()>& whileWaiting)
+TImportResult RunImport(const QString& programFolder, const QString& settingsFile,
+                        const std::function<void()>& whileWaiting)
 {
+    TImportResult result;
     const QString program = ImportProgram(programFolder);
     if (!QFileInfo(program).isFile())
-        return false;
+        return result;
     TStdRegistry settings(settingsFile);
     // Anything but a readable false counts as true.
-    const bool autoImport = kAutoImport.Read(settings);
-    bool started = false;
-    if (autoImport) {
+    if (kAutoImport.Read(settings)) {
         QProcess process;
         process.setProgram(program);
         process.setArguments({QFileInfo(settingsFile).absoluteFilePath()});
         process.start();
-        started = process.waitForStarted();
-        while (started && process.state() != QProcess::NotRunning)
+        result.Started = process.waitForStarted();
+        while (result.Started && process.state() != QProcess::NotRunning)
             if (!process.waitForFinished(100) && whileWaiting)
                 whileWaiting();
+        const QString retry = QStringLiteral(" Der Import wird beim nächsten Programmstart erneut versucht.");
+        if (!result.Started) {
+            result.Error = QStringLiteral("Das Importprogramm \"%1\" konnte nicht gestartet werden: %2.")
+                               .arg(QDir::toNativeSeparators(program), process.errorString()) +
+                           retry;
+        } else if (process.exitStatus() != QProcess::NormalExit) {
+            result.Error = QStringLiteral("Das Importprogramm \"%1\" wurde unerwartet beendet.")
+                               .arg(QDir::toNativeSeparators(program)) +
+                           retry;
+        } else if (process.exitCode() != 0) {
+            result.Error = QStringLiteral("Das Importprogramm \"%1\" hat mit dem Fehlercode %2 geendet.")
+                               .arg(QDir::toNativeSeparators(program))
+                               .arg(process.exitCode()) +
+                           retry;
+        }
+        // Marked as done only when it was; a failed import runs again at the next start.
+        if (!result.Error.isEmpty())
+            return result;
     }
     kAutoImport.Write(settings, false);
-    return started;
+    return result;
 }
 
 } // namespace Yeno::Anwendung

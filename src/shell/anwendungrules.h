@@ -59,10 +59,18 @@ private:
 
 // The one-time import: the program "Import" beside ours ("Import.exe" on Windows).
 QString ImportProgram(const QString& programFolder);
-// Runs the import when it is present and "AutoImport" in "Software" is true or missing,
-// waits for it (calling whileWaiting now and then, so the window can show it is busy), and
-// stores "AutoImport" = false. True when it was started.
-bool RunImport(const QString& programFolder, const QString& settingsFile,
-               const std::function<void()>& whileWaiting = {});
+struct TImportResult {
+    bool Started = false;
+    // Why the import did not succeed, for the user; empty after a success or when it did not run.
+    QString Error;
+};
+
+// Runs the import when it is present and "AutoImport" in "Software" is true or missing and
+// waits for it (calling whileWaiting now and then, so the window can show it is busy).
+// "AutoImport" becomes false once the import has ended successfully, or when it was false
+// already; an import that cannot start, crashes or ends with an error code is tried again at
+// the next start.
+TImportResult RunImport(const QString& programFolder, const QString& settingsFile,
+                        const std::function<void()>& whileWaiting = {});
 
 } // namespace Yeno::Anwendung

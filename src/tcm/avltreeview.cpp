@@ -426,11 +426,12 @@ void TSymptomTree::SetRelevance(int value)
     CatalogEntry* entry = node ? TCatalog::Entry(node) : nullptr;
     if (!node || !entry || ActiveID() <= 0)
         return;
+    // Stored first: when the statement fails, memory and database still agree.
+    Yeno::SetSymptomBedeutung(TADODatenModule::Instance(), entry->ID, value);
+
     // The entry is shared: the master catalog and every copy see the new value.
     entry->Bedeutung = value;
     Yeno::SetOverlayIndex(node, RelevanceOverlay(Yeno::OverlayIndex(node), value));
-
-    Yeno::SetSymptomBedeutung(TADODatenModule::Instance(), entry->ID, value);
 
     notifyRelevance();
 }

@@ -4,8 +4,13 @@
 #include "foundation/stdregistry.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QStringList>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QWheelEvent>
 
 namespace {
 
@@ -37,6 +42,51 @@ void TBMTabSet::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTabBar::mousePressEvent(event);
+}
+
+void TBMTabSet::throughChangeEvent(const std::function<void()>& handle)
+{
+    const int before = currentIndex();
+    {
+        const QSignalBlocker block(this);
+        handle();
+    }
+    const int wanted = currentIndex();
+    if (wanted == before)
+        return;
+    {
+        const QSignalBlocker block(this);
+        setCurrentIndex(before);
+    }
+    SetTabIndex(wanted);
+}
+
+void TBMTabSet::wheelEvent(QWheelEvent* event)
+{
+    throughChangeEvent([this, event] { QTabBar::wheelEvent(event); });
+}
+
+void TBMTabSet::keyPressEvent(QKeyEvent* event)
+{
+    throughChangeEvent([this, event] { QTabBar::keyPressEvent(event); });
+}
+
+void TBMTabSet::paintEvent(QPaintEvent* event)
+{
+    if (FTabIndex >= 0) {
+        QTabBar::paintEvent(event);
+        return;
+    }
+    // Qt's tab bar always marks a tab as chosen; with no current bookmark none may look so.
+    // Every tab is drawn, as Qt does: a style may draw a tab a little beyond its rectangle.
+    QStylePainter painter(this);
+    for (int i = 0; i < count(); ++i) {
+        QStyleOptionTab option;
+        initStyleOption(&option, i);
+        option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        option.selectedPosition = QStyleOptionTab::NotAdjacent;
+        painter.drawControl(QStyle::CE_TabBarTab, option);
+    }
 }
 
 TBMTabSet::~TBMTabSet() = default;

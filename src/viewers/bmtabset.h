@@ -43,8 +43,14 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Lets Qt's tab bar handle an event that may move its current tab, takes a move back and
+    // asks for it through the tab-change event.
+    void throughChangeEvent(const std::function<void()>& handle);
     bool tabText(int key, QString& text);
     int appendTab(int key, const QString& text);
     void storeBookmarks();

@@ -260,7 +260,8 @@ void TstADODatenModule::olderPracticeFileIsUpgraded_data()
     QTest::addColumn<QStringList>("shippedChange");
     QTest::addColumn<int>("contentRevision");
     QTest::addColumn<QString>("error");
-    QTest::newRow("shipped catalogs taken") << QStringList() << 1 << QString();
+    // -1: the revision of the shipped content.
+    QTest::newRow("shipped catalogs taken") << QStringList() << -1 << QString();
     // Left with an unchecked relation; the practice file keeps its catalogs and still connects.
     QTest::newRow("faulty shipped catalogs reported")
         << QStringList{"INSERT INTO TCMBegriffsbehandlungspunkte (TCMBegriffsID, PunktID) "
@@ -276,6 +277,14 @@ void TstADODatenModule::olderPracticeFileIsUpgraded()
     DataFolderFixture folder;
     CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), folder.Daten());
     DataFolderFixture::Sql(folder.Daten() + "YenoData.mdb", shippedChange);
+    if (contentRevision < 0) {
+        DataFolderFixture::Exec(folder.Daten() + "YenoData.mdb", [&](QSqlDatabase& db) {
+            QSqlQuery query(db);
+            QVERIFY(query.exec("SELECT Revision FROM Inhaltsstand") && query.next());
+            contentRevision = query.value(0).toInt();
+        });
+        QVERIFY(contentRevision > 0);
+    }
     // The practice's own file, kept apart from the shipped one, as the program wrote it before the
     // content stamp came.
     const QString practice = folder.ProgramFolder() + "/Praxis/YenoData.mdb";

@@ -55,7 +55,7 @@ const TExpectedTable ExpectedTables[] = {
     {"YenoData.mdb", "Einzeltermine",
      "EinzelterminID i, PatientenID i, BeginnDatum r, BeginnUhrzeit r, EndDatum r, EndUhrzeit r, Farbe i, "
      "Flag i, Notiz t, Referenziert i"},
-    {"YenoData.mdb", "Befragungen", "BefragungsID i, EinzelterminID i, Beschreibung t, SymptomIDList t"},
+    {"YenoData.mdb", "Befragungen", "BefragungsID i, EinzelterminID i, Beschreibung t, SymptomIDList b"},
     {"YenoData.mdb", "Befragungsbefunde", "BefragungsID i, RubrikID i, Befund t"},
     {"YenoData.mdb", "Behandlungen", "BehandlungsID i, EinzelterminID i, Beschreibung t"},
     {"YenoData.mdb", "BehandlungsInformationen", "BehandlungsID i, RubrikID i, Information t"},
@@ -286,7 +286,40 @@ private Q_SLOTS:
     void secondRunKeepsPatients_data();
     void secondRunKeepsPatients();
     void failedBuildChangesNothing();
+    void glossary_data();
+    void glossary();
+    void pregnancyWarnings_data();
+    void pregnancyWarnings();
 };
+
+namespace {
+
+// What a content check says: empty when it accepts, else "file:line: message".
+QString CheckResult(const QString& content)
+{
+    try {
+        Yeno::DataBuilder::CheckContent(content);
+    } catch (const Yeno::DataBuilder::EContentError& error) {
+        return error.Text();
+    }
+    return {};
+}
+
+// Passes when the check accepts and none is expected, or refuses with the expected text.
+void VerifyResult(const QString& result, const QString& expected)
+{
+    if (expected.isEmpty())
+        QVERIFY2(result.isEmpty(), qPrintable(result));
+    else
+        QVERIFY2(result.startsWith(expected), qPrintable(result));
+}
+
+const QString Glossary =
+    QStringLiteral("# Content\n\n## Glossary\n\n| We write | not |\n|---|---|\n"
+                   "| Leitbahn | `Meridian*` |\n| Yangwei Mai | `Yang-Wei`, `Yang Wei` |\n"
+                   "| Feuchte Hitze | `feuchte Hitze` |\n\n## Other\n\n| a | `Lieque` |\n");
+
+} // namespace
 
 void TstSchema::builtTables_data()
 {
@@ -970,6 +1003,116 @@ void TstSchema::failedBuildChangesNothing()
     QCOMPARE(language.Value(QStringLiteral("SELECT Text FROM Optionsgliederungsangaben")).toString(),
              QStringLiteral("Seite"));
     QCOMPARE(QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Deutsch"});
+}
+
+// A text that names a variant the glossary bans is refused; the variant matches as a word.
+void TstSchema::glossary_data()
+{
+    QTest::addColumn<QString>("readme");
+    QTest::addColumn<QString>("oldText");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<QString>("expected");
+    const QString pointTexts = QStringLiteral("language/Deutsch/Akupunkturpunktangaben.tsv:");
+    QTest::newRow("variant") << Glossary << "Lungen-Leitbahn"
+                             << "Meridian der Lunge"
+                             << pointTexts + "2: Name holds \"Meridian\", a variant the glossary (README.md) "
+                                             "bans; write: Leitbahn";
+    QTest::newRow("word beginning with a starred variant")
+        << Glossary << "Lungen-Leitbahn"
+        << "Lungen-Meridiane" << pointTexts + "2: Name holds \"Meridian\"";
+    QTest::newRow("whole-word variant")
+        << Glossary << "Lieque"
+        << "Kreuzt den Yang Wei Mai" << pointTexts + "3: Name holds \"Yang Wei\"";
+    QTest::newRow("whole-word variant inside another word") << Glossary << "Lieque"
+                                                            << "Yang-Weiß"
+                                                            << "";
+    QTest::newRow("case counts") << Glossary << "Lieque"
+                                 << "Beseitigt Feuchte Hitze"
+                                 << "";
+    QTest::newRow("lower-case variant")
+        << Glossary << "Lieque"
+        << "Beseitigt feuchte Hitze" << pointTexts + "3: Name holds \"feuchte Hitze\"";
+    QTest::newRow("another section is no glossary") << Glossary << ""
+                                                    << ""
+                                                    << "";
+    QTest::newRow("README without glossary")
+        << "# Content\n\nText.\n"
+        << ""
+        << ""
+        << "README.md: the section \"## Glossary\" with the table of terms is missing";
+}
+
+void TstSchema::glossary()
+{
+    QFETCH(QString, readme);
+    QFETCH(QString, oldText);
+    QFETCH(QString, newText);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString content = dir.filePath(QStringLiteral("content"));
+    WriteFixture(content);
+    WriteFile(QDir(content).filePath(QStringLiteral("README.md")), readme);
+    if (!oldText.isEmpty())
+        Patch(content, QStringLiteral("language/Deutsch/Akupunkturpunktangaben.tsv"), oldText, newText);
+    VerifyResult(CheckResult(content), expected);
+}
+
+// A diagnosis whose point combination holds a point that must not be used in pregnancy warns in
+// its therapy hints, naming the point; the list of such points names each by its code.
+void TstSchema::pregnancyWarnings_data()
+{
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("hints");
+    QTest::addColumn<QString>("expected");
+    const QString lu7 = QStringLiteral("PunktID\tKodierung\n27\tLu 7\n");
+    const QString german = QStringLiteral("Sprache\tStichwort\nDeutsch\tSchwangerschaft\n");
+    const QString refused = QStringLiteral(
+        "language/Deutsch/TCMBegriffsgliederungsangaben.tsv:3: the point combination holds Lu 7, ");
+    QTest::newRow("warning") << lu7 << german << "Tonisierend nadeln. In der Schwangerschaft Lu 7 meiden."
+                             << "";
+    QTest::newRow("no hints") << lu7 << german << "\\N" << refused;
+    QTest::newRow("hints without a warning") << lu7 << german << "Tonisierend nadeln." << refused;
+    QTest::newRow("warning without the point")
+        << lu7 << german << "In der Schwangerschaft vorsichtig nadeln." << refused;
+    QTest::newRow("another point's code")
+        << lu7 << german << "In der Schwangerschaft Lu 77 meiden." << refused;
+    QTest::newRow("point without the warning") << lu7 << german << "Lu 7 nur sanft nadeln." << refused;
+    QTest::newRow("point allowed in pregnancy") << "PunktID\tKodierung\n29\tLu 9\n"
+                                                << german << "Tonisierend nadeln."
+                                                << "";
+    QTest::newRow("wrong code in the list") << "PunktID\tKodierung\n27\tLu 9\n"
+                                            << german << "Lu 9"
+                                            << "safety/pregnancy-points.tsv:2: point 27 is Lu 7 in "
+                                               "language/Deutsch, not Lu 9";
+    QTest::newRow("heading in the list") << "PunktID\tKodierung\n1\tLunge (Lu)\n"
+                                         << german << "Lu 7"
+                                         << "safety/pregnancy-points.tsv:2: 1 is no point of the catalog";
+    QTest::newRow("no word for the language")
+        << lu7 << "Sprache\tStichwort\nEnglish\tpregnancy\n"
+        << "In der Schwangerschaft Lu 7 meiden."
+        << "safety/pregnancy-words.tsv: no word for the language folder Deutsch";
+}
+
+void TstSchema::pregnancyWarnings()
+{
+    QFETCH(QString, points);
+    QFETCH(QString, words);
+    QFETCH(QString, hints);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString content = dir.filePath(QStringLiteral("content"));
+    WriteFixture(content);
+    const QDir root(content);
+    WriteFile(root.filePath(QStringLiteral("safety/pregnancy-points.tsv")), points);
+    WriteFile(root.filePath(QStringLiteral("safety/pregnancy-words.tsv")), words);
+    WriteFile(root.filePath(QStringLiteral("practice/TCMBegriffsbehandlungspunkte.tsv")),
+              QStringLiteral("TCMBegriffsID\tPunktID\n3001\t27\n"));
+    WriteFile(root.filePath(QStringLiteral("language/Deutsch/TCMBegriffsgliederungsangaben.tsv")),
+              QStringLiteral("TCMBegriffsgliederungsID\tText\tTherapiehinweise\n30\tHerz\t\\N\n"
+                             "3001\tHerz-Qi-Mangel\t%1\n")
+                  .arg(hints));
+    VerifyResult(CheckResult(content), expected);
 }
 
 QTEST_GUILESS_MAIN(TstSchema)

@@ -71,11 +71,25 @@ template <typename F> void OnFile(const QString& path, F&& work)
     DataFolderFixture::Exec(path, [&](QSqlDatabase& db) { work(db); });
 }
 
+// Befragungen.SymptomIDList as the files of revisions 1 and 2 declare it: a text column.
+const QStringList SymptomListAsText = {
+    "ALTER TABLE Befragungen DROP COLUMN SymptomIDList",
+    "ALTER TABLE Befragungen ADD COLUMN SymptomIDList TEXT COLLATE NOCASE",
+};
+
 // A practice file as the program wrote it before the content stamp came: today's built file without
 // the table Inhaltsstand, at revision 1.
 void MakeRevisionOne(const QString& path)
 {
-    DataFolderFixture::Sql(path, {"DROP TABLE Inhaltsstand", "PRAGMA user_version = 1"});
+    DataFolderFixture::Sql(path, QStringList{"DROP TABLE Inhaltsstand"} + SymptomListAsText +
+                                     QStringList{"PRAGMA user_version = 1"});
+}
+
+QString DeclaredType(const QString& path, const QString& table, const QString& column)
+{
+    return Value(path, QStringLiteral("SELECT type FROM pragma_table_info('%1') WHERE name = '%2'")
+                           .arg(table, column))
+        .toString();
 }
 
 // What a practitioner does with the program: patients with their appointments, consultations,
@@ -91,7 +105,7 @@ const QStringList PatientWork = {
     "INSERT INTO Einzeltermine (EinzelterminID, PatientenID, BeginnDatum, BeginnUhrzeit, Flag) "
     "VALUES (2, 2, 46001.0, 0.5, 2)",
     "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung, SymptomIDList) "
-    "VALUES (1, 1, 'Schlaflosigkeit', '1001' || char(13))",
+    "VALUES (1, 1, 'Schlaflosigkeit', X'31003000300031000000')",
     "INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (1, 1, 'Zunge rot')",
     "INSERT INTO Behandlungen (BehandlungsID, EinzelterminID, Beschreibung) VALUES (1, 1, 'Nadelung')",
     "INSERT INTO BehandlungsInformationen (BehandlungsID, RubrikID, Information) VALUES (1, 1, 'gut "
@@ -141,6 +155,7 @@ private Q_SLOTS:
     void cleanup() { Yeno::Clock::Reset(); }
 
     void upgradeKeepsPatientsAndOwnEdits();
+    void symptomListsBecomeBlobs();
     void ladderAppliesItsSteps();
     void copyNeverOverwrites();
     void refusedRevisions_data();
@@ -164,6 +179,7 @@ void TstUpgrade::upgradeKeepsPatientsAndOwnEdits()
     MakeRevisionOne(practice);
     DataFolderFixture::Sql(practice, PatientWork + OwnEdits);
     DataFolderFixture::Sql(shipped, NewerContent);
+    const int shippedRevision = Value(shipped, QStringLiteral("SELECT Revision FROM Inhaltsstand")).toInt();
     QVERIFY(QFile::copy(shipped, expected));
     DataFolderFixture::Sql(expected, OwnEdits);
     const auto patientsBefore = Dump(practice, PatientTables);
@@ -176,16 +192,18 @@ void TstUpgrade::upgradeKeepsPatientsAndOwnEdits()
         const Refresh::TResult refresh = Refresh::Refresh(db, shipped);
         QVERIFY(refresh.Refreshed);
         QCOMPARE(refresh.From, 0);
-        QCOMPARE(refresh.To, 2);
+        QCOMPARE(refresh.To, shippedRevision);
         // Once brought, the same content is not brought again.
         QVERIFY(!Refresh::Refresh(db, shipped).Refreshed);
     });
 
     QCOMPARE(Dump(practice, PatientTables), patientsBefore);
     QCOMPARE(Dump(practice, Refresh::Tables()), Dump(expected, Refresh::Tables()));
-    QCOMPARE(Value(practice, QStringLiteral("SELECT Revision FROM Inhaltsstand")).toInt(), 2);
+    QCOMPARE(Value(practice, QStringLiteral("SELECT Revision FROM Inhaltsstand")).toInt(), shippedRevision);
     QCOMPARE(Value(practice, QStringLiteral("PRAGMA user_version")).toInt(), Yeno::Schema::Revision);
     QCOMPARE(Value(practice, QStringLiteral("PRAGMA foreign_key_check")), QVariant());
+    QCOMPARE(DeclaredType(practice, QStringLiteral("Befragungen"), QStringLiteral("SymptomIDList")),
+             QStringLiteral("BLOB"));
     // The spot checks say in words what the table comparison holds.
     QCOMPARE(
         Value(practice, QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID = 105")).toString(),
@@ -209,6 +227,71 @@ void TstUpgrade::upgradeKeepsPatientsAndOwnEdits()
                  .toInt(),
              0);
     QCOMPARE(Dump(backup, PatientTables), patientsBefore);
+}
+
+// The consultation's symptom list becomes a blob column in its place. A list that went through a
+// text field (its UTF-16 bytes read as UTF-8) and one written as decimal text get their bytes; a
+// stored blob and Null stay.
+void TstUpgrade::symptomListsBecomeBlobs()
+{
+    DataFolderFixture folder;
+    const QString practice = folder.Daten() + QStringLiteral("YenoData.mdb");
+    DataFolderFixture::MakeDatabase(practice, K::Practice);
+    DataFolderFixture::Sql(practice, SymptomListAsText + QStringList{"PRAGMA user_version = 2"});
+    const QByteArray list = QByteArray::fromHex("310032000d0037000000"); // 12, CR, 7, NUL
+    const QList<QPair<int, QVariant>> stored = {
+        {1, QString::fromUtf8(list)},
+        {2, QStringLiteral("12\r7\r")},
+        {3, list},
+        {4, QVariant()},
+    };
+    OnFile(practice, [&](QSqlDatabase& db) {
+        {
+            QSqlQuery insert(db);
+            insert.prepare(
+                QStringLiteral("INSERT INTO Befragungen (BefragungsID, Beschreibung, SymptomIDList) "
+                               "VALUES (?, 'Befragung', ?)"));
+            for (const auto& [id, value] : stored) {
+                insert.addBindValue(id);
+                insert.addBindValue(value);
+                QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+            }
+            // Held as text, as a text column takes what a text field hands it.
+            QSqlQuery text(db);
+            QVERIFY(
+                text.exec(QStringLiteral("SELECT SymptomIDList FROM Befragungen WHERE BefragungsID = 1")) &&
+                text.next());
+            QCOMPARE(text.value(0).typeId(), QMetaType::QString);
+        }
+        const Upgrade::TResult result = Upgrade::Upgrade(db, practice);
+        QCOMPARE(result.From, 2);
+        QCOMPARE(result.To, Yeno::Schema::Revision);
+    });
+
+    QCOMPARE(DeclaredType(practice, QStringLiteral("Befragungen"), QStringLiteral("SymptomIDList")),
+             QStringLiteral("BLOB"));
+    QCOMPARE(
+        Value(practice, QStringLiteral("SELECT name FROM pragma_table_info('Befragungen') WHERE cid = 3"))
+            .toString(),
+        QStringLiteral("SymptomIDList"));
+    QCOMPARE(Value(practice, QStringLiteral("SELECT count(*) FROM pragma_table_info('Befragungen')")).toInt(),
+             4);
+    const QByteArray decimalText = QByteArray::fromHex("310032000d0037000d00");
+    const QList<QPair<int, QVariant>> expected = {{1, list}, {2, decimalText}, {3, list}, {4, QVariant()}};
+    for (const auto& [id, bytes] : expected) {
+        const QVariant value =
+            Value(practice,
+                  QStringLiteral("SELECT SymptomIDList FROM Befragungen WHERE BefragungsID = %1").arg(id));
+        QCOMPARE(value.isNull(), bytes.isNull());
+        if (!bytes.isNull()) {
+            QCOMPARE(value.typeId(), QMetaType::QByteArray);
+            QCOMPARE(value.toByteArray(), bytes.toByteArray());
+        }
+        QCOMPARE(Value(practice,
+                       QStringLiteral("SELECT Beschreibung FROM Befragungen WHERE BefragungsID = %1").arg(id))
+                     .toString(),
+                 QStringLiteral("Befragung"));
+    }
 }
 
 void TstUpgrade::ladderAppliesItsSteps()

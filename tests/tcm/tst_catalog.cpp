@@ -1,5 +1,6 @@
 #include "catalogfixture.h"
 #include "data/adodatenmodule.h"
+#include "data/sharedqueries.h"
 #include "datafolderfixture.h"
 #include "platform/nodedata.h"
 #include "platform/treeindex.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void idListDecodes_data();
     void idListDecodes();
     void savedSelectionRoundTrips();
+    void symptomListRoundTripsThroughTheConsultationQuery();
     void loadingAStoredListSkipsAndStops();
     void listFollowsParentsLaterPlacedFirst();
     void addSubtreeStopsAtItemsNotChosen();
@@ -444,6 +446,48 @@ void TstCatalog::savedSelectionRoundTrips()
     c.Cat->SaveTreeToBlob(field, &headings.Idx);
     record.Post();
     QVERIFY(field->IsNull());
+}
+
+// The consultation window opens its data set on the statement alone, the fields taking their
+// types from the schema: the stored list of two symptoms comes back with both.
+void TstCatalog::symptomListRoundTripsThroughTheConsultationQuery()
+{
+    CatalogDatabase db(TCatalogState::csSymptome);
+    addTwoHeadings(db);
+    Catalog c(db);
+    c.Cat->LoadTree();
+    c.Cat->WaitFor();
+    Selection s;
+    for (int id : {12, 7})
+        Yeno::SetImageIndex(c.Cat->AddPath(&s.Idx, c.Node(id)), Yeno::ImageIndex(c.Node(id)));
+    QSqlQuery q(db.Practice());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (1, 5)")));
+
+    Yeno::InstallSchemaColumnInfo();
+    const auto open = [&db](TDataSet& consultation) {
+        consultation.SetDatabase(db.Practice());
+        consultation.SetSQL(QStringLiteral(
+            "SELECT Befragungen.* FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"));
+        consultation.SetParam(QStringLiteral("EinzelterminID"), 5);
+        consultation.Open();
+    };
+    {
+        TDataSet consultation;
+        open(consultation);
+        consultation.Edit();
+        c.Cat->SaveTreeToBlob(consultation.FieldByName(QStringLiteral("SymptomIDList")), &s.Idx);
+        consultation.Post();
+    }
+    TDataSet again;
+    open(again);
+    Selection back;
+    c.Cat->LoadTreeFromBlob(again.FieldByName(QStringLiteral("SymptomIDList")), &back.Idx);
+    TDataSet::SetDefaultColumnInfo({});
+    QVERIFY(back.Node(12));
+    QVERIFY(back.Node(7));
+    QCOMPARE(back.Idx.Count(), 4);
+    QVERIFY(q.exec(QStringLiteral("SELECT typeof(SymptomIDList) FROM Befragungen")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("blob"));
 }
 
 void TstCatalog::loadingAStoredListSkipsAndStops()

@@ -3,8 +3,10 @@
 
 #include "builtdata.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <utility>
 
 namespace {
 
@@ -24,6 +26,23 @@ QString text(const QSqlDatabase& db, const QString& sql, const QVariant& id)
     if (!q.exec() || !q.next())
         return {};
     return q.value(0).toString();
+}
+
+// The point codes of the points contraindicated in pregnancy, as the content lists them.
+QStringList PregnancyPoints()
+{
+    QFile file(QStringLiteral(YENO_CONTENT_DIR "/safety/pregnancy-points.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the list of points contraindicated in pregnancy");
+    QStringList codes;
+    bool header = true;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        if (!std::exchange(header, false))
+            codes.append(QString::fromUtf8(line.split('\t').value(1)).trimmed());
+    }
+    return codes;
 }
 
 } // namespace
@@ -128,6 +147,117 @@ private Q_SLOTS:
         named.addBindValue(stagnation);
         QVERIFY(named.exec() && named.next());
         QVERIFY(named.value(0).toInt() >= 4);
+    }
+
+    // Names in WHO spelling and locations as the standard describes them.
+    void pointTexts_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Bl 2 name") << "Bl 2"
+                                   << "Name"
+                                   << "Cuanzhu (auch Zanzhu) – ";
+        QTest::newRow("Bl 4 name") << "Bl 4"
+                                   << "Name"
+                                   << "Qucha – ";
+        QTest::newRow("Bl 43 name") << "Bl 43"
+                                    << "Name"
+                                    << "Gaohuang – ";
+        QTest::newRow("Bl 61 name") << "Bl 61"
+                                    << "Name"
+                                    << "Pucan (auch Pushen) – ";
+        QTest::newRow("KG 17 name") << "KG 17"
+                                    << "Name"
+                                    << "Danzhong (auch Shanzhong) – ";
+        QTest::newRow("Le 12 at the upper border of the symphysis")
+            << "Le 12"
+            << "Lage"
+            << "auf Höhe des Oberrandes der Symphyse (Höhe von KG 2), 2,5 Cun lateral";
+        QTest::newRow("Gb 41 by the extensor tendon to the 5th toe")
+            << "Gb 41"
+            << "Lage"
+            << "lateral der Sehne des M. extensor digitorum longus zur 5. Zehe";
+        QTest::newRow("Gb 42 by the extensor tendon to the 5th toe")
+            << "Gb 42"
+            << "Lage"
+            << "medial der Sehne des M. extensor digitorum longus zur 5. Zehe";
+        QTest::newRow("Bl 63 below the cuboid") << "Bl 63"
+                                                << "Lage"
+                                                << "hinter der Tuberositas des 5. Mittelfußknochens, in der "
+                                                   "Vertiefung unterhalb des Os cuboideum";
+        QTest::newRow("Di 13 spares the radial nerve") << "Di 13"
+                                                       << "Nadelung"
+                                                       << "N. radialis";
+        QTest::newRow("KG 5 caution") << "KG 5"
+                                      << "Nadelung"
+                                      << "Vorsicht in der Schwangerschaft";
+        QTest::newRow("KS 8 horary") << "KS 8"
+                                     << "Qualifikation"
+                                     << "Horarpunkt";
+        QTest::newRow("Le 1 horary") << "Le 1"
+                                     << "Qualifikation"
+                                     << "Horarpunkt";
+        QTest::newRow("Bl 40 lower He") << "Bl 40"
+                                        << "Qualifikation"
+                                        << "unterer He-Meer-Punkt der Blase";
+        QTest::newRow("Bl 11 sea of blood") << "Bl 11"
+                                            << "Qualifikation"
+                                            << "Meeres des Blutes";
+    }
+
+    void pointTexts()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        // The column name comes from the table above, never from outside.
+        const QString value = text(
+            FLanguage,
+            QStringLiteral("SELECT %1 FROM Akupunkturpunktangaben WHERE Kodierung = ?").arg(column), code);
+        QVERIFY2(value.contains(expected), qPrintable(value));
+    }
+
+    // A woman who is pregnant and nauseous leads the ranking to diagnoses whose point combination
+    // may hold points that must not be needled then: each such diagnosis says so.
+    void pregnancyWarningsFromAPregnancySymptom()
+    {
+        const QStringList forbidden = PregnancyPoints();
+        QVERIFY(forbidden.contains(QStringLiteral("Mi 6")));
+        QVERIFY(forbidden.contains(QStringLiteral("Di 4")));
+        QSqlQuery symptom(FLanguage);
+        QVERIFY(symptom.exec(QStringLiteral("SELECT SymptomgliederungsID FROM Symptomgliederungsangaben "
+                                            "WHERE Text = 'Übelkeit in der Schwangerschaft'")));
+        QVERIFY(symptom.next());
+        QSqlQuery q(FPractice);
+        q.prepare(QStringLiteral("SELECT s.TCMBegriffsID, b.PunktID FROM SymptomTCMBegriffe s "
+                                 "JOIN TCMBegriffsbehandlungspunkte b ON b.TCMBegriffsID = s.TCMBegriffsID "
+                                 "WHERE s.SymptomID = ?"));
+        q.addBindValue(symptom.value(0));
+        QVERIFY(q.exec());
+        int warnings = 0;
+        while (q.next()) {
+            const QString code = text(
+                FLanguage, QStringLiteral("SELECT Kodierung FROM Akupunkturpunktangaben WHERE PunktID = ?"),
+                q.value(1));
+            if (!forbidden.contains(code))
+                continue;
+            const QString hints =
+                text(FLanguage,
+                     QStringLiteral("SELECT Therapiehinweise FROM TCMBegriffsgliederungsangaben "
+                                    "WHERE TCMBegriffsgliederungsID = ?"),
+                     q.value(0));
+            QVERIFY2(hints.contains(QStringLiteral("In der Schwangerschaft")) && hints.contains(code),
+                     qPrintable(QStringLiteral("%1 holds %2: %3").arg(q.value(0).toString(), code, hints)));
+            ++warnings;
+        }
+        QVERIFY(warnings > 0);
+        // Spleen-Qi deficiency, reached from that symptom, holds Mi 6.
+        QVERIFY(
+            text(FLanguage,
+                 QStringLiteral("SELECT Therapiehinweise FROM TCMBegriffsgliederungsangaben WHERE Text = ?"),
+                 QStringLiteral("Milz-Qi-Mangel"))
+                .contains(QStringLiteral("In der Schwangerschaft Mi 6 nicht verwenden")));
     }
 
 private:

@@ -85,10 +85,34 @@ struct TFileContent {
     }
 };
 
+// A word the glossary of README.md bans, with the term to write instead.
+struct TGlossaryVariant {
+    QString Variant;
+    QString Term;
+    QRegularExpression Pattern;
+};
+
+// The points that must not be used in pregnancy and the word a warning holds in each language.
+struct TPregnancyPoint {
+    qint64 Id = 0;
+    QString Code;
+    int Line = 0;
+};
+
+struct TPregnancyRules {
+    QString PointsFile; // empty: the content lists no such points
+    QList<TPregnancyPoint> Points;
+    QString WordsFile;
+    QMap<QString, QString> Words; // language folder -> word
+};
+
 struct TContent {
     TFileContent Practice;
     TFileContent Picture;
     QList<TFileContent> Languages;
+    QString GlossaryFile;
+    QList<TGlossaryVariant> Glossary;
+    TPregnancyRules Pregnancy;
 
     QList<const TFileContent*> Files(K kind) const
     {
@@ -356,6 +380,107 @@ void AddBuiltinTexts(TFileContent& language)
     }
 }
 
+const QString GlossaryHeading = QStringLiteral("## Glossary");
+
+// The glossary is the table under "## Glossary" in the content's README.md: the first column
+// names the term, the last the banned variants, each in backquotes. A variant matches as a
+// whole word, case counting; one that ends in * matches every word that begins so.
+QList<TGlossaryVariant> ReadGlossary(const QString& root, const QString& display)
+{
+    QFile file(QDir(root).filePath(display));
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw EContentError(display, 0, QStringLiteral("cannot read the file: %1").arg(file.errorString()));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    qsizetype at = lines.indexOf(GlossaryHeading);
+    if (at < 0) {
+        for (qsizetype i = 0; i < lines.size() && at < 0; ++i) {
+            if (lines[i].trimmed() == GlossaryHeading)
+                at = i;
+        }
+    }
+    if (at < 0)
+        throw EContentError(
+            display, 0,
+            QStringLiteral("the section \"%1\" with the table of terms is missing").arg(GlossaryHeading));
+
+    static const QRegularExpression quoted(QStringLiteral("`([^`]+)`"));
+    QList<TGlossaryVariant> variants;
+    for (qsizetype i = at + 1; i < lines.size() && !lines[i].startsWith(QLatin1String("## ")); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!line.startsWith(QLatin1Char('|')) || line.startsWith(QLatin1String("|-")))
+            continue;
+        QStringList cells = line.split(QLatin1Char('|'));
+        cells.removeFirst();
+        if (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+            cells.removeLast();
+        if (cells.size() < 2)
+            continue;
+        const QString term = cells.first().trimmed();
+        auto matches = quoted.globalMatch(cells.last());
+        while (matches.hasNext()) {
+            QString variant = matches.next().captured(1);
+            const bool prefix = variant.endsWith(QLatin1Char('*'));
+            if (prefix)
+                variant.chop(1);
+            if (variant.trimmed().isEmpty())
+                throw EContentError(display, int(i + 1), QStringLiteral("an empty variant"));
+            // Letters on either side would make it part of another word.
+            QRegularExpression pattern(QStringLiteral("(?<!\\p{L})") + QRegularExpression::escape(variant) +
+                                       (prefix ? QString() : QStringLiteral("(?!\\p{L})")));
+            pattern.optimize();
+            variants.append({variant, term, pattern});
+        }
+    }
+    return variants;
+}
+
+const QString PregnancyPointsFile = QStringLiteral("safety/pregnancy-points.tsv");
+const QString PregnancyWordsFile = QStringLiteral("safety/pregnancy-words.tsv");
+
+// The column's text of a row of a side file, failing when the file lacks the column.
+QString Field(const TTsvFile& file, const TTsvRow& row, const QString& column)
+{
+    const qsizetype index = file.Header.indexOf(column);
+    if (index < 0)
+        throw EContentError(file.File, file.HeaderLine,
+                            QStringLiteral("the column %1 is missing").arg(column));
+    const QVariant value = row.Fields[index];
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        throw EContentError(file.File, row.Line, QStringLiteral("%1 is empty").arg(column));
+    return value.toString().trimmed();
+}
+
+TPregnancyRules ReadPregnancyRules(const QString& root)
+{
+    TPregnancyRules rules;
+    const QString pointsPath = QDir(root).filePath(PregnancyPointsFile);
+    if (!QFileInfo::exists(pointsPath))
+        return rules;
+    rules.PointsFile = PregnancyPointsFile;
+    const TTsvFile points = ReadTsv(pointsPath, PregnancyPointsFile);
+    for (const TTsvRow& row : points.Rows) {
+        bool ok = false;
+        const qint64 id = Field(points, row, QStringLiteral("PunktID")).toLongLong(&ok);
+        if (!ok)
+            throw EContentError(points.File, row.Line, QStringLiteral("PunktID is no number"));
+        rules.Points.append({id, Field(points, row, QStringLiteral("Kodierung")), row.Line});
+    }
+    rules.WordsFile = PregnancyWordsFile;
+    const QString wordsPath = QDir(root).filePath(PregnancyWordsFile);
+    if (!QFileInfo::exists(wordsPath)) {
+        throw EContentError(PregnancyWordsFile, 0,
+                            QStringLiteral("missing: the word a pregnancy warning holds in each language "
+                                           "(Sprache, Stichwort)"));
+    }
+    const TTsvFile words = ReadTsv(wordsPath, PregnancyWordsFile);
+    for (const TTsvRow& row : words.Rows)
+        rules.Words.insert(Field(words, row, QStringLiteral("Sprache")),
+                           Field(words, row, QStringLiteral("Stichwort")));
+    return rules;
+}
+
 TContent ReadContent(const QString& root, const QString& rendered)
 {
     if (!QFileInfo(root).isDir())
@@ -375,6 +500,9 @@ TContent ReadContent(const QString& root, const QString& rendered)
         AddBuiltinTexts(language);
         content.Languages.append(language);
     }
+    content.GlossaryFile = QStringLiteral("README.md");
+    content.Glossary = ReadGlossary(root, content.GlossaryFile);
+    content.Pregnancy = ReadPregnancyRules(root);
     return content;
 }
 
@@ -909,6 +1037,141 @@ void CheckCharts(const TContent& content)
     }
 }
 
+// No text of any table names a variant the glossary bans. The numbered texts the program
+// carries itself (line 0) are not the content's.
+void CheckGlossary(const TContent& content)
+{
+    if (content.Glossary.isEmpty())
+        return;
+    QStringList alternatives;
+    for (const TGlossaryVariant& variant : content.Glossary)
+        alternatives.append(variant.Pattern.pattern());
+    // One pass finds a text that holds any variant; only then is the variant named.
+    const QRegularExpression any(alternatives.join(QLatin1Char('|')));
+    QList<const TFileContent*> files{&content.Practice, &content.Picture};
+    for (const TFileContent& language : content.Languages)
+        files.append(&language);
+    for (const TFileContent* file : files) {
+        for (const TTable& table : file->Tables) {
+            for (const TRow& row : table.Rows) {
+                if (row.Line <= 0)
+                    continue;
+                for (qsizetype i = 0; i < row.Values.size(); ++i) {
+                    const QVariant& value = row.Values[i];
+                    if (value.typeId() != QMetaType::QString)
+                        continue;
+                    const QString text = value.toString();
+                    if (!any.match(text).hasMatch())
+                        continue;
+                    for (const TGlossaryVariant& variant : content.Glossary) {
+                        if (variant.Pattern.match(text).hasMatch()) {
+                            Fail(
+                                table, row,
+                                QStringLiteral("%1 holds \"%2\", a variant the glossary (%3) bans; write: %4")
+                                    .arg(table.Columns[i], variant.Variant, content.GlossaryFile,
+                                         variant.Term));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Whether a text names a point code on its own ("Bl 6" is not in "Bl 60").
+bool NamesCode(const QString& text, const QString& code)
+{
+    const QRegularExpression pattern(QStringLiteral("(?<![\\p{L}\\d])") + QRegularExpression::escape(code) +
+                                     QStringLiteral("(?!\\d)"));
+    return pattern.match(text).hasMatch();
+}
+
+// A diagnosis whose point combination holds a point that must not be used in pregnancy says
+// so in its therapy hints: the language's warning word and the code of every such point.
+void CheckPregnancyWarnings(const TContent& content)
+{
+    const TPregnancyRules& rules = content.Pregnancy;
+    if (rules.PointsFile.isEmpty())
+        return;
+    const TTable* points = content.Practice.Find(QStringLiteral("Akupunkturpunkte"));
+    QSet<qint64> selectable;
+    if (points) {
+        for (const TRow& row : points->Rows) {
+            if (points->Value(row, QStringLiteral("Punkt")).toInt() == 1)
+                selectable.insert(points->Value(row, QStringLiteral("PunktID")).toLongLong());
+        }
+    }
+    QSet<qint64> forbidden;
+    for (const TPregnancyPoint& point : rules.Points) {
+        if (!selectable.contains(point.Id))
+            throw EContentError(rules.PointsFile, point.Line,
+                                QStringLiteral("%1 is no point of the catalog").arg(point.Id));
+        forbidden.insert(point.Id);
+    }
+
+    const TTable* combinations = content.Practice.Find(QStringLiteral("TCMBegriffsbehandlungspunkte"));
+    QMap<qint64, QList<qint64>> held; // diagnosis -> its forbidden points, in file order
+    if (combinations) {
+        for (const TRow& row : combinations->Rows) {
+            const qint64 point = combinations->Value(row, QStringLiteral("PunktID")).toLongLong();
+            if (forbidden.contains(point))
+                held[combinations->Value(row, QStringLiteral("TCMBegriffsID")).toLongLong()].append(point);
+        }
+    }
+
+    for (const TFileContent& language : content.Languages) {
+        QHash<qint64, QString> codes;
+        if (const TTable* texts = language.Find(QStringLiteral("Akupunkturpunktangaben"))) {
+            for (const TRow& row : texts->Rows) {
+                codes.insert(texts->Value(row, QStringLiteral("PunktID")).toLongLong(),
+                             texts->Value(row, QStringLiteral("Kodierung")).toString());
+            }
+        }
+        // The list names each point by its German code as well, so a wrong ID shows.
+        if (IsGerman(language.Language.LangID)) {
+            for (const TPregnancyPoint& point : rules.Points) {
+                if (codes.contains(point.Id) && codes.value(point.Id) != point.Code) {
+                    throw EContentError(rules.PointsFile, point.Line,
+                                        QStringLiteral("point %1 is %2 in %3, not %4")
+                                            .arg(point.Id)
+                                            .arg(codes.value(point.Id), language.Folder, point.Code));
+                }
+            }
+        }
+        const TTable* diagnoses = language.Find(QStringLiteral("TCMBegriffsgliederungsangaben"));
+        if (!diagnoses || held.isEmpty())
+            continue;
+        const auto word = rules.Words.constFind(language.Name);
+        if (word == rules.Words.constEnd()) {
+            throw EContentError(rules.WordsFile, 0,
+                                QStringLiteral("no word for the language folder %1").arg(language.Name));
+        }
+        for (const TRow& row : diagnoses->Rows) {
+            const auto it = held.constFind(
+                diagnoses->Value(row, QStringLiteral("TCMBegriffsgliederungsID")).toLongLong());
+            if (it == held.constEnd())
+                continue;
+            const QString hints = diagnoses->Value(row, QStringLiteral("Therapiehinweise")).toString();
+            QStringList named;
+            QStringList missing;
+            for (const qint64 point : it.value()) {
+                const QString code = codes.value(point, QString::number(point));
+                if (named.contains(code) || missing.contains(code))
+                    continue;
+                (NamesCode(hints, code) ? named : missing).append(code);
+            }
+            if (!hints.contains(word.value()) || !missing.isEmpty()) {
+                QStringList all = named + missing;
+                Fail(*diagnoses, row,
+                     QStringLiteral("the point combination holds %1, contraindicated in pregnancy (%2); the "
+                                    "Therapiehinweise must warn with \"%3\" and name %4")
+                         .arg(all.join(QStringLiteral(", ")), rules.PointsFile, word.value(),
+                              (missing.isEmpty() ? all : missing).join(QStringLiteral(", "))));
+            }
+        }
+    }
+}
+
 void CheckAll(const TContent& content)
 {
     CheckUniqueness(content);
@@ -920,6 +1183,8 @@ void CheckAll(const TContent& content)
     CheckTexts(content);
     CheckOptions(content);
     CheckCharts(content);
+    CheckGlossary(content);
+    CheckPregnancyWarnings(content);
 }
 
 // ---- writing ----------------------------------------------------------------------------

@@ -98,6 +98,7 @@ private Q_SLOTS:
 
     void importRunsOnceWithTheSettingsPath_data();
     void importRunsOnceWithTheSettingsPath();
+    void importThatCannotStartIsReported();
     void welcomeShowsTheTranslators();
 
 private:
@@ -552,12 +553,15 @@ void TstAnwendung::importRunsOnceWithTheSettingsPath_data()
     QTest::addColumn<QString>("stored"); // "AutoImport" before; "-" for missing
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("runs");
-    QTest::newRow("missing") << "-" << 0 << true;
-    QTest::newRow("true") << "1" << 0 << true;
-    QTest::newRow("false") << "0" << 0 << false;
-    QTest::newRow("unreadable counts as true") << "ja" << 0 << true;
-    QTest::newRow("failing import") << "1" << 3 << true;
-    QTest::newRow("slow import") << "1" << -1 << true;
+    QTest::addColumn<QString>("error"); // what the report says; empty: the import succeeded
+    QTest::newRow("missing") << "-" << 0 << true << "";
+    QTest::newRow("true") << "1" << 0 << true << "";
+    QTest::newRow("false") << "0" << 0 << false << "";
+    QTest::newRow("unreadable counts as true") << "ja" << 0 << true << "";
+    QTest::newRow("failing import") << "1" << 3 << true
+                                    << "hat mit dem Fehlercode 3 geendet. Der Import wird beim nächsten "
+                                       "Programmstart erneut versucht.";
+    QTest::newRow("slow import") << "1" << -1 << true << "";
 }
 
 void TstAnwendung::importRunsOnceWithTheSettingsPath()
@@ -565,6 +569,7 @@ void TstAnwendung::importRunsOnceWithTheSettingsPath()
     QFETCH(QString, stored);
     QFETCH(int, exitCode);
     QFETCH(bool, runs);
+    QFETCH(QString, error);
     QTemporaryDir folder;
     const QString import = ImportProgram(folder.path());
     QVERIFY(QFile::copy(QStringLiteral(FAKE_IMPORT), import));
@@ -583,28 +588,57 @@ void TstAnwendung::importRunsOnceWithTheSettingsPath()
     int waits = 0;
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(RunImport(folder.path(), settings, [&waits] { ++waits; }), runs);
+    const TImportResult result = RunImport(folder.path(), settings, [&waits] { ++waits; });
+    QCOMPARE(result.Started, runs);
+    QVERIFY2(error.isEmpty() ? result.Error.isEmpty() : result.Error.endsWith(error),
+             qPrintable(result.Error));
     if (exitCode < 0) {
         QVERIFY(timer.elapsed() >= 600);
         QVERIFY(waits >= 3);
     }
-    QCOMPARE(RunImport(folder.path(), settings), false); // once only
+    // Once only after a success; a failed import is tried again.
+    const TImportResult again = RunImport(folder.path(), settings);
+    QCOMPARE(again.Started, !error.isEmpty());
     QFile log(folder.filePath(QStringLiteral("import.log")));
     if (runs) {
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(), settings);
+        const QStringList lines = QString::fromUtf8(log.readAll()).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines, QStringList(error.isEmpty() ? 1 : 2, settings));
     } else {
         QVERIFY(!log.exists());
     }
     TStdRegistry reg(settings);
     QVERIFY(reg.OpenKey(QStringLiteral("Software"), false));
-    QCOMPARE(reg.ReadBoolDef(QStringLiteral("AutoImport"), true), false);
+    QCOMPARE(reg.ReadBoolDef(QStringLiteral("AutoImport"), true), !error.isEmpty());
 
     // No import program: nothing runs and nothing is stored.
     QTemporaryDir bare;
     const QString bareSettings = bare.filePath(QStringLiteral("y.ini"));
-    QVERIFY(!RunImport(bare.path(), bareSettings));
+    QVERIFY(!RunImport(bare.path(), bareSettings).Started);
     QVERIFY(!TStdRegistry(bareSettings).SectionExists(QStringLiteral("Software")));
+}
+
+// An import program that cannot be started is reported and stays due.
+void TstAnwendung::importThatCannotStartIsReported()
+{
+    QTemporaryDir folder;
+    QFile import(ImportProgram(folder.path()));
+    QVERIFY(import.open(QIODevice::WriteOnly));
+    import.write("kein Programm");
+    import.close();
+    QVERIFY(import.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString settings = folder.filePath(QStringLiteral("y.ini"));
+    const TImportResult result = RunImport(folder.path(), settings);
+    QVERIFY(!result.Started);
+    QVERIFY2(
+        result.Error.startsWith(QStringLiteral("Das Importprogramm \"%1\" konnte nicht gestartet werden: ")
+                                    .arg(QDir::toNativeSeparators(import.fileName()))),
+        qPrintable(result.Error));
+    QVERIFY(result.Error.endsWith(
+        QStringLiteral("Der Import wird beim nächsten Programmstart erneut versucht.")));
+    TStdRegistry reg(settings);
+    reg.OpenKey(QStringLiteral("Software"), true);
+    QVERIFY(reg.ReadBoolDef(QStringLiteral("AutoImport"), true));
 }
 
 void TstAnwendung::welcomeShowsTheTranslators()

@@ -719,12 +719,17 @@ void TstTCMControls::relevanceWithoutDatabaseReportsAndKeepsGoing()
     Yeno::SetErrorBox([&](const QString& message) { errors.append(message); });
     showControl(a.Tree);
     a.Tree.PreparePopup(centerOf(a.Tree, a.Node(6)));
+    const int overlay = Yeno::OverlayIndex(a.Node(6));
+    const int bedeutung = TCatalog::Entry(a.Node(6))->Bedeutung;
     p.Module->ADOCYenoDaten().Close();
     // The user action ends in the error box; the program goes on.
     a.Tree.itmSehrWichtig()->trigger();
     Yeno::SetErrorBox(nullptr);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(notified, 0);
+    // Nothing was stored, so nothing changed in memory either: the shared value and the mark.
+    QCOMPARE(TCatalog::Entry(a.Node(6))->Bedeutung, bedeutung);
+    QCOMPARE(Yeno::OverlayIndex(a.Node(6)), overlay);
     // Nothing is active: nothing happens.
     a.Tree.PreparePopup(emptySpace(a.Tree));
     a.Tree.SetRelevance(1);

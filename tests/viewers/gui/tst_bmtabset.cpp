@@ -1,9 +1,10 @@
 #include "foundation/stdregistry.h"
 #include "viewers/bmtabset.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 class TstBMTabSet : public QObject {
     Q_OBJECT
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void refusedAndUnknownKeys();
     void deleteAsksTheChangeEvent();
     void clickGoesThroughTheChangeEvent();
+    void wheelAndArrowKeysGoThroughTheChangeEvent();
+    void noTabLooksChosenWithoutACurrentTab();
     void withoutRegistryKeyNothingIsStored();
 
 private:
@@ -151,6 +154,70 @@ void TstBMTabSet::clickGoesThroughTheChangeEvent()
     QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(1).center());
     QCOMPARE(tabs.TabIndex(), 1);
     QCOMPARE(tabs.currentIndex(), 1);
+}
+
+void TstBMTabSet::wheelAndArrowKeysGoThroughTheChangeEvent()
+{
+    TBMTabSet tabs;
+    for (int key : {1, 2, 3})
+        tabs.AddKey(key);
+    tabs.resize(300, 30);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    tabs.SetTabIndex(0);
+    bool allow = false;
+    QList<int> asked;
+    tabs.OnChange = [&](QObject*, int newTab, bool& allowChange) {
+        asked << newTab;
+        allowChange = allow;
+    };
+    QTest::keyClick(&tabs, Qt::Key_Right);
+    QCOMPARE(asked, QList<int>{1});
+    QCOMPARE(tabs.TabIndex(), 0);
+    QCOMPARE(tabs.currentIndex(), 0);
+
+    allow = true;
+    QTest::keyClick(&tabs, Qt::Key_Right);
+    QCOMPARE(tabs.TabIndex(), 1);
+    QCOMPARE(tabs.currentIndex(), 1);
+
+    const auto wheel = [&tabs](int delta) {
+        const QPointF at = tabs.rect().center();
+        QWheelEvent event(at, tabs.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&tabs, &event);
+    };
+    wheel(-120);
+    QCOMPARE(asked, (QList<int>{1, 1, 2}));
+    QCOMPARE(tabs.TabIndex(), 2);
+    allow = false;
+    wheel(120);
+    QCOMPARE(asked.last(), 1);
+    QCOMPARE(tabs.TabIndex(), 2);
+    QCOMPARE(tabs.currentIndex(), 2);
+}
+
+// Qt's tab bar keeps a tab selected once it has tabs; while TabIndex is -1 it must not show.
+void TstBMTabSet::noTabLooksChosenWithoutACurrentTab()
+{
+    TBMTabSet tabs;
+    for (int key : {1, 2, 3, 4})
+        tabs.AddKey(key);
+    tabs.resize(400, 30);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    const auto third = [&tabs] { return tabs.grab(tabs.tabRect(2)).toImage(); };
+    tabs.SetTabIndex(2);
+    const QImage chosen = third();
+    // Deleting another bookmark leaves no current tab; Qt still holds the third as its own.
+    tabs.DeleteKey(4);
+    QCOMPARE(tabs.TabIndex(), -1);
+    QCOMPARE(tabs.currentIndex(), 2);
+    const QImage none = third();
+    tabs.SetTabIndex(0);
+    const QImage unchosen = third();
+    QVERIFY(chosen != unchosen);
+    QCOMPARE(none, unchosen);
 }
 
 void TstBMTabSet::withoutRegistryKeyNothingIsStored()
