@@ -43,8 +43,12 @@ TDockForm::TDockForm(QWidget* owner, THostPageControl* dockHost, QWidget* contro
 
 TDockForm::~TDockForm()
 {
+    // A failed write was told by the settings store; a destructor must not throw it on.
     if ((Yeno::Terminating() || !FHostForm) && !FPlacementSaved)
-        SavePlacement();
+        try {
+            SavePlacement();
+        } catch (const EFileError&) {
+        }
 }
 
 void TDockForm::SetDockHost(THostPageControl* dockHost)

@@ -25,8 +25,12 @@ THostForm::THostForm(QWidget* owner) : TSearchForm(owner)
 
 THostForm::~THostForm()
 {
+    // A failed write was told by the settings store; a destructor must not throw it on.
     if (Yeno::Terminating() && !FPlacementSaved)
-        SavePlacement();
+        try {
+            SavePlacement();
+        } catch (const EFileError&) {
+        }
     // FreeData is ours, so the blocks go while this class still exists.
     FDataIdx.Clear();
 }

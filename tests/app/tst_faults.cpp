@@ -304,7 +304,9 @@ void TstFaults::faults()
         QVERIFY2(all.contains(text),
                  qPrintable(QStringLiteral("no message says \"%1\":\n%2").arg(text, all)));
     // A fault of the workgroup file is told once, not once for every file it guards.
-    if (fault.startsWith(QLatin1String("workgroup")) || fault == QLatin1String("password"))
+    // So is a settings file that cannot be written, however many writes follow.
+    if (fault.startsWith(QLatin1String("workgroup")) || fault == QLatin1String("password") ||
+        fault == QLatin1String("settings read-only") || fault == QLatin1String("program folder read-only"))
         QCOMPARE(messages.size(), 1);
 
     const QString practiceFile = report.value(QStringLiteral("practiceFile")).toString();

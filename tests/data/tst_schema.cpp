@@ -578,6 +578,29 @@ void TstSchema::workgroup_data()
     QTest::newRow("missing file") << "Fehlt.mdw"
                                   << "Zuv"
                                   << "MOZK" << TCheck::NotAWorkgroupFile;
+    // Crafted accounts are refused before any hashing: a count of two billion would hold the start
+    // for minutes.
+    QTest::newRow("rounds above a million") << "<UPDATE Benutzer SET Iterationen = 2000000000>"
+                                            << "Zuv"
+                                            << "MOZK" << TCheck::InvalidAccount;
+    QTest::newRow("no rounds") << "<UPDATE Benutzer SET Iterationen = 0>"
+                               << "Zuv"
+                               << "MOZK" << TCheck::InvalidAccount;
+    QTest::newRow("rounds not a number") << "<UPDATE Benutzer SET Iterationen = 'viele'>"
+                                         << "Zuv"
+                                         << "MOZK" << TCheck::InvalidAccount;
+    QTest::newRow("hash of 64 bytes") << "<UPDATE Benutzer SET Hash = zeroblob(64)>"
+                                      << "Zuv"
+                                      << "MOZK" << TCheck::InvalidAccount;
+    QTest::newRow("salt of 4 bytes") << "<UPDATE Benutzer SET Salz = zeroblob(4)>"
+                                     << "Zuv"
+                                     << "MOZK" << TCheck::InvalidAccount;
+    QTest::newRow("salt of 65 bytes") << "<UPDATE Benutzer SET Salz = zeroblob(65)>"
+                                      << "Zuv"
+                                      << "MOZK" << TCheck::InvalidAccount;
+    QTest::newRow("salt of 64 bytes") << "<UPDATE Benutzer SET Salz = zeroblob(64)>"
+                                      << "Zuv"
+                                      << "MOZK" << TCheck::WrongPassword;
 }
 
 void TstSchema::workgroup()
@@ -591,6 +614,13 @@ void TstSchema::workgroup()
     if (file == QLatin1String("<text>")) {
         path = dir.filePath(QStringLiteral("System.mdw"));
         WriteFile(path, QStringLiteral("[Zuv]\nKennwort=MOZK\n"));
+    } else if (file.startsWith(QLatin1Char('<'))) {
+        // A copy of the shipped file with the account changed by the statement given.
+        path = dir.filePath(QStringLiteral("System.mdw"));
+        QVERIFY(QFile::copy(QDir(Built).filePath(QStringLiteral("System.mdw")), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        TDb db(path);
+        QVERIFY(db.Exec(file.mid(1, file.size() - 2)));
     }
     QCOMPARE(Yeno::Workgroup::Verify(path, user, password), expected);
 }

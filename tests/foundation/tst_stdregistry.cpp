@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "foundation/setting.h"
 #include "foundation/stdregistry.h"
 
@@ -8,9 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -592,34 +591,6 @@ void TstStdRegistry::unusableFile()
         QCOMPARE(readBytes(path), content);
     }
 }
-
-namespace {
-
-// Files may grow to Bytes while it lives (writes beyond fail as on a full disk).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
-
-} // namespace
 
 // A write that cannot reach the disk raises the error and leaves the file as it was; the user
 // hears of the first such failure of the run only.

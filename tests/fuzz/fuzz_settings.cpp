@@ -9,8 +9,10 @@
 #include "tcm/idlist.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -207,7 +209,10 @@ int main(int argc, char* argv[])
         argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : quint32(QDateTime::currentMSecsSinceEpoch());
     gRandom.seed(seed);
     std::printf("seed %u, %d s\n", seed, seconds);
-    QTemporaryDir dir;
+    // Every write syncs the file to disk; memory-backed files make many more rounds per second.
+    const QString base =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QTemporaryDir dir(base + QStringLiteral("/yeno-fuzz-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
     QElapsedTimer timer;
     timer.start();

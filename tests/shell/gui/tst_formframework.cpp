@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "foundation/stdregistry.h"
 #include "platform/application.h"
 #include "platform/imagelist.h"
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void lockedKeysAndLocks();
     void relaysBetweenHostAndPages();
     void hostDefaultsAndSplitters();
+    void placementAtProgramEndOnAFullDisk();
     void dockPlacementSavedAndRestored();
     void closingAFloatingPageDocksItBack();
     void panelWidthFollowsDockedPages();
@@ -243,6 +245,34 @@ void TstFormFramework::hostDefaultsAndSplitters()
     TStdRegistry settings;
     QVERIFY(settings.OpenKey("Eigenschaften\\Testhost", false));
     QVERIFY(settings.ReadBoolDef("Aktiv", false));
+}
+
+// The settings cannot take the placement as the program ends: the user hears of it once, and
+// the window still goes without ending the program.
+void TstFormFramework::placementAtProgramEndOnAFullDisk()
+{
+    {
+        TStdRegistry settings;
+        settings.OpenKey(QStringLiteral("Parameter"), true);
+        settings.WriteInteger(QStringLiteral("Haut"), 3);
+    }
+    auto* host = CreateForm<TTestHost>();
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+    int told = 0;
+    TIniFile::SetWriteFailureHandler([&](const EFileError&) { ++told; });
+    {
+        const TFileSizeLimit full(static_cast<rlim_t>(QFileInfo(settingsFile()).size()));
+        Yeno::SetTerminating(true);
+        delete host;
+        Yeno::SetTerminating(false);
+    }
+    TIniFile::SetWriteFailureHandler({});
+    QCOMPARE(told, 1);
+    TStdRegistry settings;
+    QVERIFY(settings.OpenKey(QStringLiteral("Parameter"), false));
+    QCOMPARE(settings.ReadIntegerDef(QStringLiteral("Haut"), 0), 3);
+    QVERIFY(!settings.OpenKey(QStringLiteral("Eigenschaften\\Testhost"), false));
 }
 
 void TstFormFramework::dockPlacementSavedAndRestored()
