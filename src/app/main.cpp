@@ -13,9 +13,11 @@
 #include "shell/willkommen.h"
 #include "tcm/katalog.h"
 #include "tcm/tcmwindows.h"
+#include "viewers/viewerwindows.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,6 +50,9 @@ public:
         };
     }
 
+    // The practice file the program runs on, for the report.
+    void SetDaten(TADODatenModule* daten) { FDaten = daten; }
+
     void Finish(TfmAnwendung& window)
     {
         if (const QString shot = qEnvironmentVariable("YENO_SCREENSHOT"); !shot.isEmpty())
@@ -63,6 +68,9 @@ public:
         report.insert(QStringLiteral("catalogReports"), FCatalogReports);
         report.insert(QStringLiteral("catalogsLoaded"), window.CatalogsLoaded());
         report.insert(QStringLiteral("title"), window.windowTitle());
+        report.insert(QStringLiteral("practiceFile"), FDaten && FDaten->ADOCYenoDaten().Connected()
+                                                          ? FDaten->ADOCYenoDaten().DatabaseFile()
+                                                          : QString());
         QFile file(FReportFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(QJsonDocument(report).toJson());
@@ -83,6 +91,7 @@ public:
 
 private:
     QString FReportFile;
+    QPointer<TADODatenModule> FDaten;
     QStringList FMessages;
     QJsonArray FCatalogReports;
 };
@@ -110,19 +119,25 @@ int main(int argc, char* argv[])
         }
     };
 
-    // A settings file that cannot be used is reported once; this run then keeps its
-    // settings in a file of its own, so that the databases are found at their defaults.
+    // A settings file that cannot be replaced is read on (the configured databases and
+    // password stay in force) and this run's changes are kept in memory; the user hears of
+    // it once. A write that fails later in the run (a full disk) is told once as well.
     QTemporaryDir fallback;
-    bool usable = false;
-    guarded([&] {
-        TStdRegistry settings(settingsFile); // creates a missing file
-        QFile file(settingsFile);
-        if (!file.open(QIODevice::ReadWrite))
-            throw EFileError(settingsFile, file.errorString());
-        usable = true;
+    if (const QString cause = TStdRegistry::PrepareSettingsFile(settingsFile); !cause.isEmpty())
+        MessageDialog(QStringLiteral("Die Einstellungsdatei %1 kann nicht gespeichert werden.")
+                              .arg(QDir::toNativeSeparators(settingsFile)) +
+                          QChar(13) + cause + QChar(13) +
+                          QStringLiteral("Änderungen an den Einstellungen gelten nur bis zum Programmende."),
+                      TMsgDlgType::mtWarning, Btn(TMsgDlgBtn::mbOK));
+    TIniFile::SetWriteFailureHandler([](const EFileError& error) {
+        MessageDialog(
+            QStringLiteral("Die Einstellungen können nicht gespeichert werden.") + QChar(13) +
+                QDir::toNativeSeparators(error.FileName()) + QStringLiteral(": ") + error.Message() +
+                QChar(13) +
+                QStringLiteral(
+                    "Diese und weitere Änderungen an den Einstellungen gehen möglicherweise verloren."),
+            TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
     });
-    if (!usable)
-        settingsFile = fallback.filePath(QStringLiteral("yenoprofessional.ini"));
 
     std::unique_ptr<TfmWillkommen> welcome;
     guarded([&] { welcome = std::make_unique<TfmWillkommen>(settingsFile); });
@@ -146,9 +161,13 @@ int main(int argc, char* argv[])
         daten = new TADODatenModule(owner, TDataModuleConfig{fallback.filePath(QStringLiteral("none")),
                                                              fallback.filePath(QStringLiteral("x.ini")),
                                                              {}});
+    if (automation)
+        automation->SetDaten(daten);
     guarded([&] { options = new TdmYenoOptions(*daten, owner); });
     guarded([&] { bilder = new TBilderModule(owner, settingsFile); });
 
+    // Window classes the main window offers when it decides its commands.
+    Yeno::RegisterViewerWindows();
     TfmAnwendung* anwendung = nullptr;
     guarded([&] {
         anwendung = new TfmAnwendung(TAnwendungContext{daten, options, bilder, QString(), settingsFile});

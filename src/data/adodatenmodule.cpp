@@ -19,8 +19,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <atomic>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -35,6 +37,108 @@ TADODatenModule* gInstance = nullptr;
 QString fileNameOnly(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// File systems on which SQLite's write-ahead log cannot work: its shared memory needs all
+// users of the file on one machine.
+bool OnNetworkFileSystem(const QString& path)
+{
+    struct statfs info {};
+    if (statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x564C5346UL: // VirtualBox shared folder ("VBSF")
+    case 0x65735546UL: // FUSE (sshfs and the like)
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the file's folder takes a new file: SQLite keeps its journal or log beside it.
+QString FolderRefusesNewFiles(const QString& fileName)
+{
+    QTemporaryFile probe(QFileInfo(fileName).absolutePath() + QStringLiteral("/.yeno-probe-XXXXXX"));
+    if (probe.open())
+        return {};
+    return probe.errorString();
+}
+
+// A file shorter than its header says it is was cut off (a copy that did not finish).
+bool IsTruncatedDatabase(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+        return false;
+    const auto byte = [&](int i) { return static_cast<quint64>(static_cast<unsigned char>(header[i])); };
+    quint64 pageSize = (byte(16) << 8) | byte(17);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint64 pages = (byte(28) << 24) | (byte(29) << 16) | (byte(30) << 8) | byte(31);
+    return pages > 0 && static_cast<quint64>(file.size()) < pages * pageSize;
+}
+
+// The cause of a failure to open or read a database file, in words the user can act on; empty
+// when nothing more is known than the failure itself.
+QString CauseOf(const QString& fileName, const QSqlError& error)
+{
+    const QFileInfo info(fileName);
+    if (info.size() == 0)
+        return QStringLiteral("Die Datei ist leer.");
+    if (IsTruncatedDatabase(fileName))
+        return QStringLiteral("Die Datei ist unvollständig (abgeschnitten).");
+    switch (error.nativeErrorCode().toInt() & 0xFF) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("Die Datei ist von einem anderen Programm gesperrt.");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("Die Datei oder ihr Ordner ist schreibgeschützt.");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("Die Datei kann nicht gelesen oder geschrieben werden (Ein-/Ausgabefehler).");
+    case 11: // SQLITE_CORRUPT
+        return QStringLiteral("Die Datei ist beschädigt.");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("Der Datenträger ist voll.");
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("Die Datei kann nicht geöffnet werden.");
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("Die Datei ist keine Datenbank.");
+    default:
+        return {};
+    }
+}
+
+QString WorkgroupCause(Yeno::Workgroup::TCheck check)
+{
+    using Yeno::Workgroup::TCheck;
+    switch (check) {
+    case TCheck::WrongPassword:
+        return QStringLiteral("Das Kennwort der Arbeitsgruppe ist falsch.");
+    case TCheck::UnknownUser:
+        return QStringLiteral("Der Benutzer \"%1\" ist in der Arbeitsgruppendatei nicht eingetragen.")
+            .arg(kUser);
+    case TCheck::Locked:
+        return QStringLiteral("Die Datei ist von einem anderen Programm gesperrt.");
+    case TCheck::InvalidAccount:
+        return QStringLiteral("Die Kontodaten der Arbeitsgruppendatei sind ungültig.");
+    case TCheck::NotAWorkgroupFile:
+        return QStringLiteral("Die Datei ist keine Arbeitsgruppendatei oder beschädigt.");
+    case TCheck::Ok:
+        break;
+    }
+    return {};
 }
 
 QString uniqueConnectionName(const char* base)
@@ -115,11 +219,16 @@ TADODatenModule::TADODatenModule(QObject* owner, TDataModuleConfig config)
 
     ConnectDBs();
 
-    auto settings = OpenSettings();
-    const bool hasParameters = settings->OpenKey(Yeno::Section::Parameter, false);
-    const int stored =
-        hasParameters ? Yeno::Settings::SpracheID.Read(*settings, LanguageIdOf(QLocale::system())) : 0;
-    settings.reset();
+    bool hasParameters = false;
+    int stored = 0;
+    try {
+        auto settings = OpenSettings();
+        hasParameters = settings->OpenKey(Yeno::Section::Parameter, false);
+        stored =
+            hasParameters ? Yeno::Settings::SpracheID.Read(*settings, LanguageIdOf(QLocale::system())) : 0;
+    } catch (const EFileError&) {
+        // Reported at start; the language of the locale serves.
+    }
     if (hasParameters) {
         SetLanguage(stored);
     } else {
@@ -180,20 +289,40 @@ bool TADODatenModule::ConnectDBs()
     QString systemPath;
     QString picturePath;
     QString practicePath;
-    {
+    FConfiguredPaths.clear();
+    try {
         auto settings = OpenSettings();
         auto pathOf = [&](const TSetting<QString>& setting) -> QString {
-            const QString stored = setting.Read(*settings);
-            // A stored path to a file that is gone falls back to the shipped one.
-            if (!stored.isEmpty() && QFileInfo(stored).isFile())
-                return stored;
-            return dataFolder + setting.Name();
+            const QString stored = setting.Read(*settings).trimmed();
+            // Only a path that is not set means the shipped file. A configured file that is
+            // missing (its server offline this morning) is reported, never replaced by the
+            // empty shipped one: the day's patients would end up there.
+            if (stored.isEmpty())
+                return dataFolder + setting.Name();
+            FConfiguredPaths.insert(QFileInfo(stored).absoluteFilePath());
+            return stored;
         };
         systemPath = pathOf(Yeno::Settings::SystemMdw);
         picturePath = pathOf(Yeno::Settings::YenoPictureMdb);
         practicePath = pathOf(Yeno::Settings::YenoDataMdb);
+    } catch (const EFileError& error) {
+        report(error.Message());
+        return false;
     }
     FSysFileName = systemPath;
+
+    // The workgroup file grants access to every database: a fault of it is told once, by its
+    // own name, rather than as a failure of each file it guards.
+    if (!QFileInfo(FSysFileName).isFile()) {
+        report(notFound(FSysFileName));
+        return false;
+    }
+    if (const Yeno::Workgroup::TCheck check = workgroupCheck(FSysFileName);
+        check != Yeno::Workgroup::TCheck::Ok) {
+        report(fileNameOnly(FSysFileName) + QStringLiteral(" kann nicht verbunden werden.") + QChar(13) +
+               QStringLiteral("Fehlende Verbindung.") + QChar(13) + WorkgroupCause(check));
+        return false;
+    }
 
     FConnected = ConnectDatabase(FBilder, picturePath, nullptr, FSysFileName);
     FConnected = ConnectDatabase(FDaten, practicePath, nullptr, FSysFileName) && FConnected;
@@ -214,32 +343,55 @@ bool TADODatenModule::ConnectDBs()
     };
     if (QFileInfo(dataFolder).isDir())
         discover(dataFolder);
+    if (FYenoLngIdx.Count() == 0)
+        report(
+            QStringLiteral("Keine Sprachdatenbank (%1) gefunden.").arg(kLanguageFileName) + QChar(13) +
+            QStringLiteral("Gesucht im Datenordner %1 und seinen Unterordnern.").arg(nativePath(dataFolder)));
 
     FConnected = FConnected && FYenoLngIdx.Count() > 0;
     return FConnected;
 }
 
-bool TADODatenModule::workgroupAccepts(const QString& sysFileName)
+Yeno::Workgroup::TCheck TADODatenModule::workgroupCheck(const QString& sysFileName)
 {
     QString password;
-    {
+    try {
         auto settings = OpenSettings();
         password = Yeno::Settings::Kennwort.Read(*settings);
+    } catch (const EFileError&) {
+        password = Yeno::Settings::Kennwort.Default();
     }
     // Deriving the password hash is deliberately slow; check each file once per run
-    // (again when the file or the password changes).
+    // (again when the file or the password changes). A failure is kept too, so that a file
+    // that fails does not cost the derivation once per database.
     const QFileInfo info(sysFileName);
-    const QString key = info.absoluteFilePath() + QLatin1Char('\n') +
-                        info.lastModified().toString(Qt::ISODateWithMs) + QLatin1Char('\n') +
-                        QString::number(info.size());
-    const QString passwordHash =
+    const QString key =
+        info.absoluteFilePath() + QLatin1Char('\n') + info.lastModified().toString(Qt::ISODateWithMs) +
+        QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n') +
         QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
-    if (FVerifiedWorkgroups.value(key) == passwordHash)
-        return true;
-    if (Yeno::Workgroup::Verify(sysFileName, kUser, password) != Yeno::Workgroup::TCheck::Ok)
-        return false;
-    FVerifiedWorkgroups.insert(key, passwordHash);
-    return true;
+    const auto known = FWorkgroupChecks.constFind(key);
+    if (known != FWorkgroupChecks.cend())
+        return *known;
+    const Yeno::Workgroup::TCheck check = Yeno::Workgroup::Verify(sysFileName, kUser, password);
+    // A lock passes; the next attempt may find the file free.
+    if (check != Yeno::Workgroup::TCheck::Locked)
+        FWorkgroupChecks.insert(key, check);
+    return check;
+}
+
+QString TADODatenModule::notFound(const QString& fileName) const
+{
+    QString message = fileNameOnly(fileName) + QStringLiteral(" nicht gefunden.") + QChar(13);
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    if (FConfiguredPaths.contains(absolute))
+        return message +
+               QStringLiteral("Der in den Optionen eingestellte Pfad %1 ist nicht erreichbar. Bitte prüfen "
+                              "Sie das Laufwerk oder ändern Sie den Pfad in den Optionen.")
+                   .arg(nativePath(absolute));
+    const QString folder = QFileInfo(absolute).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return message + QStringLiteral("Der Ordner %1 fehlt.").arg(nativePath(folder));
+    return message + QStringLiteral("Gesucht: %1").arg(nativePath(absolute));
 }
 
 bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString& fileName,
@@ -247,11 +399,11 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
 {
     const QString shortName = fileNameOnly(fileName);
     if (!QFileInfo(fileName).isFile()) {
-        report(shortName + QStringLiteral(" nicht gefunden."));
+        report(notFound(fileName));
         return false;
     }
     if (!QFileInfo(sysFileName).isFile()) {
-        report(fileNameOnly(sysFileName) + QStringLiteral(" nicht gefunden."));
+        report(notFound(sysFileName));
         return false;
     }
 
@@ -265,15 +417,30 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
     const QString invalidFile = QStringLiteral("Ungültige Datei.");
     const QString wrongDatabase = QStringLiteral("Falsche Datenbank oder falsche Version.");
 
+    const auto withCause = [](const QString& reason, const QString& cause) {
+        return cause.isEmpty() ? reason : reason + QChar(13) + cause;
+    };
     // Verifies the identity row; returns the reason of a failure, empty on success.
     auto verify = [&]() -> QString {
-        // A file we may not write to cannot be shared for reading and writing.
-        if (!QFileInfo(fileName).isWritable() || !workgroupAccepts(sysFileName) || !connection.Open())
-            return noConnection;
+        // A file we may not write to cannot be shared for reading and writing; nor can one in
+        // a folder that takes no journal beside it.
+        if (!QFileInfo(fileName).isWritable())
+            return withCause(noConnection, QStringLiteral("Die Datei ist schreibgeschützt."));
+        if (const QString error = FolderRefusesNewFiles(fileName); !error.isEmpty())
+            return withCause(noConnection,
+                             QStringLiteral("Im Ordner %1 kann keine Datei angelegt werden (%2); die "
+                                            "Datenbank braucht dort Platz für ihr Protokoll.")
+                                 .arg(nativePath(QFileInfo(fileName).absolutePath()), error));
+        if (const Yeno::Workgroup::TCheck check = workgroupCheck(sysFileName);
+            check != Yeno::Workgroup::TCheck::Ok)
+            return withCause(noConnection,
+                             fileNameOnly(sysFileName) + QStringLiteral(": ") + WorkgroupCause(check));
+        if (!connection.Open())
+            return withCause(noConnection, CauseOf(fileName, connection.Database().lastError()));
         QSqlQuery query(connection.Database());
         query.setForwardOnly(true);
         if (!query.exec(QStringLiteral("SELECT ZuvSysDB.* FROM ZuvSysDB")))
-            return noConnection;
+            return withCause(noConnection, CauseOf(fileName, query.lastError()));
         const QSqlRecord record = query.record();
         const bool language = languageIndex != nullptr;
         if (!query.next() || record.indexOf(QStringLiteral("Version")) < 0 ||
@@ -313,9 +480,12 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
         return false;
     }
 
-    // Only a verified file is written to: WAL keeps every posted row across a crash.
+    // Only a verified file is written to: WAL keeps every posted row across a crash. On a
+    // network share its shared memory cannot reach the other workstations: there the
+    // rollback journal keeps the file consistent instead.
     QSqlQuery pragma(connection.Database());
-    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    pragma.exec(OnNetworkFileSystem(fileName) ? QStringLiteral("PRAGMA journal_mode=DELETE")
+                                              : QStringLiteral("PRAGMA journal_mode=WAL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     return connection.Connected();
 }
@@ -351,9 +521,25 @@ void TADODatenModule::SetLanguage(int value)
     if (!ConnectDatabase(FLng, file, nullptr, FSysFileName))
         return;
     FLanguage = value;
-    auto settings = OpenSettings();
-    Yeno::Settings::SpracheID.Write(*settings, value);
-    Yeno::Settings::Uebersetzer.Write(*settings, translators);
+    // The language is switched whether or not the settings take it: a failed write was told
+    // to the user by the settings store and must not take the connections down.
+    try {
+        auto settings = OpenSettings();
+        Yeno::Settings::SpracheID.Write(*settings, value);
+        Yeno::Settings::Uebersetzer.Write(*settings, translators);
+    } catch (const EFileError&) {
+    }
+}
+
+void TADODatenModule::MarkUnreadable(const QString& fileName, const QString& detail)
+{
+    report(fileNameOnly(fileName) + QStringLiteral(" kann nicht verbunden werden.") + QChar(13) +
+           QStringLiteral("Ungültige Datei.") + QChar(13) +
+           QStringLiteral("Die Datenbank ist beschädigt und kann nicht gelesen werden.") +
+           (detail.isEmpty() ? QString() : QChar(13) + detail));
+    FBilder.Close();
+    FDaten.Close();
+    FConnected = false;
 }
 
 QString TADODatenModule::LanguagePath() const

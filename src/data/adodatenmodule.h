@@ -1,10 +1,12 @@
 #pragma once
 
+#include "data/workgroup.h"
 #include "foundation/componentindex.h"
 #include "foundation/yenodbindex.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -69,6 +71,9 @@ public:
     }
 
     bool Connected() const { return FConnected; }
+    // A connected database that fails when it is first read (damaged pages behind an intact
+    // identity row): told like a failed connection, and the module counts as not connected.
+    void MarkUnreadable(const QString& fileName, const QString& detail = {});
     int Language() const { return FLanguage; }
     void SetLanguage(int value);
     const TYenoDBIndex& YenoLngIdx() const { return FYenoLngIdx; }
@@ -98,7 +103,9 @@ public:
 
 private:
     void report(const QString& message) const;
-    bool workgroupAccepts(const QString& sysFileName);
+    Yeno::Workgroup::TCheck workgroupCheck(const QString& sysFileName);
+    // "... nicht gefunden." with the path searched, and whether it was the configured one.
+    QString notFound(const QString& fileName) const;
     // Brings a verified practice file to the program's revision and the shipped catalogs; the
     // reason of a failure that keeps it from being connected, else empty.
     QString upgradePractice(QSqlDatabase db, const QString& fileName) const;
@@ -119,8 +126,10 @@ private:
     bool FTextsOpen = false;
     QHash<QString, QString> FTextByIdent;
     QHash<QString, QString> FIdentByText;
-    // Workgroup files already checked with the current password in this run.
-    QHash<QString, QString> FVerifiedWorkgroups;
+    // Workgroup files already checked in this run, by file, its state and the password.
+    QHash<QString, Yeno::Workgroup::TCheck> FWorkgroupChecks;
+    // Database paths taken from the settings in the last ConnectDBs.
+    QSet<QString> FConfiguredPaths;
 };
 
 // The localized numbered text N, else the built-in German text N, else empty.

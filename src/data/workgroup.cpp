@@ -7,20 +7,26 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <atomic>
+#include <openssl/evp.h>
 
 namespace Yeno::Workgroup {
 
 namespace {
 
 constexpr int SaltLength = 16;
-constexpr int HashLength = 32;
+
+// SQLite's primary codes for a file another program holds.
+bool IsLockError(const QSqlError& error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
 
 // Compares in time that does not depend on where the first difference lies.
 bool SameBytes(const QByteArray& a, const QByteArray& b)
@@ -42,22 +48,26 @@ void Exec(QSqlQuery& query, const QString& sql)
 TCheck CheckAccount(QSqlDatabase db, const QString& user, const QString& password)
 {
     QSqlQuery identity(db);
-    if (!identity.exec(QStringLiteral("SELECT Version, Bezeichnung FROM ZuvSysDB")) || !identity.next() ||
-        identity.value(0).toString() != Schema::Version || identity.value(1).toString() != Identity)
+    if (!identity.exec(QStringLiteral("SELECT Version, Bezeichnung FROM ZuvSysDB")))
+        return IsLockError(identity.lastError()) ? TCheck::Locked : TCheck::NotAWorkgroupFile;
+    if (!identity.next() || identity.value(0).toString() != Schema::Version ||
+        identity.value(1).toString() != Identity)
         return TCheck::NotAWorkgroupFile;
 
     QSqlQuery accounts(db);
     if (!accounts.exec(QStringLiteral("SELECT Name, Salz, Hash, Iterationen FROM Benutzer")))
-        return TCheck::NotAWorkgroupFile;
+        return IsLockError(accounts.lastError()) ? TCheck::Locked : TCheck::NotAWorkgroupFile;
     while (accounts.next()) {
         if (accounts.value(0).toString().compare(user, Qt::CaseInsensitive) != 0)
             continue;
         const QByteArray salt = accounts.value(1).toByteArray();
         const QByteArray hash = accounts.value(2).toByteArray();
-        const int iterations = accounts.value(3).toInt();
-        if (iterations < 1 || hash.isEmpty())
-            return TCheck::WrongPassword;
-        const QByteArray candidate = Pbkdf2Sha256(password.toUtf8(), salt, iterations, int(hash.size()));
+        bool numeric = false;
+        const qlonglong iterations = accounts.value(3).toLongLong(&numeric);
+        if (!numeric || iterations < 1 || iterations > MaxIterations || hash.size() != HashLength ||
+            salt.size() < MinSaltLength || salt.size() > MaxSaltLength)
+            return TCheck::InvalidAccount;
+        const QByteArray candidate = Pbkdf2Sha256(password.toUtf8(), salt, int(iterations), HashLength);
         return SameBytes(candidate, hash) ? TCheck::Ok : TCheck::WrongPassword;
     }
     return TCheck::UnknownUser;
@@ -67,35 +77,29 @@ TCheck CheckAccount(QSqlDatabase db, const QString& user, const QString& passwor
 
 QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    QByteArray derived;
-    for (quint32 block = 1; derived.size() < length; ++block) {
-        const char counter[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(counter, 4);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        derived.append(t);
-    }
-    return derived.left(length);
+    if (iterations < 1 || length < 1)
+        return {};
+    QByteArray derived(length, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                          iterations, EVP_sha256(), length,
+                          reinterpret_cast<unsigned char*>(derived.data())) != 1)
+        return {};
+    return derived;
 }
 
-void CreateFile(const QString& path, const QString& user, const QString& password)
+void CreateFile(const QString& path, const QString& user, const QString& password, int iterations)
 {
+    if (iterations < 1 || iterations > MaxIterations)
+        throw EDatabaseError(QStringLiteral("Ungültige Zahl der Iterationen: %1").arg(iterations));
     if (QFileInfo::exists(path))
         throw EDatabaseError(QStringLiteral("%1 existiert bereits.").arg(path));
 
     QByteArray salt(SaltLength, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    const QByteArray hash = Pbkdf2Sha256(password.toUtf8(), salt, Iterations, HashLength);
+    const QByteArray hash = Pbkdf2Sha256(password.toUtf8(), salt, iterations, HashLength);
+    if (hash.size() != HashLength)
+        throw EDatabaseError(QStringLiteral("Der Kennwort-Hash konnte nicht berechnet werden."));
 
     try {
         TScopedConnection connection(path, false);
@@ -115,7 +119,7 @@ void CreateFile(const QString& path, const QString& user, const QString& passwor
         query.bindValue(QStringLiteral(":Name"), user);
         query.bindValue(QStringLiteral(":Salz"), salt);
         query.bindValue(QStringLiteral(":Hash"), hash);
-        query.bindValue(QStringLiteral(":Iterationen"), Iterations);
+        query.bindValue(QStringLiteral(":Iterationen"), iterations);
         if (!query.exec())
             throw EDatabaseError(query.lastError().text());
         query.finish();

@@ -1,13 +1,72 @@
 #include "inifile.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace {
+
+// Settings files this run may not replace: their text as read at start, with this run's
+// changes. Keyed by the file name the stores are created with.
+struct TMemoryFiles {
+    QMutex Lock;
+    QHash<QString, QString> Texts;
+    std::function<void(const EFileError&)> OnWriteFailure;
+    bool WriteFailureReported = false;
+};
+
+TMemoryFiles& MemoryFiles()
+{
+    static TMemoryFiles files;
+    return files;
+}
+
+std::optional<QString> MemoryText(const QString& fileName)
+{
+    TMemoryFiles& files = MemoryFiles();
+    const QMutexLocker locker(&files.Lock);
+    const auto it = files.Texts.constFind(fileName);
+    if (it == files.Texts.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool StoreMemoryText(const QString& fileName, const QString& text)
+{
+    TMemoryFiles& files = MemoryFiles();
+    const QMutexLocker locker(&files.Lock);
+    const auto it = files.Texts.find(fileName);
+    if (it == files.Texts.end())
+        return false;
+    *it = text;
+    return true;
+}
+
+// The first failed write of a run is told to the user, whoever catches the error: a write at
+// the end of the program has nobody left to show it.
+[[noreturn]] void ThrowWriteError(const QString& fileName, const QString& message)
+{
+    const EFileError error(fileName, message);
+    std::function<void(const EFileError&)> report;
+    {
+        TMemoryFiles& files = MemoryFiles();
+        const QMutexLocker locker(&files.Lock);
+        if (!files.WriteFailureReported && files.OnWriteFailure) {
+            files.WriteFailureReported = true;
+            report = files.OnWriteFailure;
+        }
+    }
+    if (report)
+        report(error);
+    throw error;
+}
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F. A table of our own keeps hand-edited
 // files readable whatever converters the Qt build brings; the five unassigned bytes stay C1 codes.
@@ -40,6 +99,27 @@ QString FromUtf16(QByteArrayView bytes, bool bigEndian)
     return text;
 }
 
+// UTF-16 without a byte-order mark (written by tools that drop it): settings are mostly
+// ASCII, so one byte of nearly every pair is zero. Plain UTF-8 or Windows-1252 text has a
+// zero byte only where a NUL character stands. Looks at the start of the file only.
+std::optional<bool> Utf16WithoutMark(QByteArrayView bytes)
+{
+    const qsizetype pairs = std::min<qsizetype>(bytes.size(), 1024) / 2;
+    if (pairs < 2)
+        return std::nullopt;
+    qsizetype zeroLow = 0;
+    qsizetype zeroHigh = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        zeroLow += bytes[2 * i] == '\0';
+        zeroHigh += bytes[2 * i + 1] == '\0';
+    }
+    if (zeroHigh * 4 >= pairs * 3 && zeroLow * 8 < pairs)
+        return false; // little-endian
+    if (zeroLow * 4 >= pairs * 3 && zeroHigh * 8 < pairs)
+        return true;
+    return std::nullopt;
+}
+
 QString Decode(const QByteArray& bytes)
 {
     const QByteArrayView view(bytes);
@@ -49,6 +129,9 @@ QString Decode(const QByteArray& bytes)
         return FromUtf16(view.sliced(2), true);
     if (view.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(view.sliced(3));
+    // Such text is valid UTF-8 too, which would read every value with NULs between its letters.
+    if (const std::optional<bool> bigEndian = Utf16WithoutMark(view))
+        return FromUtf16(view, *bigEndian);
     // Without a mark: UTF-8 if it is valid, else a file saved by a Windows editor. The decoder
     // keeps state so that a character cut off at the end of a truncated file is no error.
     QStringDecoder utf8(QStringConverter::Utf8);
@@ -131,6 +214,11 @@ enum class LoadResult { Loaded, Missing, Unreadable };
 
 LoadResult Load(const QString& fileName, Document& doc, QString* error = nullptr)
 {
+    if (std::optional<QString> text = MemoryText(fileName)) {
+        doc.Text = std::move(*text);
+        SplitLines(doc);
+        return LoadResult::Loaded;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!file.exists())
@@ -174,12 +262,21 @@ void Save(const QString& fileName, const QStringList& lines)
         text += line;
         text += u"\r\n";
     }
+    if (StoreMemoryText(fileName, text))
+        return;
     const QByteArray bytes = EncodeUtf16LE(text);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(fileName, file.errorString());
+        ThrowWriteError(fileName, file.errorString());
+    // A small write stays in the device's buffer, and commit() does not see a failure to flush
+    // it (a full disk): it would put an empty file in place of the settings.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        ThrowWriteError(fileName, error);
+    }
+    if (!file.commit())
+        ThrowWriteError(fileName, file.errorString());
 }
 
 QStringList ToLines(const Document& doc)
@@ -392,6 +489,38 @@ bool TIniFile::DeleteKey(const QString& Section, const QString& Ident)
     if (removed)
         Save(FFileName, lines);
     return true;
+}
+
+void TIniFile::KeepChangesInMemory(const QString& fileName)
+{
+    QString text;
+    Document doc;
+    if (Load(fileName, doc, nullptr) == LoadResult::Loaded)
+        text = doc.Text;
+    TMemoryFiles& files = MemoryFiles();
+    const QMutexLocker locker(&files.Lock);
+    files.Texts.insert(fileName, text);
+}
+
+bool TIniFile::ChangesKeptInMemory(const QString& fileName)
+{
+    return MemoryText(fileName).has_value();
+}
+
+void TIniFile::ForgetMemoryFiles()
+{
+    TMemoryFiles& files = MemoryFiles();
+    const QMutexLocker locker(&files.Lock);
+    files.Texts.clear();
+    files.WriteFailureReported = false;
+}
+
+void TIniFile::SetWriteFailureHandler(std::function<void(const EFileError&)> handler)
+{
+    TMemoryFiles& files = MemoryFiles();
+    const QMutexLocker locker(&files.Lock);
+    files.OnWriteFailure = std::move(handler);
+    files.WriteFailureReported = false;
 }
 
 bool TIniFile::IsStorableSection(const QString& Section)

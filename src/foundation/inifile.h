@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The settings file could not be created, read for a change, or written. Carries the
 // file system's own error text, since that is what the user can act on.
@@ -63,6 +64,18 @@ public:
 
     // Removes every occurrence of the value; true when it no longer exists afterwards.
     bool DeleteKey(const QString& Section, const QString& Ident);
+
+    // A file this run may read but not replace (read-only, or in a folder that takes no new
+    // file): from now on its text as it is now is read, and changes are kept until the
+    // program ends, so that every store on it still sees the values written before. A file
+    // that cannot be read at all starts empty.
+    static void KeepChangesInMemory(const QString& fileName);
+    static bool ChangesKeptInMemory(const QString& fileName);
+    // Tests only: every file is read from disk again.
+    static void ForgetMemoryFiles();
+    // Called at the first write of the run that fails, before the error is thrown; later
+    // failures only throw. The program tells the user there, once.
+    static void SetWriteFailureHandler(std::function<void(const EFileError&)> handler);
 
     // Whether a section of this name could be written at all.
     static bool IsStorableSection(const QString& Section);

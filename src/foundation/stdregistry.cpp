@@ -1,8 +1,10 @@
 #include "stdregistry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -10,6 +12,8 @@ namespace {
 // without truncating one that another process created a moment ago.
 void CreateIfMissing(const QString& fileName)
 {
+    if (TIniFile::ChangesKeptInMemory(fileName))
+        return;
     const QFileInfo info(fileName);
     if (info.exists() || info.isSymLink())
         return;
@@ -43,6 +47,37 @@ QString TStdRegistry::SettingsFileName(const QString& programPath)
     const qsizetype dot = programPath.lastIndexOf(u'.');
     const qsizetype stem = dot >= nameStart ? dot : programPath.size();
     return programPath.first(stem) + QStringLiteral(".ini");
+}
+
+QString TStdRegistry::PrepareSettingsFile(const QString& fileName)
+{
+    const auto keepInMemory = [&](const QString& cause) {
+        KeepChangesInMemory(fileName);
+        return cause;
+    };
+    if (ChangesKeptInMemory(fileName))
+        return {};
+    try {
+        CreateIfMissing(fileName);
+    } catch (const EFileError& error) {
+        return keepInMemory(error.Message());
+    }
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return keepInMemory(QStringLiteral("Unter diesem Namen liegt ein Ordner."));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return keepInMemory(file.errorString());
+    file.close();
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return keepInMemory(QStringLiteral("Die Datei ist schreibgeschützt (%1).").arg(file.errorString()));
+    file.close();
+    // Every change writes a new file beside the old one and renames it over it.
+    QTemporaryFile probe(fileName + QStringLiteral(".XXXXXX"));
+    if (!probe.open())
+        return keepInMemory(QStringLiteral("Der Ordner %1 nimmt keine neue Datei an (%2).")
+                                .arg(QDir::toNativeSeparators(info.absolutePath()), probe.errorString()));
+    return {};
 }
 
 bool TStdRegistry::OpenKey(const QString& Key, bool CanCreate)

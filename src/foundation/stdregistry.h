@@ -21,6 +21,12 @@ public:
     // Selects Key when it can name a section (not blank, no line break) and either exists or
     // CanCreate is set; such a key comes into being with its first value. Any earlier key is
     // closed first, so keys do not nest.
+    // Start-up check of the program's settings file: can it be created, read, and replaced (which
+    // takes a new file beside it)? When not, this run reads on what the file holds and keeps
+    // its changes in memory (TIniFile::KeepChangesInMemory); the cause is returned for the
+    // user. Empty when the file is fully usable.
+    static QString PrepareSettingsFile(const QString& fileName);
+
     bool OpenKey(const QString& Key, bool CanCreate);
     const QString& CurrentKey() const { return FSection; }
 

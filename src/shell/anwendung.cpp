@@ -78,6 +78,17 @@ const TOpenCommand kOpenCommands[] = {
     {wcHilfe, "itmInhalt", "Hilfe"},
 };
 
+// The TCM windows opened directly from the "Ansicht" menu; their factories open them.
+const struct {
+    TWindowClass Class;
+    const char* Item;
+} kTCMCommands[] = {
+    {wcDiagnostik, "itmTCMDiagnostik"},
+    {wcKataloge, "itmKataloge"},
+    {wcPunktrecherche, "itmPunktrecherche"},
+    {wcAkupunkturtafeln, "itmAkupunkturtafeln"},
+};
+
 // Every command of the main window under its ID, the component name of its menu item
 // (or of its tool bar button when it has no item). The hint is "short|long".
 struct TCommandDef {
@@ -130,6 +141,16 @@ const TCommandDef kCommands[] = {
      .Hint = "TCM-Theorie|Öffnet die TCM-Theorie",
      .Image = 10},
     {.Id = "itmNavigator", .Caption = "&Navigator", .Hint = "Navigator|Startet den Navigator", .Image = 5},
+    {.Id = "itmTCMDiagnostik",
+     .Caption = "TCM-&Diagnostik",
+     .Hint = "TCM-Diagnostik|Öffnet die TCM-Diagnostik mit ihrem Symptom-Katalog"},
+    {.Id = "itmKataloge", .Caption = "&Kataloge…", .Hint = "Kataloge|Öffnet den Symptom-Katalog"},
+    {.Id = "itmPunktrecherche",
+     .Caption = "&Punktrecherche",
+     .Hint = "Punktrecherche|Öffnet eine neue Punktrecherche"},
+    {.Id = "itmAkupunkturtafeln",
+     .Caption = "&Akupunkturtafeln",
+     .Hint = "Akupunkturtafeln|Öffnet die Akupunkturtafeln"},
     {.Id = "itmCascadeItem", .Caption = "Ü&berlappend"},
     {.Id = "itmTileVertItem", .Caption = "&Nebeneinander"},
     {.Id = "itmTileHorzItem", .Caption = "&Untereinander"},
@@ -324,7 +345,8 @@ void TfmAnwendung::buildMenus()
     addMenu(QStringLiteral("mnuBearbeiten"), QStringLiteral("&Bearbeiten"),
             "itmAusschneiden itmKopieren itmEinfuegen itmLoeschen - itmSuchen");
     addMenu(QStringLiteral("mnuAnsicht"), QStringLiteral("&Ansicht"),
-            "itmPatienten itmTerminplanung itmRechnungswesen itmTutorial itmTheorie itmNavigator");
+            "itmPatienten itmTerminplanung itmRechnungswesen itmTutorial itmTheorie itmNavigator - "
+            "itmTCMDiagnostik itmKataloge itmPunktrecherche itmAkupunkturtafeln");
     QMenu* fenster = addMenu(
         QStringLiteral("mnuFenster"), QStringLiteral("&Fenster"),
         "itmCascadeItem itmTileVertItem itmTileHorzItem itmArrangeItem itmMinimizeItem itmResizeItem -");
@@ -341,9 +363,10 @@ void TfmAnwendung::buildMenus()
     connectCommands();
 
     // The state of the form before InitCommands.
-    for (const char* name : {"itmAusschneiden", "itmKopieren", "itmEinfuegen", "itmLoeschen", "itmSuchen",
-                             "itmTheorie", "itmTutorial", "itmPatienten", "itmTerminplanung",
-                             "itmRechnungswesen", "itmInhalt", "itmKostenarten"})
+    for (const char* name :
+         {"itmAusschneiden", "itmKopieren", "itmEinfuegen", "itmLoeschen", "itmSuchen", "itmTheorie",
+          "itmTutorial", "itmPatienten", "itmTerminplanung", "itmRechnungswesen", "itmInhalt",
+          "itmKostenarten", "itmTCMDiagnostik", "itmKataloge", "itmPunktrecherche", "itmAkupunkturtafeln"})
         Command(QLatin1String(name))->setEnabled(false);
     for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe"})
         FMenus.value(QLatin1String(name))->menuAction()->setEnabled(false);
@@ -391,6 +414,8 @@ void TfmAnwendung::connectCommands()
 
     for (const TOpenCommand& c : kOpenCommands)
         on(c.Item, [this, cls = c.Class] { openCommand(cls); });
+    for (const auto& c : kTCMCommands)
+        on(c.Item, [this, cls = c.Class] { openTCMWindow(cls); });
 
     on("itmCascadeItem", [this] { FClientArea->cascadeSubWindows(); });
     on("itmTileVertItem", [this] { tileWindows(true); });
@@ -553,6 +578,22 @@ QWidget* TfmAnwendung::DockSite(int site) const
     return site >= 0 && site < 3 ? FSites[site] : nullptr;
 }
 
+QRect TfmAnwendung::DockDropRect(int site) const
+{
+    if (site < 0 || site > 2 || !FSites[site] || !FVertical)
+        return {};
+    const QWidget* panel = FSites[site];
+    const QPoint topLeft = panel->mapTo(FVertical, QPoint(0, 0));
+    QRect rect;
+    if (site == 0)
+        rect = QRect(topLeft.x(), topLeft.y(), kDockWidth, panel->height());
+    else if (site == 1)
+        rect = QRect(FVertical->width() - kDockWidth, topLeft.y(), kDockWidth, panel->height());
+    else
+        rect = QRect(topLeft.x(), topLeft.y() - 100, panel->width(), panel->height() + 100);
+    return QRect(FVertical->mapToGlobal(rect.topLeft()), rect.size());
+}
+
 void TfmAnwendung::ShowDockPanel(QWidget* panel, bool makeVisible, QWidget* client)
 {
     int site = -1;
@@ -622,45 +663,70 @@ void TfmAnwendung::InitCommands()
         setMenus(false);
         for (const TOpenCommand& c : kOpenCommands)
             setCommandEnabled(c.Class, false);
+        enableTCMCommands();
         Command(QStringLiteral("itmKostenarten"))->setEnabled(false);
         Command(QStringLiteral("itmOptionen"))
             ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcOptionen));
         return;
     }
     buildLanguageMenu();
-    TImportResult import;
+    TImportResult imported;
     try {
-        import = RunImport(programFolder(), settingsFile(), [] {
+        imported = RunImport(programFolder(), settingsFile(), [] {
             // The import may take long: the frame stays painted and shows that it is busy.
             if (!QApplication::overrideCursor())
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const EFileError&) {
+        // Without a settings file the import cannot be marked as done; it runs next time.
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (!imported.Error.isEmpty())
+        Yeno::ShowErrorBox(imported.Error);
+    if (FContext.Options) {
+        try {
+            FContext.Options->FindTemplates(programFolder());
+            Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
+            Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
+            FContext.Options->ReadCurrency();
+        } catch (const std::exception&) {
+            // The practice file passed its identity check but cannot be read: as for a missing
+            // file, the frame stays with closing and the options.
+            FContext.Daten->MarkUnreadable(FContext.Daten->ADOCYenoDaten().DatabaseFile());
+            InitCommands();
+            return;
+        }
+    }
+    Yeno::SetComponents(*FContext.Daten, this);
+    loadProgramHints();
+    setMenus(true);
+    for (const TOpenCommand& c : kOpenCommands)
+        setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
+    Command(QStringLiteral("itmKostenarten"))
+        ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcKostenarten));
+    Command(QStringLiteral("itmOptionen"))
+        ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcOptionen));
+    enableTCMCommands();
+    UpdateWindowMenu();
 }
-catch (const EFileError&)
+
+void TfmAnwendung::enableTCMCommands()
 {
-    // Without a settings file the import cannot be marked as done; it runs next time.
+    // The TCM windows read the catalogs: offered once they are loaded, and only those built.
+    for (const auto& c : kTCMCommands)
+        Command(QLatin1String(c.Item))
+            ->setEnabled(Connected() && FCatalogsLoaded &&
+                         Yeno::FormRegistry::WindowClasses().IsRegistered(c.Class));
 }
-while (QApplication::overrideCursor())
-    QApplication::restoreOverrideCursor();
-if (!import.Error.isEmpty())
-    Yeno::ShowErrorBox(import.Error);
-if (FContext.Options) {
-    FContext.Options->FindTemplates(programFolder());
-    Rhythmus = FContext.Options->Option(QStringLiteral("Rhythmus"), Rhythmus).toInt();
-    Tagesanfang = FContext.Options->Option(QStringLiteral("Tagesanfang"), Tagesanfang).toInt();
-    FContext.Options->ReadCurrency();
-}
-Yeno::SetComponents(*FContext.Daten, this);
-loadProgramHints();
-setMenus(true);
-for (const TOpenCommand& c : kOpenCommands)
-    setCommandEnabled(c.Class, c.Class != wcPatienten && c.Class != wcTutorial);
-Command(QStringLiteral("itmKostenarten"))
-    ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcKostenarten));
-Command(QStringLiteral("itmOptionen"))
-    ->setEnabled(Yeno::FormRegistry::WindowClasses().IsRegistered(wcOptionen));
-UpdateWindowMenu();
+
+void TfmAnwendung::openTCMWindow(TWindowClass windowClass)
+{
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::WindowClasses().Factory(windowClass);
+    if (!factory || !Connected())
+        return;
+    Yeno::RunUserAction([&] { factory(this); });
 }
 
 void TfmAnwendung::setCommandEnabled(TWindowClass windowClass, bool enabled)
@@ -845,6 +911,10 @@ void TfmAnwendung::openCommand(TWindowClass windowClass)
     QAction* action = Command(QLatin1String(c->Item));
     if (FOpen.value(windowClass))
         return;
+    if (windowClass == wcNavigator) {
+        openNavigator();
+        return;
+    }
     TBusyCursor busy;
     FToolbar->setEnabled(false);
     action->setEnabled(false);
@@ -869,6 +939,29 @@ void TfmAnwendung::openCommand(TWindowClass windowClass)
     frame->show();
     FToolbar->setEnabled(true);
     UpdateWindowMenu();
+}
+
+void TfmAnwendung::openNavigator()
+{
+    // No frame of the client area: it floats above the main window or sits in a dock site.
+    const Yeno::FormRegistry::TFactory factory = Yeno::FormRegistry::WindowClasses().Factory(wcNavigator);
+    QAction* action = Command(QStringLiteral("itmNavigator"));
+    action->setEnabled(false);
+    QWidget* window = factory ? factory(this) : nullptr;
+    if (!window) {
+        action->setEnabled(true);
+        return;
+    }
+    // Its closing reports to the main window as every host window's does.
+    FOpen.insert(wcNavigator, window);
+    if (QWidget* site = window->parentWidget(); site && !window->isWindow()) {
+        // Docked: hidden, laid out in its site and shown again.
+        window->hide();
+        ShowDockPanel(site, true, window);
+    } else {
+        window->show();
+        window->raise();
+    }
 }
 
 void TfmAnwendung::runModal(TWindowClass windowClass)
@@ -948,6 +1041,7 @@ void TfmAnwendung::closeAllForReconnect()
         FCatalogLoaders.StopAndWait();
     FTerminateFlag = 0;
     FCatalogsLoaded = false;
+    enableTCMCommands();
     setCommandEnabled(wcPatienten, false);
     setCommandEnabled(wcTutorial, false);
 }
@@ -958,6 +1052,21 @@ void TfmAnwendung::ReopenActiveWindows()
         const TOpenCommand* c = commandFor(cls);
         if (WasActive(QLatin1String(c->Name)) && Command(QLatin1String(c->Item))->isEnabled())
             openCommand(cls);
+    }
+    // The first start shows the navigator docked on the left, so that the empty frame says
+    // where the work begins; once it was closed or stored it keeps what the user chose.
+    if (!FOpen.value(wcNavigator) && Command(QStringLiteral("itmNavigator"))->isEnabled()) {
+        TStdRegistry settings(settingsFile());
+        QStringList names;
+        if (settings.OpenKey(Yeno::Section::Placement(QStringLiteral("Navigator")), false))
+            settings.GetValueNames(names);
+        if (!names.contains(QStringLiteral("Aktiv"))) {
+            writeSettings([](TStdRegistry& store) {
+                store.OpenKey(Yeno::Section::Placement(QStringLiteral("Navigator")), true);
+                store.WriteString(QStringLiteral("Host"), QStringLiteral("pnlLeftDockSite"));
+            });
+            openCommand(wcNavigator);
+        }
     }
 }
 
@@ -1029,6 +1138,7 @@ void TfmAnwendung::appNotify(TMessage& message)
         const bool all = CatalogFinished(FTerminateFlag, message.LParam);
         if (all) {
             FCatalogsLoaded = true;
+            enableTCMCommands();
             for (TWindowClass cls : {wcPatienten, wcTutorial}) {
                 const TOpenCommand* c = commandFor(cls);
                 setCommandEnabled(cls, true);
@@ -1054,6 +1164,12 @@ void TfmAnwendung::openForm(TWindowClass windowClass)
         runOptions();
         return;
     }
+    for (const auto& t : kTCMCommands)
+        if (t.Class == windowClass) {
+            if (Command(QLatin1String(t.Item))->isEnabled())
+                openTCMWindow(windowClass);
+            return;
+        }
     const TOpenCommand* c = commandFor(windowClass);
     if (!c)
         return;

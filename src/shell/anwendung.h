@@ -61,6 +61,8 @@ public:
     QToolBar* Toolbar() const { return FToolbar; }
     QMdiArea* ClientArea() const { return FClientArea; }
     QWidget* DockSite(int site) const;
+    // Where letting the navigator go docks it into the site (screen coordinates).
+    QRect DockDropRect(int site) const;
 
     bool Connected() const;
     bool ShowHints() const { return FShowHint; }
@@ -113,6 +115,9 @@ private:
     void buildLanguageMenu();
     void applyToolbarImages();
     void openCommand(TWindowClass windowClass);
+    void openNavigator();
+    void openTCMWindow(TWindowClass windowClass);
+    void enableTCMCommands();
     void runModal(TWindowClass windowClass);
     void runOptions();
     void closeAllForReconnect();

@@ -114,21 +114,8 @@ TBilderModule::TBilderModule(QObject* owner, const QString& settingsFile) : QObj
     setObjectName(QStringLiteral("BilderModule"));
     Yeno::MarkAsOwner(this);
     InitResources();
-    for (const CategoryInfo& info : kCategories) {
-        const QString category = QString::fromLatin1(info.name);
-        for (int d = dn16x16; d <= dn32x32; ++d) {
-            const int size = PixelSize(TDimension(d));
-            auto* list =
-                new TImageList(QStringLiteral("pngl%1%2x%2").arg(category).arg(size), size, size, this);
-            for (int i = 0; i < info.count; ++i)
-                list->Add(QImage(
-                    ResourcePath(category, size, QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')))));
-            FImages[std::size_t(info.category)][std::size_t(d)] = list;
-        }
-    }
-    for (TImageList* list : FImages[std::size_t(TImageCategory::View)])
-        for (int i = 0; i < kViewOverlays; ++i)
-            list->SetOverlay(i, i);
+    // The pictures are decoded when a list is first asked for: most runs use one size only,
+    // and decoding every PNG of all three sizes was a large part of the start.
     ReadDimension(settingsFile);
     if (!gInstance)
         gInstance = this;
@@ -164,7 +151,26 @@ TImageList* TBilderModule::Images(TImageCategory category, TDimension dimension)
 {
     const auto c = std::size_t(category);
     const auto d = std::size_t(dimension);
-    return c < FImages.size() && d < 3 ? FImages[c][d] : nullptr;
+    if (c >= FImages.size() || d >= 3)
+        return nullptr;
+    TImageList*& list = FImages[c][d];
+    if (list)
+        return list;
+    for (const CategoryInfo& info : kCategories) {
+        if (info.category != category)
+            continue;
+        const QString name = QString::fromLatin1(info.name);
+        const int size = PixelSize(dimension);
+        // Owned by the module, as if it had been created with it.
+        list = new TImageList(QStringLiteral("pngl%1%2x%2").arg(name).arg(size), size, size,
+                              const_cast<TBilderModule*>(this));
+        for (int i = 0; i < info.count; ++i)
+            list->Add(QImage(ResourcePath(name, size, QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')))));
+        if (category == TImageCategory::View)
+            for (int i = 0; i < kViewOverlays; ++i)
+                list->SetOverlay(i, i);
+    }
+    return list;
 }
 
 QString TBilderModule::CategoryName(TImageCategory category)

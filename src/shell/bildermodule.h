@@ -110,6 +110,7 @@ private:
     void ApplyRules(QObject* component, int fontSize) const;
 
     TDimension FDimension = dn16x16;
-    std::array<std::array<TImageList*, 3>, CategoryCount> FImages{};
+    // Filled on first use (Images()).
+    mutable std::array<std::array<TImageList*, 3>, CategoryCount> FImages{};
     TPatientImageSource* FPatientImageSource = nullptr;
 };

@@ -21,6 +21,13 @@ enum TWindowClass : quintptr {
     wcHilfe,
     wcKostenarten, // modal
     wcOptionen,    // modal
+    // The TCM windows the "Ansicht" menu and the navigator open directly. Their factory
+    // opens them itself (a free docking window, or the catalog dialog run modally) and
+    // returns what it opened, which the main window does not keep.
+    wcDiagnostik,
+    wcKataloge,
+    wcPunktrecherche,
+    wcAkupunkturtafeln,
 };
 
 // The factories of the windows that exist. Each subsystem registers its windows at start;

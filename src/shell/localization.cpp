@@ -97,6 +97,8 @@ void applyEntry(QObject* component, const TComponentData& entry)
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(entry.Caption);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // Stored text is shown as it is: markup in a language file must not load pictures.
+        label->setTextFormat(Qt::PlainText);
         label->setText(entry.Caption);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
         box->setTitle(entry.Caption);

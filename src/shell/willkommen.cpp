@@ -64,6 +64,8 @@ TfmWillkommen::TfmWillkommen(const QString& settingsFile, QWidget* parent)
     laUebersetzer = new QLabel(this);
     laUebersetzer->setObjectName(QStringLiteral("laUebersetzer"));
     laUebersetzer->setStyleSheet(QStringLiteral("color: white"));
+    // The credits come from a language file anyone may write: never markup that loads pictures.
+    laUebersetzer->setTextFormat(Qt::PlainText);
     TStdRegistry settings(settingsFile.isEmpty() ? TStdRegistry().FileName() : settingsFile);
     if (settings.OpenKey(Yeno::Settings::Uebersetzer.Section(), false)) {
         laUebersetzer->setWordWrap(true);

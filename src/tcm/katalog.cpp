@@ -253,7 +253,17 @@ void TfmKatalog::setupState(TCatalogState state, TAVLTreeView* overview, TAVLTre
     d.Catalog->SetDataSet(d.DataSet);
     d.Catalog->SetDetails(d.Details);
     const int number = int(state);
-    d.Catalog->OnTerminate = [number](TCatalog&) {
+    d.Catalog->OnTerminate = [number](TCatalog& catalog) {
+        // A catalog that stopped early is incomplete: said once, and never counted as loaded,
+        // so that the windows that need all of it stay closed.
+        if (!catalog.LoadError().isEmpty()) {
+            static const int names[] = {103, 99, 3}; // TCM, symptom and acupuncture catalog
+            MessageDialog(LoadText(names[number]) +
+                              QStringLiteral(" konnte nicht vollständig geladen werden.") + QChar(13) +
+                              catalog.LoadError(),
+                          TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+            return;
+        }
         // The main window enables the patient file and the tutorial once all three report.
         if (QObject* main = Yeno::MainWindow())
             Yeno::SendMessage(main, WM_APPNOTIFY, 3, number);

@@ -2,8 +2,11 @@
 
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
+#include "tcm/avltreeview.h"
 #include "tcm/gliederung.h"
 #include "tcm/tcmdiagnostik.h"
+
+#include <memory>
 
 namespace Yeno {
 
@@ -13,6 +16,26 @@ void RegisterTCMWindows()
         mkDiagnostics, [](QWidget* owner) -> QWidget* { return CreateForm<TfmTCMDiagnostik>(owner); });
     FormRegistry::DockingWindows().Register(
         mkOutline, [](QWidget* owner) -> QWidget* { return CreateForm<TfmGliederung>(owner); });
+
+    // From the main window's menu and the navigator: an empty evaluation to collect symptoms in.
+    FormRegistry::WindowClasses().Register(wcDiagnostik, [](QWidget*) -> QWidget* {
+        auto* window = CreateForm<TfmTCMDiagnostik>(nullptr);
+        window->show();
+        window->raise();
+        return window;
+    });
+    // The symptom catalog: what the user chooses there is evaluated in a new diagnostics
+    // window; nothing chosen, nothing opens.
+    FormRegistry::WindowClasses().Register(wcKataloge, [](QWidget*) -> QWidget* {
+        std::unique_ptr<TfmTCMDiagnostik> window(CreateForm<TfmTCMDiagnostik>(nullptr));
+        window->EditSymptoms();
+        if (window->trvSymptome()->topLevelItemCount() == 0)
+            return nullptr;
+        TfmTCMDiagnostik* shown = window.release();
+        shown->show();
+        shown->raise();
+        return shown;
+    });
 }
 
 } // namespace Yeno

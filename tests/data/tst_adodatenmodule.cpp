@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -105,27 +107,48 @@ void TstADODatenModule::connectionFailures_data()
     QTest::newRow("copied under another name")
         << "renamed" << QStringList{failure("Praxis.mdb", "Falsche Datenbank oder falsche Version.")} << false
         << "Praxis.mdb";
-    QTest::newRow("missing file") << "missing" << QStringList{"YenoData.mdb nicht gefunden."} << false << "";
-    QTest::newRow("random bytes") << "random" << QStringList{failure(data, missingLink)} << false
-                                  << "YenoData.mdb";
-    QTest::newRow("zero length") << "empty" << QStringList{failure(data, missingLink)} << false
+    QTest::newRow("missing file")
+        << "missing" << QStringList{"YenoData.mdb nicht gefunden.\rGesucht: <Daten>/YenoData.mdb"} << false
+        << "";
+    // The cause follows the specified text where it is known.
+    QTest::newRow("random bytes") << "random"
+                                  << QStringList{failure(data,
+                                                         missingLink + "\rDie Datei ist keine Datenbank.")}
+                                  << false << "YenoData.mdb";
+    QTest::newRow("zero length") << "empty"
+                                 << QStringList{failure(data, missingLink + "\rDie Datei ist leer.")} << false
                                  << "YenoData.mdb";
-    QTest::newRow("truncated") << "truncated" << QStringList{failure(data, missingLink)} << false
-                               << "YenoData.mdb";
+    QTest::newRow("truncated") << "truncated"
+                               << QStringList{failure(
+                                      data, missingLink + "\rDie Datei ist unvollständig (abgeschnitten).")}
+                               << false << "YenoData.mdb";
     QTest::newRow("without identity table")
         << "noidentity" << QStringList{failure(data, missingLink)} << false << "YenoData.mdb";
     QTest::newRow("identity table without row")
         << "norow" << QStringList{failure(data, QStringLiteral("Ungültige Datei."))} << false
         << "YenoData.mdb";
-    QTest::newRow("read-only file") << "readonly" << QStringList{failure(data, missingLink)} << false
-                                    << "YenoData.mdb";
-    QTest::newRow("missing workgroup file")
-        << "noworkgroup" << QStringList(3, QStringLiteral("System.mdw nicht gefunden.")) << false << "";
-    QTest::newRow("wrong password") << "password"
-                                    << QStringList{failure("YenoPicture.mdb", missingLink),
-                                                   failure(data, missingLink),
-                                                   failure("YenoLng.mdb", missingLink)}
+    QTest::newRow("read-only file") << "readonly"
+                                    << QStringList{failure(data,
+                                                           missingLink + "\rDie Datei ist schreibgeschützt.")}
                                     << false << "YenoData.mdb";
+    // The workgroup file guards all three: its fault is told once, by its own name.
+    QTest::newRow("missing workgroup file")
+        << "noworkgroup" << QStringList{"System.mdw nicht gefunden.\rGesucht: <Daten>/System.mdw"} << false
+        << "";
+    QTest::newRow("wrong password")
+        << "password"
+        << QStringList{failure("System.mdw", missingLink + "\rDas Kennwort der Arbeitsgruppe ist falsch.")}
+        << false << "YenoData.mdb";
+    QTest::newRow("workgroup file with endless rounds")
+        << "rounds"
+        << QStringList{failure("System.mdw",
+                               missingLink + "\rDie Kontodaten der Arbeitsgruppendatei sind ungültig.")}
+        << false << "YenoData.mdb";
+    QTest::newRow("unknown user")
+        << "user"
+        << QStringList{failure("System.mdw", missingLink + "\rDer Benutzer \"Zuv\" ist in der "
+                                                           "Arbeitsgruppendatei nicht eingetragen.")}
+        << false << "YenoData.mdb";
     QTest::newRow("newer revision of the tables")
         << "newer"
         << QStringList{failure(
@@ -135,9 +158,19 @@ void TstADODatenModule::connectionFailures_data()
                          .arg(Yeno::Schema::Revision + 1)
                          .arg(Yeno::Schema::Revision))}
         << false << "YenoData.mdb";
-    QTest::newRow("setting names a missing file") << "settingmissing" << QStringList() << true << "";
+    // Never the shipped file in place of a configured one that is missing (a server offline).
+    QTest::newRow("setting names a missing file")
+        << "settingmissing"
+        << QStringList{"YenoData.mdb nicht gefunden.\rDer in den Optionen eingestellte Pfad "
+                       "<Daten>/Anderswo/YenoData.mdb ist nicht erreichbar. Bitte prüfen Sie das Laufwerk "
+                       "oder "
+                       "ändern Sie den Pfad in den Optionen."}
+        << false << "";
     QTest::newRow("folder named like the language file") << "lngfolder" << QStringList() << true << "";
-    QTest::newRow("no language") << "nolanguage" << QStringList() << false << "";
+    QTest::newRow("no language") << "nolanguage"
+                                 << QStringList{"Keine Sprachdatenbank (YenoLng.mdb) gefunden.\rGesucht im "
+                                                "Datenordner <Daten>/ und seinen Unterordnern."}
+                                 << false << "";
 }
 
 void TstADODatenModule::connectionFailures()
@@ -187,6 +220,11 @@ void TstADODatenModule::connectionFailures()
         QFile::remove(folder.Daten() + "System.mdw");
     } else if (damage == "password") {
         writeSetting(folder.SettingsFile(), "Voreinstellungen\\Datenbanken", "Kennwort", "falsch");
+    } else if (damage == "rounds") {
+        DataFolderFixture::Sql(folder.Daten() + "System.mdw",
+                               {"UPDATE Benutzer SET Iterationen = 2000000000"});
+    } else if (damage == "user") {
+        DataFolderFixture::Sql(folder.Daten() + "System.mdw", {"UPDATE Benutzer SET Name = 'Admin'"});
     } else if (damage == "settingmissing") {
         writeSetting(folder.SettingsFile(), "Voreinstellungen\\Datenbanken", "YenoData.mdb",
                      folder.Daten() + "Anderswo/YenoData.mdb");
@@ -198,15 +236,22 @@ void TstADODatenModule::connectionFailures()
     const QString untouchedPath = untouched.isEmpty() ? QString() : folder.Daten() + untouched;
     const QByteArray before = untouched.isEmpty() ? QByteArray() : DataFolderFixture::Bytes(untouchedPath);
 
+    for (QString& text : expected)
+        text.replace(QStringLiteral("<Daten>/"), folder.Daten());
+    QElapsedTimer timer;
+    timer.start();
     Module module(folder);
     QCOMPARE(module.Errors, expected);
     QCOMPARE(module->Connected(), connected);
+    // A crafted round count is refused before any hashing.
+    if (damage == "rounds")
+        QVERIFY(timer.elapsed() < 5000);
     if (!untouched.isEmpty()) {
         QCOMPARE(DataFolderFixture::Bytes(untouchedPath), before);
         QVERIFY(!QFile::exists(untouchedPath + "-wal"));
     }
     if (damage == "settingmissing")
-        QCOMPARE(module->ADOCYenoDaten().DatabaseFile(), practice);
+        QVERIFY(!module->ADOCYenoDaten().Connected());
     QFile::setPermissions(practice, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -327,7 +372,8 @@ void TstADODatenModule::setLanguageFallsBackToPrimaryLanguage()
     module->SetLanguage(0x0C);
     QCOMPARE(module->Language(), 0x0807);
     QVERIFY(!module->ADOCYenoLng().Connected());
-    QCOMPARE(module.Errors, QStringList{"YenoLng.mdb nicht gefunden."});
+    QCOMPARE(module.Errors,
+             QStringList{"YenoLng.mdb nicht gefunden.\rGesucht: " + folder.Daten() + "Francais/YenoLng.mdb"});
 }
 
 void TstADODatenModule::firstStartAndStoredLanguage()
@@ -397,7 +443,8 @@ void TstADODatenModule::componentPathsAndLocalization()
          row("fmTest\\tabsSeiten", "Eins\r\nZwei\r\nDrei", ""), row("fmTest\\cbArt", "A\nB", ""),
          row("fmTest\\cbLeer", "", "nur Hinweis"), row("fmTest\\rgWahl", "Auswahl\nja\nnein", ""),
          row("fmTest\\rgNurTitel", "Titel", ""), row("fmTest\\lvListe", "Name\nDatum", ""),
-         row("fmTest\\edName", "nicht übernehmen", "Eingabe"), row("fmTest\\pnlOhneEintrag", "", "")});
+         row("fmTest\\edName", "nicht übernehmen", "Eingabe"), row("fmTest\\pnlOhneEintrag", "", ""),
+         row("fmTest\\laTitel", "<img src=\"/dev/zero\">Titel", "")});
     Module module(folder);
 
     QWidget form;
@@ -436,6 +483,8 @@ void TstADODatenModule::componentPathsAndLocalization()
     list->setColumnCount(3);
     auto* edit = new QLineEdit("Müller", &form);
     edit->setObjectName("edName");
+    auto* label = new QLabel(&form);
+    label->setObjectName("laTitel");
 
     QCOMPARE(TADODatenModule::ComponentPath(&form), QStringLiteral("fmTest"));
     QCOMPARE(TADODatenModule::ComponentPath(ok), QStringLiteral("fmTest\\btnOk"));
@@ -462,6 +511,9 @@ void TstADODatenModule::componentPathsAndLocalization()
     QCOMPARE(list->headerItem()->text(0), QStringLiteral("Name"));
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("Datum"));
     QCOMPARE(edit->text(), QStringLiteral("Müller"));
+    // Markup from a language file is shown as text: it must not read files.
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QStringLiteral("<img src=\"/dev/zero\">Titel"));
     QCOMPARE(edit->toolTip(), QStringLiteral("Eingabe"));
 
     QCOMPARE(module->DataSetHint(ok), QStringLiteral("&Übernehmen"));

@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -86,6 +88,10 @@ private Q_SLOTS:
     void badContent();
     void unusableFile_data();
     void unusableFile();
+
+    void fullDiskKeepsOldFile();
+    void unusableFileKeepsChangesForTheRun_data();
+    void unusableFileKeepsChangesForTheRun();
 
     void objectsSeeEachOthersWrites();
     void typedSettings();
@@ -455,6 +461,11 @@ void TstStdRegistry::readsOtherEncodings_data()
         "\xEF\xBB\xBF[Patient]\r\nName=M\xC3\xBCller \xE2\x82\xAC\r\n");
     QTest::newRow("utf-8") << QByteArray("[Patient]\nName=M\xC3\xBCller \xE2\x82\xAC\n");
     QTest::newRow("windows-1252") << QByteArray("[Patient]\r\nName=M\xFCller \x80\r\n");
+    // Tools that drop the mark; the NULs between the letters tell the byte order.
+    QTest::newRow("utf-16le without mark")
+        << utf16(QStringLiteral("[Patient]\r\nName=Müller €\r\n")).sliced(2);
+    QTest::newRow("utf-16be without mark")
+        << utf16WithMark(QStringLiteral("[Patient]\nName=Müller €\n"), true).sliced(2);
     QTest::newRow("cr only") << QByteArray("[Patient]\rName=M\xC3\xBCller \xE2\x82\xAC");
 }
 
@@ -577,6 +588,108 @@ void TstStdRegistry::unusableFile()
     QVERIFY_THROWS_EXCEPTION(EFileError, reg.DeleteKey(QStringLiteral("Haut")));
 
     if (kind != QLatin1String("folder")) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(readBytes(path), content);
+    }
+}
+
+namespace {
+
+// Files may grow to Bytes while it lives (writes beyond fail as on a full disk).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// A write that cannot reach the disk raises the error and leaves the file as it was; the user
+// hears of the first such failure of the run only.
+void TstStdRegistry::fullDiskKeepsOldFile()
+{
+    const QString content =
+        QStringLiteral("[Voreinstellungen\\Datenbanken]\r\nYenoData.mdb=/srv/praxis/YenoData.mdb\r\n");
+    givenFile(content);
+    const QByteArray before = readBytes(path);
+    QStringList reported;
+    TIniFile::SetWriteFailureHandler([&](const EFileError& e) { reported << e.FileName(); });
+    {
+        const TFileSizeLimit limit(static_cast<rlim_t>(before.size()));
+        TStdRegistry reg(path);
+        QVERIFY(reg.OpenKey(QStringLiteral("Parameter"), true));
+        QVERIFY_THROWS_EXCEPTION(EFileError, reg.WriteInteger(QStringLiteral("SpracheID"), 1031));
+        QVERIFY_THROWS_EXCEPTION(EFileError, reg.WriteInteger(QStringLiteral("Haut"), 3));
+    }
+    TIniFile::SetWriteFailureHandler({});
+    QCOMPARE(readBytes(path), before);
+    QCOMPARE(reported, QStringList{path});
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Yeno.ini")});
+}
+
+void TstStdRegistry::unusableFileKeepsChangesForTheRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("haut"); // what reads before any change
+    QTest::newRow("usable") << "usable" << 3;
+    QTest::newRow("path is a folder") << "folder" << 0;
+    QTest::newRow("read-only file") << "read-only file" << 3;
+    QTest::newRow("read-only folder") << "read-only folder" << 3;
+}
+
+void TstStdRegistry::unusableFileKeepsChangesForTheRun()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, haut);
+    const QByteArray content = utf16(QStringLiteral("[Parameter]\r\nHaut=3\r\n"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Yeno.ini")));
+    } else {
+        QVERIFY(writeBytes(path, content));
+        if (kind == QLatin1String("read-only file")) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+            if (!permissionsApply(path, QIODevice::WriteOnly | QIODevice::Append))
+                QSKIP("file permissions do not restrict this user");
+        } else if (kind == QLatin1String("read-only folder")) {
+            QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+            if (!permissionsApply(dir->filePath(QStringLiteral("probe")), QIODevice::WriteOnly))
+                QSKIP("file permissions do not restrict this user");
+        }
+    }
+    const QString cause = TStdRegistry::PrepareSettingsFile(path);
+    QCOMPARE(cause.isEmpty(), kind == QLatin1String("usable"));
+    QCOMPARE(TIniFile::ChangesKeptInMemory(path), kind != QLatin1String("usable"));
+
+    // Reads go on; a change is seen by every store of this run and never throws.
+    TStdRegistry reg(path);
+    QVERIFY(reg.OpenKey(QStringLiteral("Parameter"), false) == (haut != 0));
+    QCOMPARE(reg.ReadIntegerDef(QStringLiteral("Haut"), 0), haut);
+    QVERIFY(reg.OpenKey(QStringLiteral("Parameter"), true));
+    reg.WriteInteger(QStringLiteral("SpracheID"), 1031);
+    TStdRegistry other(path);
+    QVERIFY(other.OpenKey(QStringLiteral("Parameter"), false));
+    QCOMPARE(other.ReadIntegerDef(QStringLiteral("SpracheID"), 0), 1031);
+    TIniFile::ForgetMemoryFiles();
+
+    if (kind != QLatin1String("folder") && kind != QLatin1String("usable")) {
+        QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(readBytes(path), content);
     }

@@ -83,8 +83,9 @@ public:
         MakeDatabase(Daten() + QStringLiteral("YenoPicture.mdb"), K::Picture);
         MakeDatabase(Daten() + QStringLiteral("Deutsch/YenoLng.mdb"), K::Language, "3.1", {}, 7, "Deutsch",
                      "Team");
+        // Few rounds: every module of a test derives the hash once.
         Yeno::Workgroup::CreateFile(Daten() + QStringLiteral("System.mdw"), QStringLiteral("Zuv"),
-                                    QStringLiteral("MOZK"));
+                                    QStringLiteral("MOZK"), 1000);
     }
 
     static QByteArray Bytes(const QString& path)

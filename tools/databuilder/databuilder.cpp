@@ -1326,7 +1326,7 @@ TBuildResult Build(const QString& contentDir, const QString& dataDir, const QStr
         WriteDatabase(staging.filePath(Schema::FileName(K::Picture)), content.Picture);
         built.append({Schema::FileName(K::Picture), QStringLiteral("picture file")});
         Workgroup::CreateFile(staging.filePath(QStringLiteral("System.mdw")), Workgroup::DefaultUser,
-                              password);
+                              password, Workgroup::ShippedIterations);
         built.append({QStringLiteral("System.mdw"), QStringLiteral("workgroup file")});
         for (const TFileContent& language : content.Languages) {
             const QString relative = language.Name + QLatin1Char('/') + Schema::FileName(K::Language);

@@ -658,6 +658,13 @@ void TstAnwendung::welcomeShowsTheTranslators()
     QCOMPARE(label->text(), QStringLiteral("Übersetzt von A. Muster"));
     QCOMPARE(label->width(), 570);
     QCOMPARE(label->y(), 380 + (105 - label->height()) / 2);
+
+    // Credits from a language file are shown as text, never as markup that loads a file.
+    const QString markup = QStringLiteral("<img src=\"/dev/zero\"><b>Team</b>");
+    reg.WriteString(QStringLiteral("Uebersetzer"), markup);
+    TfmWillkommen crafted(settings);
+    QCOMPARE(crafted.laUebersetzer->textFormat(), Qt::PlainText);
+    QCOMPARE(crafted.laUebersetzer->text(), markup);
 }
 
 QTEST_MAIN(TstAnwendung)
