@@ -7,7 +7,9 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -15,16 +17,10 @@ namespace Yeno::TreeSearch {
 
 namespace {
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
+// Every letter without regard to case, umlauts included: "übelkeit" finds "Übelkeit".
 bool sameCharacter(QChar caption, QChar pattern)
 {
-    const char16_t a = caption.unicode();
-    const char16_t b = pattern.unicode();
-    return a == b || (isAsciiLetter(a) && isAsciiLetter(b) && (a | 0x20) == (b | 0x20));
+    return caption == pattern || caption.toCaseFolded() == pattern.toCaseFolded();
 }
 
 QTreeWidgetItem* parentOf(const QTreeWidget& tree, const QTreeWidgetItem* item)
@@ -292,9 +288,45 @@ const TMenuEntry kMenuEntries[TSrchTrvEdit::MenuItemCount] = {
 TSrchTrvEdit::TSrchTrvEdit(QWidget* parent) : QLineEdit(parent)
 {
     buildPopupMenu();
+    FNotFound = new QLabel(QStringLiteral("nicht gefunden"), this);
+    FNotFound->setObjectName(QStringLiteral("lblNichtGefunden"));
+    FNotFound->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = FNotFound->palette();
+    // A child of the edit draws with the edit's foreground role, the text colour.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        palette.setColor(role, QColor(0xB0, 0x00, 0x00));
+    FNotFound->setPalette(palette);
+    FNotFound->hide();
     // Connected before any form can connect, so the form's handlers of textChanged
     // run after the search.
     connect(this, &QLineEdit::textChanged, this, &TSrchTrvEdit::textChangedHandler);
+}
+
+bool TSrchTrvEdit::NotFoundShown() const
+{
+    return !FNotFound->isHidden();
+}
+
+void TSrchTrvEdit::showNotFound(bool show)
+{
+    if (show == NotFoundShown())
+        return;
+    FNotFound->setVisible(show);
+    placeNotFound();
+    // The typed text stays clear of the note.
+    setTextMargins(0, 0, show ? FNotFound->width() + 4 : 0, 0);
+}
+
+void TSrchTrvEdit::placeNotFound()
+{
+    FNotFound->adjustSize();
+    FNotFound->move(width() - FNotFound->width() - 4, (height() - FNotFound->height()) / 2);
+}
+
+void TSrchTrvEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    placeNotFound();
 }
 
 TSrchTrvEdit::~TSrchTrvEdit() = default;
@@ -397,7 +429,7 @@ void TSrchTrvEdit::Search()
     if (!FSearchTreeView)
         return;
     const QTreeWidget& tree = *FSearchTreeView;
-    searchFrom(Direction() == TSearchDirection::sdForward ? FirstNode(tree) : LastNode(tree));
+    searchFrom(Direction() == TSearchDirection::sdForward ? FirstNode(tree) : LastNode(tree), true);
 }
 
 void TSrchTrvEdit::SearchNext()
@@ -407,12 +439,12 @@ void TSrchTrvEdit::SearchNext()
     const QTreeWidget& tree = *FSearchTreeView;
     const TSearchDirection direction = Direction();
     if (QTreeWidgetItem* selected = SelectedNode(tree))
-        searchFrom(NeighbourNode(tree, selected, direction));
+        searchFrom(NeighbourNode(tree, selected, direction), false);
     else
-        searchFrom(direction == TSearchDirection::sdForward ? FirstNode(tree) : LastNode(tree));
+        searchFrom(direction == TSearchDirection::sdForward ? FirstNode(tree) : LastNode(tree), true);
 }
 
-void TSrchTrvEdit::searchFrom(QTreeWidgetItem* start)
+void TSrchTrvEdit::searchFrom(QTreeWidgetItem* start, bool wholeTree)
 {
     const QPointer<QTreeWidget> tree = FSearchTreeView;
     const QPointer<TSrchTrvEdit> self(this);
@@ -423,9 +455,11 @@ void TSrchTrvEdit::searchFrom(QTreeWidgetItem* start)
 
     QTreeWidgetItem* found = FindNode(*tree, start, direction, pattern, level);
     while (!found) {
-        // An empty tree has no other end to go on from.
-        if (tree->topLevelItemCount() == 0)
+        // A walk over the whole tree found nothing: going round again would find nothing either.
+        if (wholeTree || tree->topLevelItemCount() == 0) {
+            showNotFound(true);
             return;
+        }
         const QString question = forward ? QStringLiteral("Ende erreicht. Vom Anfang an weitersuchen?")
                                          : QStringLiteral("Anfang erreicht. Vom Ende an weitersuchen?");
         const bool goOn = MessageDialog(question, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
@@ -433,12 +467,17 @@ void TSrchTrvEdit::searchFrom(QTreeWidgetItem* start)
         if (!goOn || !self || !tree || tree != FSearchTreeView)
             return;
         found = FindNode(*tree, forward ? FirstNode(*tree) : LastNode(*tree), direction, pattern, level);
+        wholeTree = true;
     }
+    showNotFound(false);
     SelectFoundNode(*tree, found);
 }
 
 void TSrchTrvEdit::textChangedHandler()
 {
+    // A note about the text before goes with it.
+    if (FIncrementalSearch)
+        showNotFound(false);
     if (!FIncrementalSearch || !FAutoSearch || !FSearchTreeView)
         return;
     FIncrementalSearch = false;
@@ -464,6 +503,7 @@ void TSrchTrvEdit::incrementalSearch()
         bool restart = false;
         while (QTreeWidgetItem* item = walk.Current()) {
             if (NodeMatches(item, pattern, level)) {
+                showNotFound(false);
                 SelectFoundNode(*tree, item);
                 return;
             }
@@ -481,8 +521,10 @@ void TSrchTrvEdit::incrementalSearch()
                 FTreeChange = TTreeChange::tcNone;
             }
         }
-        if (!restart)
+        if (!restart) {
+            showNotFound(true);
             return;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -144,16 +145,23 @@ public:
     void Search();
     // "Weitersuchen": on from the selected node, or from the first (last) node.
     void SearchNext();
+    // Whether the field says "nicht gefunden": the last search found nothing, and the text is
+    // as it was then.
+    bool NotFoundShown() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     virtual void searchTreeViewChanging(QTreeWidget* oldTree, QTreeWidget* newTree);
 
 private:
     enum class TTreeChange { tcNone, tcMoved, tcRemoved };
 
     void buildPopupMenu();
-    void searchFrom(QTreeWidgetItem* start);
+    // WholeTree: the walk starts at the first (last) node, so a miss means the tree holds no match.
+    void searchFrom(QTreeWidgetItem* start, bool wholeTree);
+    void showNotFound(bool show);
+    void placeNotFound();
     void textChangedHandler();
     void incrementalSearch();
     void watchTree(QTreeWidget* tree);
@@ -165,6 +173,7 @@ private:
     TTreeChange FTreeChange = TTreeChange::tcNone;
     QMenu* FPopupMenu = nullptr;
     QList<QAction*> FMenuItems;
+    QLabel* FNotFound = nullptr;
 };
 
 // The search field under the program's own trees: searches while typing, and keeps

@@ -357,6 +357,25 @@ void TfmTCMDiagnostik::addSymptom(const QTreeWidgetItem* node)
     FSymptome->scrollToItem(copy);
 }
 
+void TfmTCMDiagnostik::captionFromSymptoms()
+{
+    QList<const QTreeWidgetItem*> items;
+    FSymptomIdx->Iterate(
+        [this, &items](void*, TVarAVLNode* entry) {
+            const auto* node = static_cast<const QTreeWidgetItem*>(entry->Data());
+            if (FSymptome->IsItemNode(node))
+                items.append(node);
+        },
+        nullptr);
+    if (items.isEmpty())
+        FContext.clear();
+    else if (items.size() == 1)
+        FContext = FSymptome->NodeText(items.first());
+    else
+        FContext = QStringLiteral("%1 Symptome").arg(items.size());
+    UpdateCaption();
+}
+
 void TfmTCMDiagnostik::refreshCircles()
 {
     FKreise->SetFunktionskreise(FDiagnostik->Funktionskreise());
@@ -386,6 +405,7 @@ bool TfmTCMDiagnostik::DropSymptom(const QObject* source)
     }
     const bool ranked = Yeno::RunUserAction([this, node] { addDiagnoses(node); });
     addSymptom(node);
+    captionFromSymptoms();
     return ranked;
 }
 
@@ -458,6 +478,7 @@ void TfmTCMDiagnostik::EditSymptoms()
     FSymptome->expandAll();
     if (FSymptome->topLevelItemCount() > 0)
         FSymptome->scrollToItem(FSymptome->topLevelItem(0));
+    captionFromSymptoms();
     RebuildRanking();
 }
 

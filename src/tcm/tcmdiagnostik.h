@@ -95,6 +95,8 @@ protected:
 private:
     void buildControls();
     void addSymptom(const QTreeWidgetItem* node);
+    // The caption names the evaluated symptom, or how many there are once they are several.
+    void captionFromSymptoms();
     void addDiagnoses(const QTreeWidgetItem* node);
     // Adds to the ranking inside one bulk update, then orders it and lights the circles,
     // also when adding fails part way.

@@ -314,6 +314,9 @@ int TTCMRanking::Compare(const TTCMRankingRecord& a, const TTCMRankingRecord& b)
     // Equal counts give equal "Nx " prefixes: the diagnosis captions decide.
     if (!result)
         result = Yeno::CompareCaptions(a.Text, b.Text);
+    // Captions that differ in case only: the same order whichever symptom came first.
+    if (!result)
+        result = a.ID < b.ID ? -1 : (a.ID > b.ID ? 1 : 0);
     return result;
 }
 

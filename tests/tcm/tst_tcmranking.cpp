@@ -19,6 +19,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -184,6 +185,25 @@ void fivePatterns(RankingData& d)
     d.Symptom(105, 1, 1, list({8002}), QStringLiteral("Frösteln"));
 }
 
+// Diagnoses whose captions run against their counts: "Ahorn" (8101) named once with
+// significance 0, "Birke" (8102) once with 1, "Zeder" (8103) twice with 0; "wind" (8104)
+// and "Wind" (8105) named once each with 0 by different symptoms differ in case only.
+void captionsAgainstCounts(RankingData& d)
+{
+    d.Diagnosis(80, 0, QStringLiteral("Weitere"), false);
+    d.Diagnosis(8101, 80, QStringLiteral("Ahorn"));
+    d.Diagnosis(8102, 80, QStringLiteral("Birke"));
+    d.Diagnosis(8103, 80, QStringLiteral("Zeder"));
+    d.Diagnosis(8104, 80, QStringLiteral("wind"));
+    d.Diagnosis(8105, 80, QStringLiteral("Wind"));
+    d.Symptom(1, 0, 0, {}, QStringLiteral("Allgemeines"), false);
+    d.Symptom(101, 1, 0, list({8101, 8103}), QStringLiteral("Müdigkeit"));
+    d.Symptom(102, 1, 0, list({8103}), QStringLiteral("Frieren"));
+    d.Symptom(103, 1, 1, list({8102}), QStringLiteral("Schwitzen"));
+    d.Symptom(104, 1, 0, list({8105}), QStringLiteral("Schwindel"));
+    d.Symptom(105, 1, 0, list({8104}), QStringLiteral("Zittern"));
+}
+
 // The shipped catalogs, loaded, with the five symptoms that name the most diagnoses of
 // the Leber heading (39).
 struct ShippedCatalogs : DiagnosisCatalogs {
@@ -238,10 +258,16 @@ class TstTCMRanking : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void countsNamingsWithTheHighestSignificance();
+    void highestSignificanceWinsInEitherOrder_data();
+    void highestSignificanceWinsInEitherOrder();
     void sortOrders_data();
     void sortOrders();
+    void secondKeysComeBeforeCaptions_data();
+    void secondKeysComeBeforeCaptions();
     void relationsCountAndMark();
     void functionCircles();
+    void everyFunctionCircleHasItsBit_data();
+    void everyFunctionCircleHasItsBit();
     void badInput_data();
     void badInput();
     void databaseErrorKeepsTheList();
@@ -328,6 +354,27 @@ void TstTCMRanking::countsNamingsWithTheHighestSignificance()
     QCOMPARE(d.Ranking.Count(), 1);
 }
 
+void TstTCMRanking::highestSignificanceWinsInEitherOrder_data()
+{
+    QTest::addColumn<QList<int>>("symptoms");
+    // 102 (significance 0) and 105 (significance 1) both name 8002.
+    QTest::newRow("low first") << QList<int>{102, 105};
+    QTest::newRow("high first") << QList<int>{105, 102};
+}
+
+void TstTCMRanking::highestSignificanceWinsInEitherOrder()
+{
+    QFETCH(QList<int>, symptoms);
+    RankingData d;
+    fivePatterns(d);
+    d.Load();
+    d.Rank(symptoms);
+    const TTCMRankingRecord* r = d.Ranking.Find(8002);
+    QVERIFY(r);
+    QCOMPARE(r->Haeufigkeit, 2);
+    QCOMPARE(r->Bedeutung, 1);
+}
+
 void TstTCMRanking::sortOrders_data()
 {
     QTest::addColumn<TSortOrder>("order");
@@ -354,6 +401,38 @@ void TstTCMRanking::sortOrders()
     QCOMPARE(d.Order(), expected);
     d.Ranking.Clear();
     d.Rank({101, 102, 103, 104});
+    QCOMPARE(d.Order(), expected);
+}
+
+void TstTCMRanking::secondKeysComeBeforeCaptions_data()
+{
+    QTest::addColumn<TSortOrder>("order");
+    QTest::addColumn<QList<int>>("expected");
+    // Zeder 2/0, Birke 1/1, Ahorn, wind and Wind 1/0 (Haeufigkeit/Bedeutung), no relations.
+    QTest::newRow("Haeufigkeit, then Bedeutung")
+        << TSortOrder::soHaeufigkeit << QList<int>{8103, 8102, 8101, 8104, 8105};
+    QTest::newRow("Bedeutung, then Haeufigkeit")
+        << TSortOrder::soBedeutung << QList<int>{8102, 8103, 8101, 8104, 8105};
+    QTest::newRow("Wurzel, then Haeufigkeit")
+        << TSortOrder::soWurzel << QList<int>{8103, 8101, 8102, 8104, 8105};
+    QTest::newRow("Zweig, then Haeufigkeit")
+        << TSortOrder::soZweig << QList<int>{8103, 8101, 8102, 8104, 8105};
+}
+
+// The second key decides before the caption does, and a caption tie in case only gives the
+// same order whichever symptom is added first.
+void TstTCMRanking::secondKeysComeBeforeCaptions()
+{
+    QFETCH(TSortOrder, order);
+    QFETCH(QList<int>, expected);
+    RankingData d;
+    captionsAgainstCounts(d);
+    d.Load();
+    d.Ranking.SetSortOrder(order);
+    d.Rank({101, 102, 103, 104, 105});
+    QCOMPARE(d.Order(), expected);
+    d.Ranking.Clear();
+    d.Rank({105, 104, 103, 102, 101});
     QCOMPARE(d.Order(), expected);
 }
 
@@ -405,6 +484,40 @@ void TstTCMRanking::functionCircles()
     QCOMPARE(QString::fromUtf16(table[int(F::fkGallenblase)].Hint), QStringLiteral("|Gallenblase"));
     QVERIFY(FunktionskreisOfHeading(23) == F::fkDuenndarm);
     QVERIFY(!FunktionskreisOfHeading(80));
+}
+
+void TstTCMRanking::everyFunctionCircleHasItsBit_data()
+{
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<QString>("abbreviation");
+    const QList<std::tuple<int, const char*, const char*>> circles = {
+        {30, "Herz", "He"},  {63, "Milz", "Mi"},        {47, "Lunge", "Lu"}, {70, "Niere", "Ni"},
+        {39, "Leber", "Le"}, {23, "Dünndarm", "Dü"},    {55, "Magen", "Ma"}, {18, "Dickdarm", "Di"},
+        {14, "Blase", "Bl"}, {27, "Gallenblase", "Gbl"}};
+    for (int bit = 0; bit < int(circles.size()); ++bit) {
+        const auto& [heading, name, abbreviation] = circles[bit];
+        QTest::newRow(name) << heading << bit << QString::fromUtf8(abbreviation);
+    }
+}
+
+void TstTCMRanking::everyFunctionCircleHasItsBit()
+{
+    QFETCH(int, heading);
+    QFETCH(int, bit);
+    QFETCH(QString, abbreviation);
+    RankingData d;
+    d.Diagnosis(heading, 0, QStringLiteral("Kreis"), false);
+    d.Diagnosis(heading * 100 + 1, heading, QStringLiteral("Muster"));
+    d.Symptom(1, 0, 0, {}, QStringLiteral("Allgemeines"), false);
+    d.Symptom(101, 1, 0, list({heading * 100 + 1}), QStringLiteral("Zeichen"));
+    d.Load();
+    d.Rank({101});
+    QCOMPARE(d.Ranking.Funktionskreise().Bits(), quint16(1u << bit));
+    const auto member = FunktionskreisOfHeading(heading);
+    QVERIFY(member);
+    QCOMPARE(int(*member), bit);
+    QCOMPARE(QString::fromUtf16(FunktionskreisTable()[bit].Abbreviation), abbreviation);
 }
 
 void TstTCMRanking::badInput_data()

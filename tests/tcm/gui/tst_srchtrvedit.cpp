@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -147,9 +148,11 @@ void TstSrchTrvEdit::matcher_data()
     QTest::newRow("a?c not ac") << "ac" << "a?c" << false;
     QTest::newRow("whole needs the whole caption") << "abcd" << "a?c" << false;
     QTest::newRow("? needs a character") << "" << "?" << false;
-    QTest::newRow("lower umlaut, upper caption") << "Übelkeit" << "*ü*" << false;
-    QTest::newRow("upper umlaut, lower caption") << "übermäßig" << "Ü*" << false;
+    QTest::newRow("lower umlaut, upper caption") << "Übelkeit" << "*ü*" << true;
+    QTest::newRow("upper umlaut, lower caption") << "übermäßig" << "Ü*" << true;
     QTest::newRow("umlaut exact") << "Übelkeit" << "*Ü*" << true;
+    QTest::newRow("other letters ignore case") << "ÉCOLE ÅS" << "éc?le*å*" << true;
+    QTest::newRow("umlaut is no plain vowel") << "Übelkeit" << "u*" << false;
     QTest::newRow("sharp s is no ss") << "Grübeln ss" << "*ß*" << false;
     QTest::newRow("star takes nothing") << "Lu" << "Lu*" << true;
     QTest::newRow("star alone") << "" << "*" << true;
@@ -230,12 +233,13 @@ void TstSrchTrvEdit::incrementalSearch_data()
     QTest::newRow("lu at the start") << begin << false << false << "" << "lu" << "Lunge";
     QTest::newRow("lu as the whole caption") << whole << false << false << "Leber" << "lu" << "Leber";
     QTest::newRow("whole caption with ?") << whole << false << false << "" << "lu ? lieque" << "Lu 7 Lieque";
-    QTest::newRow("lower umlaut misses upper, pasted") << part << false << false << "" << "übelk" << "";
-    QTest::newRow("lower umlaut") << part << false << false << "" << "ü" << "übermäßiges Grübeln";
+    QTest::newRow("lower umlaut finds upper, pasted") << part << false << false << "" << "übelkeit" << "Übelkeit";
+    QTest::newRow("lower umlaut") << part << false << false << "" << "ü" << "Übelkeit";
     QTest::newRow("upper umlaut") << begin << false << false << "" << "Ü" << "Übelkeit";
+    QTest::newRow("upper umlaut finds lower") << begin << false << false << "" << "ÜBERM" << "übermäßiges Grübeln";
     QTest::newRow("current level, top-level selected") << begin << true << false << "Herz" << "l" << "Leber";
     QTest::newRow("current level, none selected") << begin << true << false << "" << "lu" << "Lu 1 Zhongfu";
-    QTest::newRow("current level, deep node selected") << part << true << false << "Übelkeit" << "ü"
+    QTest::newRow("current level, deep node selected") << part << true << false << "Übelkeit" << "grü"
                                                        << "übermäßiges Grübeln";
     QTest::newRow("backward") << part << false << true << "" << "qi" << "Milz-Qi-Mangel";
     QTest::newRow("backward from the last node") << part << false << true << "" << "grüb" << "übermäßiges Grübeln";
@@ -262,13 +266,23 @@ void TstSrchTrvEdit::incrementalSearch()
     Answers answers{QString()}; // typing never asks
 
     // Typed letter by letter a text that is found in part would find those parts.
-    if (QTest::currentDataTag() == QLatin1String("lower umlaut misses upper, pasted"))
+    if (QTest::currentDataTag() == QLatin1String("lower umlaut finds upper, pasted"))
         w.Field->insert(typed);
     else
         type(w.Field, typed);
     QCOMPARE(w.Field->text(), typed);
     QCOMPARE(w.selected(), found);
     QVERIFY(answers.Questions.isEmpty());
+    // Nothing matched: the field says so, until a text is found again.
+    const bool missed = found == selectedBefore;
+    QCOMPARE(w.Field->NotFoundShown(), missed);
+    if (missed) {
+        const auto* note = w.Field->template findChild<QLabel*>(QStringLiteral("lblNichtGefunden"));
+        QVERIFY(note && !note->isHidden());
+        QCOMPARE(note->text(), QStringLiteral("nicht gefunden"));
+        w.Field->setText(QStringLiteral("*"));
+        QVERIFY(!w.Field->NotFoundShown());
+    }
     if (found != selectedBefore) {
         // The found node shows: parents open, itself opened by one level.
         const QTreeWidgetItem* item = SelectedNode(*w.Tree);
@@ -329,8 +343,13 @@ void TstSrchTrvEdit::searchAndSearchNext_data()
         << true << false << part << "Milz-Qi-Mangel" << "qi" << "n" << "Milz-Qi-Mangel" << QStringList{kEnde};
     QTest::newRow("Weitersuchen backward from the first match, Yes")
         << true << true << part << "Herz-Qi-Mangel" << "qi" << "y" << "Milz-Qi-Mangel" << QStringList{kAnfang};
-    QTest::newRow("no match anywhere asks again until No")
-        << false << false << part << "Leber" << "xyz" << "yyn" << "Leber" << QStringList{kEnde, kEnde, kEnde};
+    // A walk over the whole tree that finds nothing says so instead of asking to go round again.
+    QTest::newRow("Suchen without any match")
+        << false << false << part << "Leber" << "xyz" << "" << "Leber" << none;
+    QTest::newRow("Weitersuchen without any match asks once")
+        << true << false << part << "Leber" << "xyz" << "y" << "Leber" << QStringList{kEnde};
+    QTest::newRow("Weitersuchen without any match, No")
+        << true << false << part << "Leber" << "xyz" << "n" << "Leber" << QStringList{kEnde};
     // clang-format on
 }
 
@@ -355,6 +374,9 @@ void TstSrchTrvEdit::searchAndSearchNext()
     w.check(next ? TSrchTrvEdit::miWeitersuchen : TSrchTrvEdit::miSuchen);
     QCOMPARE(w.selected(), found);
     QCOMPARE(box.Questions, questions);
+    // Only a walk over the whole tree knows that nothing matches.
+    const bool wholeTreeMissed = text == QLatin1String("xyz") && !answers.endsWith(QLatin1Char('n'));
+    QCOMPARE(w.Field->NotFoundShown(), wholeTreeMissed);
 }
 
 void TstSrchTrvEdit::treeChangesDuringIncrementalSearch_data()

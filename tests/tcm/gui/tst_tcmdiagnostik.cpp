@@ -338,6 +338,8 @@ void TstTCMDiagnostik::dropCountsEachSymptomOnce()
     QCOMPARE(counts(*window->lvTCMDiagnostik()), expected);
     QCOMPARE(expected.value(FDiagnose), 2);
     QCOMPARE(itemIDs(*window->trvSymptome()), (QSet<int>{s1, s2}));
+    // The caption follows the evaluation: no longer the first symptom alone.
+    QCOMPARE(window->windowTitle(), QStringLiteral("TCM-Diagnostik: 2 Symptome"));
 
     // The same symptom again: it is in the evaluation already and counts once.
     QVERIFY(window->AcceptsDragFrom(&source.Select(s1)));
@@ -424,13 +426,16 @@ void TstTCMDiagnostik::significanceChangeRebuildsTheRanking()
 void TstTCMDiagnostik::catalogDialog_data()
 {
     QTest::addColumn<bool>("ok");
-    QTest::newRow("Ok takes the selection") << true;
-    QTest::newRow("Abbrechen keeps the tree") << false;
+    QTest::addColumn<bool>("replace"); // the first symptom leaves the selection
+    QTest::newRow("Ok takes the selection") << true << false;
+    QTest::newRow("Ok with another symptom instead") << true << true;
+    QTest::newRow("Abbrechen keeps the tree") << false << false;
 }
 
 void TstTCMDiagnostik::catalogDialog()
 {
     QFETCH(bool, ok);
+    QFETCH(bool, replace);
     const int s1 = FSymptome[0];
     const int s3 = FSymptome[2];
     SourceTree source({s1});
@@ -442,6 +447,9 @@ void TstTCMDiagnostik::catalogDialog()
         auto& dialog = static_cast<TfmKatalog&>(form);
         prefilled = dialog.GetSelection(TCatalogState::csSymptome)->GetTreeNode(s1) != nullptr;
         dialog.MoveEntry(master(TCatalogState::csSymptome, s3), TSelectionEvts::nInclude);
+        if (replace)
+            dialog.MoveEntry(dialog.GetSelection(TCatalogState::csSymptome)->GetTreeNode(s1),
+                             TSelectionEvts::nExclude);
         dialog.SetModalResult(ok ? mrOk : mrCancel);
     };
     window->tbtnSymptomKatalog()->click();
@@ -450,8 +458,14 @@ void TstTCMDiagnostik::catalogDialog()
     QCOMPARE(FKatalog->GetSelection(TCatalogState::csSymptome)->Count(), 0);
     QCOMPARE(FKatalog->SelectionTree(TCatalogState::csSymptome)->topLevelItemCount(), 0);
 
-    const QSet<int> symptoms = ok ? QSet<int>{s1, s3} : QSet<int>{s1};
+    const QSet<int> symptoms = !ok ? QSet<int>{s1} : replace ? QSet<int>{s3} : QSet<int>{s1, s3};
     QCOMPARE(itemIDs(*window->trvSymptome()), symptoms);
+    // The caption follows the evaluation: the one symptom, or how many there are.
+    const int only = replace ? s3 : s1;
+    QCOMPARE(window->windowTitle(), symptoms.size() > 1 ? QStringLiteral("TCM-Diagnostik: 2 Symptome")
+                                                        : QStringLiteral("TCM-Diagnostik: ") +
+                                                              window->trvSymptome()->NodeText(
+                                                                  window->SymptomIndex()->GetTreeNode(only)));
     QMap<int, int> expected;
     for (int s : symptoms)
         for (int id : diagnosesOf(s))
