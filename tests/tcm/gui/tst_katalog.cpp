@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/treeindex.h"
 #include "shell/bildermodule.h"
+#include "shell/controlbars.h"
 #include "shell/formmessages.h"
 #include "tcm/avltreeview.h"
 #include "tcm/katalog.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -258,6 +260,44 @@ private Q_SLOTS:
         QCOMPARE(stored.value(0).toInt(), changed);
         FCallerIdx->Clear();
         FCaller->clear();
+    }
+
+    // Opened from a window that stays on top (the diagnostics window), the dialog belongs to
+    // it and shows above it; it names its catalog, keeps the size and place the user gave
+    // it, and a tool bar dragged off comes home when the dialog ends with OK.
+    void dialogOpensAboveItsOpenerAndKeepsItsPlace()
+    {
+        QWidget opener;
+        opener.setWindowFlag(Qt::WindowStaysOnTopHint);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        TDockControlBar* bar = FKatalog->findChildren<TDockControlBar*>().value(0);
+        QVERIFY(bar);
+        QSize size;
+        QPoint place;
+        TYenoForm::ModalInterceptor = [&](TYenoForm& dialog) {
+            QVERIFY(dialog.windowHandle());
+            QCOMPARE(dialog.windowHandle()->transientParent(), opener.windowHandle());
+            QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Katalog: Symptom-Katalog"));
+            dialog.resize(dialog.size() + QSize(60, 40));
+            dialog.move(dialog.pos() + QPoint(-30, 20));
+            size = dialog.size();
+            place = dialog.pos();
+            bar->Float(dialog.mapToGlobal(QPoint(20, 20)));
+            QVERIFY(bar->Floating());
+            QTest::mouseClick(FKatalog->OkButton(), Qt::LeftButton);
+        };
+        QCOMPARE(FKatalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get(), &opener), int(mrOk));
+        QVERIFY(!bar->Floating());
+        FKatalog->ClearSelection(TCatalogState::csSymptome);
+
+        TYenoForm::ModalInterceptor = [&](TYenoForm& dialog) {
+            QCOMPARE(dialog.size(), size);
+            QCOMPARE(dialog.pos(), place);
+            QTest::mouseClick(FKatalog->CancelButton(), Qt::LeftButton);
+        };
+        FKatalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get(), &opener);
     }
 
     // The dialog on the shipped catalogs, one picture per catalog with a selection.
