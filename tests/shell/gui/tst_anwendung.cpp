@@ -6,6 +6,7 @@
 #include "foundation/yenodbindex.h"
 #include "platform/application.h"
 #include "platform/dataerror.h"
+#include "platform/dbcontrols.h"
 #include "shell/actionmanager.h"
 #include "shell/anwendung.h"
 #include "shell/anwendungrules.h"
@@ -16,6 +17,7 @@
 #include "shell/hostpagecontrol.h"
 #include "shell/info.h"
 #include "shell/willkommen.h"
+#include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,6 +167,7 @@ private Q_SLOTS:
     void hostPlacementSurvivesTheProgramEnd();
     void closingTheFrameClosesEveryWindow();
     void failedWindowLeavesNothingBehind();
+    void todayKeyOnARefusingRecordShowsWhy();
     void placementGoesToTheSettingsFileInUse();
     void reconnectClosesEverythingAndKeepsTheLanguage();
 
@@ -900,6 +903,34 @@ void TstAnwendung::failedWindowLeavesNothingBehind()
     QVERIFY(!window->OpenWindow(wcTerminplanung));
     QVERIFY(window->Toolbar()->isEnabled());
     QVERIFY(calendar->isEnabled());
+}
+
+void TstAnwendung::todayKeyOnARefusingRecordShowsWhy()
+{
+    auto window = makeWindow(true);
+    TestDatabase db;
+    TDataSet personen;
+    db.Setup(personen);
+    TDataSource source;
+    source.SetDataSet(&personen);
+    QWidget form;
+    auto* geburt = new TDBEdit(&form);
+    geburt->SetDataSource(&source);
+    geburt->SetDataField(QStringLiteral("Geburt"));
+    personen.Open();
+    personen.BeforeEdit = [](TDataSet&) {
+        throw EDataSetError(QStringLiteral("Der Datensatz wurde inzwischen geändert."));
+    };
+    QStringList shown;
+    Yeno::SetErrorBox([&shown](const QString& message) { shown << message; });
+    form.show();
+    form.activateWindow();
+    geburt->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&form) || geburt->hasFocus());
+    QTest::keyClick(geburt, Qt::Key_F5);
+    Yeno::SetErrorBox({});
+    QCOMPARE(shown, QStringList{QStringLiteral("Der Datensatz wurde inzwischen geändert.")});
+    QCOMPARE(personen.State(), TDataSetState::dsBrowse);
 }
 
 void TstAnwendung::placementGoesToTheSettingsFileInUse()
