@@ -374,12 +374,13 @@ void TfmKatalog::dockToolBars()
 
 void TfmKatalog::ReloadCaptions(const std::function<void(int)>& beginPhase, const std::function<void()>& step)
 {
-    if (!FDaten)
-        return;
     for (TStateData& d : FStates) {
         TTreeIndex* master = d.Catalog->TreeIndex(); // waits for a load still running
         d.Details->Close();
-        d.Details->SetDatabase(FDaten->ADOCYenoLng().Database());
+        if (FDaten)
+            d.Details->SetDatabase(FDaten->ADOCYenoLng().Database());
+        if (!d.Details->Database().isValid())
+            continue;
         d.Details->Open();
         if (beginPhase)
             beginPhase(d.Details->RecordCount());

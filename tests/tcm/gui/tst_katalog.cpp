@@ -14,9 +14,13 @@
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 namespace {
@@ -260,6 +264,43 @@ private Q_SLOTS:
         QCOMPARE(stored.value(0).toInt(), changed);
         FCallerIdx->Clear();
         FCaller->clear();
+    }
+
+    // After a language switch the master trees carry the texts of the new language file.
+    void languageSwitchRenamesTheCatalog()
+    {
+        QSqlQuery rename(FDb->Language());
+        QVERIFY(rename.exec(QStringLiteral(
+            "UPDATE Symptomgliederungsangaben SET Text = 'Nausea' WHERE SymptomgliederungsID = 21")));
+        QList<int> phases;
+        int steps = 0;
+        FKatalog->ReloadCaptions([&phases](int count) { phases << count; }, [&steps] { ++steps; });
+        QCOMPARE(masterNode(21)->text(0), QStringLiteral("Nausea"));
+        QCOMPARE(masterNode(22)->text(0), QStringLiteral("Völlegefühl"));
+        // Only the symptoms have a language file in this fixture.
+        QCOMPARE(phases, QList<int>{6});
+        QCOMPARE(steps, 6);
+    }
+
+    // A name cut at the tree's edge can be read in full in its tool tip.
+    void cutNamesShowInFull()
+    {
+        const QString full = QStringLiteral(
+            "Übelkeit mit Erbrechen nach dem Essen, besonders nach fetten, kalten und rohen Speisen");
+        TYenoForm::ModalInterceptor = [&](TYenoForm&) {
+            TAVLTreeView* overview = FKatalog->OverviewTree(TCatalogState::csSymptome);
+            QTreeWidgetItem* node = masterNode(21);
+            node->setText(0, full);
+            overview->expandAll();
+            overview->scrollToItem(node);
+            const QPoint at = overview->visualItemRect(node).center();
+            QHelpEvent help(QEvent::ToolTip, at, overview->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(overview->viewport(), &help);
+            QCOMPARE(QToolTip::text(), full);
+            QToolTip::hideText();
+            QTest::mouseClick(FKatalog->CancelButton(), Qt::LeftButton);
+        };
+        FKatalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get());
     }
 
     // Opened from a window that stays on top (the diagnostics window), the dialog belongs to
