@@ -154,6 +154,7 @@ private Q_SLOTS:
     void garbagePlacementStaysOnScreen();
     void freeWindowsOpenOnTheMainWindowStaggered();
     void closedHostFreesItsDataItself();
+    void modalFormOfAWindowOnTopStaysAboveIt();
     void screenshots();
 };
 
@@ -481,6 +482,21 @@ void TstFormFramework::closedHostFreesItsDataItself()
     // Freed by the host's own FreeData while it still exists.
     QCOMPARE(host->Freed, 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TstFormFramework::modalFormOfAWindowOnTopStaysAboveIt()
+{
+    TRecordingForm owner(QStringLiteral("fmOben"));
+    owner.setWindowFlag(Qt::WindowStaysOnTopHint);
+    owner.show();
+    bool onTop = false;
+    TYenoForm::ModalInterceptor = [&onTop](TYenoForm& dialog) {
+        onTop = dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    owner.CreateModalForm([](TYenoForm* o) { return new TRecordingForm(QStringLiteral("fmDialog"), o); }, 0,
+                          0);
+    TYenoForm::ModalInterceptor = nullptr;
+    QVERIFY(onTop);
 }
 
 void TstFormFramework::garbagePlacementStaysOnScreen()
