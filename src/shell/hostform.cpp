@@ -97,8 +97,9 @@ void THostForm::SavePlacement()
     const Qt::WindowStates state = frame->windowState();
     if (!(state & Qt::WindowMaximized)) {
         // Minimized, the frame is an icon bar: the window comes back where it was before.
-        const QRect normal =
-            (state & Qt::WindowMinimized) && FNormalGeometry.isValid() ? FNormalGeometry : frame->geometry();
+        // A window of its own knows its normal geometry; a frame in the area is watched for it.
+        const QRect last = frame->isWindow() ? frame->normalGeometry() : FNormalGeometry;
+        const QRect normal = (state & Qt::WindowMinimized) && last.isValid() ? last : frame->geometry();
         Yeno::Settings::WriteGeometry(settings, normal);
     }
     // Also a maximized window, so that it reopens maximized.
