@@ -10,6 +10,7 @@
 #include "platform/yenoapplication.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
+#include "shell/controlbars.h"
 #include "shell/formregistry.h"
 #include "shell/hostform.h"
 #include "shell/info.h"
@@ -30,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -178,6 +180,22 @@ private:
             pause(800);
             shoot(QStringLiteral("katalog-ueber-diagnostik.png"));
             if (TfmKatalog* katalog = TfmKatalog::Instance()) {
+                // A tool bar dragged off floats in a small window of its own.
+                if (TDockControlBar* bar = katalog->findChildren<TDockControlBar*>().value(0)) {
+                    const QPoint from(4, 4);
+                    const QPoint to(120, -160);
+                    QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+                                      Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(bar, &press);
+                    QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton,
+                                     Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(bar, &move);
+                    QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
+                                        Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(bar, &release);
+                    pause(600);
+                    shoot(QStringLiteral("katalog-werkzeugleiste.png"));
+                }
                 katalog->SrchOverview()->setText(QStringLiteral("zzzz"));
                 katalog->SrchOverview()->Search();
                 katalog->CancelButton()->click();

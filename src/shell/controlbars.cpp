@@ -70,6 +70,8 @@ void TDockControlBar::Float(const QPoint& globalPos)
     setParent(FDockHost ? FDockHost->window() : nullptr, Qt::Tool);
     move(globalPos);
     adjustSize();
+    // Wide enough for its title to be read.
+    resize(qMax(width(), fontMetrics().horizontalAdvance(windowTitle()) + 120), height());
     show();
 }
 

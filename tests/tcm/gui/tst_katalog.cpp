@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -325,7 +326,7 @@ private Q_SLOTS:
             dialog.move(dialog.pos() + QPoint(-30, 20));
             size = dialog.size();
             place = dialog.pos();
-            bar->Float(dialog.mapToGlobal(QPoint(20, 20)));
+            dragOff(bar);
             QVERIFY(bar->Floating());
             QTest::mouseClick(FKatalog->OkButton(), Qt::LeftButton);
         };
@@ -383,6 +384,23 @@ private Q_SLOTS:
     }
 
 private:
+    // The user drags a tool bar off its place and lets it go.
+    static void dragOff(QWidget* bar)
+    {
+        const QPoint from(4, 4);
+        const QPoint to = from + QPoint(80, 60);
+        QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, from, bar->mapToGlobal(from), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        QCoreApplication::processEvents();
+    }
+
     QTreeWidgetItem* masterNode(int id) const
     {
         return FKatalog->GetKatalog(TCatalogState::csSymptome)->TreeIndex()->GetTreeNode(id);
