@@ -7,40 +7,95 @@
 #include "output/messagedialog.h"
 #include "platform/application.h"
 #include "platform/errorbox.h"
+#include "platform/yenoapplication.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
+#include "shell/controlbars.h"
+#include "shell/formregistry.h"
+#include "shell/hostform.h"
 #include "shell/info.h"
 #include "shell/willkommen.h"
+#include "tcm/avltreeview.h"
 #include "tcm/katalog.h"
+#include "tcm/srchtrvedit.h"
+#include "tcm/tcmrecords.h"
 #include "tcm/tcmwindows.h"
 #include "viewers/viewerwindows.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
+// A bare host window for the end-to-end test of window placement, where the program has
+// no host window of its own in that place yet.
+class TAutomationWindow : public THostForm {
+public:
+    explicit TAutomationWindow(QWidget* owner) : THostForm(owner)
+    {
+        setObjectName(QStringLiteral("fmTerminkalender"));
+        setWindowTitle(QStringLiteral("Terminkalender"));
+    }
+};
+
+QJsonObject geometryReport(const QWidget* window)
+{
+    const QRect r = window->geometry();
+    return QJsonObject{{QStringLiteral("x"), r.x()},
+                       {QStringLiteral("y"), r.y()},
+                       {QStringLiteral("width"), r.width()},
+                       {QStringLiteral("height"), r.height()},
+                       {QStringLiteral("minimized"), window->isMinimized()},
+                       {QStringLiteral("maximized"), window->isMaximized()}};
+}
+
 // For the end-to-end test and the start-time measurement, the environment value
 // YENO_AUTOMATION names a report file: message boxes are answered with their default
 // button and listed, and once the main window is up the program writes what it shows
 // (connection, enabled commands) to the file and closes through its close command.
+// YENO_AUTOMATION_HOST = "x,y,width,height" opens the calendar's place with a bare host
+// window (unless one reopened by itself) and puts its frame there before closing;
+// YENO_AUTOMATION_MINIMIZE then minimizes it; YENO_AUTOMATION_DOCK opens a diagnostics
+// window, which must not keep the program alive once the main window is closed.
 class TAutomation {
 public:
     explicit TAutomation(const QString& reportFile) : FReportFile(reportFile)
     {
+        if (!qEnvironmentVariableIsEmpty("YENO_AUTOMATION_HOST") &&
+            !Yeno::FormRegistry::WindowClasses().IsRegistered(wcTerminplanung))
+            Yeno::FormRegistry::WindowClasses().Register(wcTerminplanung, [](QWidget* parent) -> QWidget* {
+                return CreateForm<TAutomationWindow>(parent);
+            });
         TMessageForm::Interceptor = [this](TMessageForm& box) {
+            if (!FShots.isEmpty()) {
+                // A question of the screenshot tour: shown for a moment, then answered No.
+                pause(800);
+                shoot(QStringLiteral("frage-ueber-katalog.png"));
+                if (QPushButton* no = box.Button(TMsgDlgBtn::mbNo)) {
+                    no->click();
+                    return;
+                }
+            }
+            // Which windows the user could see when the box came.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QLatin1String("fmWillkommen"))
+                    FWelcomeAtMessage = true;
             FMessages.append(box.Text());
             QPushButton* button = box.DefaultButton() ? box.DefaultButton() : box.CancelButton();
             if (button)
@@ -71,6 +126,14 @@ public:
         report.insert(QStringLiteral("practiceFile"), FDaten && FDaten->ADOCYenoDaten().Connected()
                                                           ? FDaten->ADOCYenoDaten().DatabaseFile()
                                                           : QString());
+        report.insert(QStringLiteral("welcomeAtMessage"), FWelcomeAtMessage);
+        if (const QWidget* host = window.OpenWindow(wcTerminplanung))
+            report.insert(QStringLiteral("host"), geometryReport(host->parentWidget()));
+        placeHost(window);
+        if (!qEnvironmentVariableIsEmpty("YENO_AUTOMATION_DOCK"))
+            report.insert(QStringLiteral("dockOpened"), openDiagnostics() != nullptr);
+        if (!FShots.isEmpty())
+            screenshotTour();
         QFile file(FReportFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(QJsonDocument(report).toJson());
@@ -90,19 +153,110 @@ public:
     }
 
 private:
+    void placeHost(TfmAnwendung& window)
+    {
+        const QStringList values = qEnvironmentVariable("YENO_AUTOMATION_HOST").split(u',');
+        if (values.size() != 4)
+            return;
+        if (!window.OpenWindow(wcTerminplanung))
+            window.Command(QStringLiteral("itmTerminplanung"))->trigger();
+        QWidget* host = window.OpenWindow(wcTerminplanung);
+        if (!host || !host->parentWidget())
+            return;
+        QWidget* frame = host->parentWidget();
+        frame->showNormal();
+        frame->setGeometry(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
+        if (!qEnvironmentVariableIsEmpty("YENO_AUTOMATION_MINIMIZE"))
+            frame->showMinimized();
+    }
+
+    // YENO_AUTOMATION_SHOTS names a folder for pictures of the screen under a window
+    // manager: two diagnostics windows opened one after the other, then the catalog dialog
+    // of the first one and the search's question over it.
+    void screenshotTour()
+    {
+        QPointer<QWidget> one = openDiagnostics();
+        pause(800);
+        QPointer<QWidget> two = openDiagnostics();
+        pause(800);
+        shoot(QStringLiteral("zwei-dockfenster.png"));
+        if (two)
+            two->close();
+        pause(300);
+        TYenoForm::ModalInterceptor = [this](TYenoForm&) {
+            pause(800);
+            shoot(QStringLiteral("katalog-ueber-diagnostik.png"));
+            if (TfmKatalog* katalog = TfmKatalog::Instance()) {
+                // A tool bar dragged off floats in a small window of its own.
+                if (TDockControlBar* bar = katalog->findChildren<TDockControlBar*>().value(0)) {
+                    const QPoint from(4, 4);
+                    const QPoint to(120, -160);
+                    QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+                                      Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(bar, &press);
+                    QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton,
+                                     Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(bar, &move);
+                    QMouseEvent release(QEvent::MouseButtonRelease, to, bar->mapToGlobal(to), Qt::LeftButton,
+                                        Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(bar, &release);
+                    pause(600);
+                    shoot(QStringLiteral("katalog-werkzeugleiste.png"));
+                }
+                katalog->SrchOverview()->setText(QStringLiteral("zzzz"));
+                katalog->SrchOverview()->Search();
+                katalog->CancelButton()->click();
+            }
+        };
+        if (one)
+            if (auto* button = one->findChild<QAbstractButton*>(QStringLiteral("tbtnSymptomKatalog")))
+                button->click();
+        TYenoForm::ModalInterceptor = nullptr;
+        pause(300);
+    }
+
+    static void pause(int milliseconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+    void shoot(const QString& name) const
+    {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QDir(FShots).filePath(name));
+    }
+
+    // A diagnostics window for the first symptom of the catalog.
+    static QWidget* openDiagnostics()
+    {
+        TfmKatalog* katalog = TfmKatalog::Instance();
+        QTreeWidget* tree = katalog ? katalog->OverviewTree(TCatalogState::csSymptome) : nullptr;
+        QTreeWidgetItem* node = tree ? tree->topLevelItem(0) : nullptr;
+        while (node && node->childCount() > 0)
+            node = node->child(0);
+        if (!node)
+            return nullptr;
+        const TTCMDiagnostikData data{node, node->text(0)};
+        return Yeno::FormRegistry::OpenDocking(mkDiagnostics, &data);
+    }
+
     QString FReportFile;
     QPointer<TADODatenModule> FDaten;
     QStringList FMessages;
     QJsonArray FCatalogReports;
+    bool FWelcomeAtMessage = false;
+    const QString FShots = qEnvironmentVariable("YENO_AUTOMATION_SHOTS");
 };
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TYenoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("YenoProfessional 3.1"));
-    QApplication::setApplicationDisplayName(QStringLiteral("YenoProfessional 3.1"));
     Yeno::InstallErrorBox();
 
     std::unique_ptr<TAutomation> automation;
@@ -110,12 +264,19 @@ int main(int argc, char* argv[])
         automation = std::make_unique<TAutomation>(report);
 
     QString settingsFile = TStdRegistry::SettingsFileName(QCoreApplication::applicationFilePath());
+    // The welcome window stays on top of everything: a message of a failed start behind it
+    // would make the program look hung, so it goes before the first message.
+    std::unique_ptr<TfmWillkommen> welcome;
+    auto showError = [&welcome](const QString& message) {
+        welcome.reset();
+        MessageDialog(message, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+    };
     // A settings file we cannot read or create must not stop the program: it runs on defaults.
-    auto guarded = [](auto&& step) {
+    auto guarded = [&showError](auto&& step) {
         try {
             step();
         } catch (const std::exception& e) {
-            MessageDialog(QString::fromLocal8Bit(e.what()), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+            showError(QString::fromLocal8Bit(e.what()));
         }
     };
 
@@ -138,8 +299,9 @@ int main(int argc, char* argv[])
                     "Diese und weitere Änderungen an den Einstellungen gehen möglicherweise verloren."),
             TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
     });
+    // Every window keeps its placement in the file this run works with.
+    Yeno::SetSettingsFile(settingsFile);
 
-    std::unique_ptr<TfmWillkommen> welcome;
     guarded([&] { welcome = std::make_unique<TfmWillkommen>(settingsFile); });
     if (welcome) {
         welcome->show();
@@ -150,9 +312,7 @@ int main(int argc, char* argv[])
     QObject* owner = Yeno::ApplicationObject();
     TDataModuleConfig config;
     config.SettingsFile = settingsFile;
-    config.ShowError = [](const QString& message) {
-        MessageDialog(message, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
-    };
+    config.ShowError = showError;
     TADODatenModule* daten = nullptr;
     TdmYenoOptions* options = nullptr;
     TBilderModule* bilder = nullptr;
@@ -187,6 +347,10 @@ int main(int argc, char* argv[])
                                       [katalog] {
                                           if (katalog)
                                               katalog->StopLoading();
+                                      },
+                                      [katalog](const auto& beginPhase, const auto& step) {
+                                          if (katalog)
+                                              katalog->ReloadCaptions(beginPhase, step);
                                       }});
     }
     // The reference windows the TCM controls' menus open; they read the catalogs above.
@@ -229,7 +393,8 @@ int main(int argc, char* argv[])
             QTimer::singleShot(30000, anwendung, finish);
     }
     const int result = QApplication::exec();
-    // Windows still open store their state now ("Aktiv" true) as the frame goes.
+    // The windows closed with the frame and stored their state; they go before it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete anwendung;
     // Stops loaders still running before the catalogs go.
     delete katalog;

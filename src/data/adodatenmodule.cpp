@@ -349,6 +349,15 @@ bool TADODatenModule::ConnectDBs()
             QStringLiteral("Gesucht im Datenordner %1 und seinen Unterordnern.").arg(nativePath(dataFolder)));
 
     FConnected = FConnected && FYenoLngIdx.Count() > 0;
+    // Discovery leaves the language connection on the file verified last; a reconnection
+    // goes on with the language chosen before.
+    if (FLanguage != 0) {
+        const TYenoDBData* entry = FYenoLngIdx.GetYenoDB(FLanguage);
+        if (!entry)
+            entry = FYenoLngIdx.GetYenoDB(FLanguage & kPrimaryLanguageMask);
+        if (entry)
+            ConnectDatabase(FLng, entry->DataFilePathName, nullptr, FSysFileName);
+    }
     return FConnected;
 }
 

@@ -3,6 +3,7 @@
 #include "messagedialog.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -54,12 +55,17 @@ int SendMapiMail(const QString& Subject, const QString& Body, const QString& Rec
     if (!composer.isEmpty()) {
         QProcess process;
         process.start(composer, MailComposerArguments(Subject, Body, RecipientAddress, RecipientName));
-        if (!process.waitForStarted())
+        if (!process.waitForStarted()) {
             result = -1;
-        else if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-            result = 1;
-        else
-            result = process.exitCode();
+        } else {
+            // The program waits for the compose window as for a dialog, but keeps painting
+            // its own windows meanwhile; the user's input waits until the mail is done.
+            QEventLoop loop;
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            if (process.state() != QProcess::NotRunning)
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            result = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+        }
     }
     if (result != 0)
         MessageDialog(QStringLiteral("Error sending mail (%1).").arg(result), TMsgDlgType::mtError,

@@ -1,6 +1,7 @@
 #include "output/messagedialog.h"
 
 #include "data/adodatenmodule.h"
+#include "platform/dialogplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -234,7 +235,10 @@ void TMessageForm::closeEvent(QCloseEvent* event)
 
 int MessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
 {
-    TMessageForm box(text, type, buttons, helpContext, QApplication::activeWindow());
+    // The box belongs to the window the user works in, and shows above it.
+    QWidget* owner = Yeno::DialogOwner();
+    TMessageForm box(text, type, buttons, helpContext, owner);
+    Yeno::PlaceAbove(&box, owner);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         box.move(screen->geometry().center() - QPoint(box.width() / 2, box.height() / 2));
     if (TMessageForm::Interceptor) {

@@ -12,6 +12,7 @@ QPointer<QObject> gApplicationObject;
 QPointer<QObject> gMainWindow;
 QList<QPointer<QObject>> gTopLevel;
 bool gTerminating = false;
+QString gSettingsFile;
 } // namespace
 
 QObject* ApplicationObject()
@@ -52,6 +53,16 @@ QObject* MainWindow()
 void SetMainWindow(QObject* window)
 {
     gMainWindow = window;
+}
+
+QString SettingsFile()
+{
+    return gSettingsFile;
+}
+
+void SetSettingsFile(const QString& fileName)
+{
+    gSettingsFile = fileName;
 }
 
 bool Terminating()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 class QObject;
 
@@ -20,6 +21,11 @@ QList<QObject*> ApplicationComponents();
 // The main window, which takes WM_APPNOTIFY and WM_OPENFORM; none before it exists.
 QObject* MainWindow();
 void SetMainWindow(QObject* window);
+
+// The settings file the program runs on when it is not the one beside the program (a
+// file the program fell back to because that one could not be used); empty otherwise.
+QString SettingsFile();
+void SetSettingsFile(const QString& fileName);
 
 // True while the program ends (windows then store that they were open).
 bool Terminating();

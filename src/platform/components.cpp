@@ -69,7 +69,13 @@ void SetHint(QObject* component, const QString& hint)
     const int toolTip = meta->indexOfProperty("toolTip");
     const int statusTip = meta->indexOfProperty("statusTip");
     if (toolTip >= 0 && statusTip >= 0) {
-        meta->property(toolTip).write(component, ShortHint(hint));
+        // A button or panel that shows only a picture or an abbreviation has no short hint
+        // ("|Symptom-Katalog", "|Herz"): its long part is all the user can learn about it.
+        QString tip = ShortHint(hint);
+        if (tip.isEmpty() && (component->inherits("QAbstractButton") || component->inherits("QLabel") ||
+                              component->inherits("QAction")))
+            tip = LongHint(hint);
+        meta->property(toolTip).write(component, tip);
         meta->property(statusTip).write(component, LongHint(hint));
     }
 }

@@ -24,7 +24,8 @@ QObject* Owner(const QObject* object);
 QList<QObject*> OwnedComponents(const QObject* owner);
 
 // Hints of the form "short|long". The short part is the tool tip, the long part
-// (the whole text when there is no "|") goes to the status bar.
+// (the whole text when there is no "|") goes to the status bar. A button, label or
+// command without a short part takes the long part as its tool tip.
 QString ShortHint(const QString& hint);
 QString LongHint(const QString& hint);
 // Sets tool tip and status tip of a widget or action and keeps the whole hint.

@@ -1,6 +1,7 @@
 #include "platform/errorbox.h"
 
 #include "platform/dataerror.h"
+#include "platform/dialogplacement.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,7 +11,11 @@ namespace Yeno {
 void InstallErrorBox()
 {
     SetErrorBox([](const QString& message) {
-        QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(), message);
+        // Above the window the failed action came from, even one that stays on top.
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message, QMessageBox::Ok,
+                        DialogOwner());
+        PlaceAbove(&box, box.parentWidget());
+        box.exec();
     });
 }
 

@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -38,15 +39,21 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTranslator>
 #include <QUrl>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 using namespace Yeno::Anwendung;
 using Yeno::TBusyCursor;
@@ -238,15 +245,21 @@ TfmAnwendung::TfmAnwendung(const TAnwendungContext& context, QWidget* parent)
     if (!gInstance)
         gInstance = this;
     setObjectName(QStringLiteral("fmAnwendung"));
+    // The frame owns its menus, commands and bars: their localization keys are
+    // "fmAnwendung\" + name.
+    Yeno::MarkAsOwner(this);
     setWindowTitle(QStringLiteral("YenoProfessional"));
     setProperty("HelpContext", 119);
     Yeno::SetMainWindow(this);
+    // Qt's own texts (shortcut names, standard buttons) in the language of the program.
+    loadQtTranslations();
 
     buildDockSites();
     buildMenus();
     buildToolbar();
     buildStatusBar();
 
+    FToolTipPalette = QToolTip::palette();
     qApp->installEventFilter(this);
     connect(FClientArea, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowMenu(); });
 
@@ -262,6 +275,7 @@ TfmAnwendung::~TfmAnwendung()
     // The frame's children go after this class: nothing of theirs may call back.
     disconnect(FClientArea, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
+    QToolTip::setPalette(FToolTipPalette);
     if (Yeno::MainWindow() == this)
         Yeno::SetMainWindow(nullptr);
     if (gInstance == this)
@@ -293,6 +307,68 @@ template <typename F> void TfmAnwendung::writeSettings(F&& write)
 TfmAnwendung* TfmAnwendung::Instance()
 {
     return gInstance;
+}
+
+QList<QPointer<TYenoForm>> TfmAnwendung::applicationForms() const
+{
+    QList<QPointer<TYenoForm>> out;
+    QSet<const QObject*> seen;
+    std::function<void(QObject*)> walk = [&](QObject* component) {
+        if (seen.contains(component))
+            return;
+        seen.insert(component);
+        if (Yeno::IsOwner(component))
+            for (QObject* owned : Yeno::OwnedComponents(component))
+                walk(owned);
+        if (auto* form = qobject_cast<TYenoForm*>(component))
+            out.append(form);
+    };
+    QList<QObject*> roots = Yeno::ApplicationComponents();
+    if (!roots.contains(const_cast<TfmAnwendung*>(this)))
+        roots.append(const_cast<TfmAnwendung*>(this));
+    for (QObject* root : roots)
+        walk(root);
+    return out;
+}
+
+QList<QPointer<TYenoForm>> TfmAnwendung::freeWindows() const
+{
+    QList<QPointer<TYenoForm>> out;
+    for (const QPointer<TYenoForm>& form : applicationForms()) {
+        if (!form || !form->isWindow() || !form->isVisible())
+            continue;
+        // A page floating beside its host closes with the host.
+        if (auto* dock = qobject_cast<TDockForm*>(form.data()); dock && dock->HostForm())
+            continue;
+        out.append(form);
+    }
+    return out;
+}
+
+void TfmAnwendung::loadQtTranslations()
+{
+    // The locale of the program's language; German, the program's own, when none is chosen.
+    const int primary = (FContext.Daten ? FContext.Daten->Language() : 0) & 0x3FF;
+    QLocale locale(QLocale::German);
+    if (primary != 0 && primary != (TADODatenModule::LanguageIdOf(locale) & 0x3FF)) {
+        for (int language = QLocale::C + 1; language <= QLocale::LastLanguage; ++language) {
+            const QLocale candidate{QLocale::Language(language)};
+            // Languages without an identifier of their own count as German: skip them.
+            if (candidate.language() == QLocale::Language(language) &&
+                candidate.language() != QLocale::German &&
+                (TADODatenModule::LanguageIdOf(candidate) & 0x3FF) == primary) {
+                locale = candidate;
+                break;
+            }
+        }
+    }
+    if (FQtTranslator)
+        QCoreApplication::removeTranslator(FQtTranslator);
+    else
+        FQtTranslator = new QTranslator(this);
+    if (FQtTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(FQtTranslator);
 }
 
 QString TfmAnwendung::Waehrung() const
@@ -521,9 +597,17 @@ void TfmAnwendung::buildStatusBar()
     bar->addWidget(FClockPanel);
     bar->addWidget(FHintPanel, 1);
     // The short hint goes to panel 1, the panel of the hint that Qt shows as a status tip.
+    // A temporary message would cover the panels, so it is cleared at once; that clearing
+    // reports an empty message in turn, which must not wipe the hint just shown.
     connect(bar, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (FClearingMessage)
+            return;
         FHintPanel->setText(text);
-        statusBar()->clearMessage();
+        if (!text.isEmpty()) {
+            FClearingMessage = true;
+            statusBar()->clearMessage();
+            FClearingMessage = false;
+        }
     });
     FClock = new QTimer(this);
     FClock->setObjectName(QStringLiteral("timUhr"));
@@ -535,8 +619,7 @@ void TfmAnwendung::buildStatusBar()
 
 void TfmAnwendung::updateClock()
 {
-    FClockPanel->setText(
-        QLocale::system().toString(Yeno::Clock::Now().time(), QLocale::LongFormat).section(u' ', 0, 0));
+    FClockPanel->setText(ClockText(QLocale::system(), Yeno::Clock::Now().time()));
 }
 
 void TfmAnwendung::buildDockSites()
@@ -778,6 +861,7 @@ void TfmAnwendung::SelectLanguage(int langId)
         action->setChecked(LanguageChecked(action->data().toInt(), now));
     if (now == before)
         return;
+    loadQtTranslations();
     FContext.Daten->LoadResources();
     loadProgramHints();
     ApplyLanguage();
@@ -806,23 +890,45 @@ void TfmAnwendung::ApplyLanguage()
     bar->setValue(texts.Step());
     bar->setValue(texts.Step());
 
-    // Every data module and window gets its texts, a component's own components first.
-    const QList<QObject*> components = Yeno::ApplicationComponents();
-    TProgressPhase walk(int(components.size()));
-    std::function<void(QObject*)> localize = [&](QObject* component) {
-        for (QObject* child : component->children())
-            if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow())
-                localize(child);
-        if (FContext.Daten)
-            Yeno::SetComponents(*FContext.Daten, component);
-    };
-    for (QObject* component : components) {
-        localize(component);
-        bar->setValue(walk.Step());
+    // The master trees of the catalogs take the captions of the new language.
+    if (FCatalogLoaders.ReloadTexts) {
+        std::optional<TProgressPhase> phase;
+        FCatalogLoaders.ReloadTexts(
+            [&](int count) {
+                phase.emplace(count);
+                bar->setValue(0);
+            },
+            [&] {
+                if (phase)
+                    bar->setValue(phase->Step());
+            });
     }
-    if (!components.contains(this) && FContext.Daten)
-        Yeno::SetComponents(*FContext.Daten, this);
-    for (TYenoForm* form : findChildren<TYenoForm*>()) {
+
+    // Every data module and window gets its texts, a component's own components first.
+    if (FContext.Daten) {
+        QList<QObject*> components = Yeno::ApplicationComponents();
+        if (!components.contains(this))
+            components.append(this);
+        TProgressPhase walk(int(components.size()));
+        QSet<const QObject*> seen;
+        std::function<void(QObject*)> localize = [&](QObject* component) {
+            if (seen.contains(component))
+                return;
+            seen.insert(component);
+            if (!Yeno::IsOwner(component))
+                return;
+            for (QObject* owned : Yeno::OwnedComponents(component))
+                localize(owned);
+            Yeno::SetComponents(*FContext.Daten, component);
+        };
+        for (QObject* component : components) {
+            localize(component);
+            bar->setValue(walk.Step());
+        }
+    }
+    for (const QPointer<TYenoForm>& form : applicationForms()) {
+        if (!form)
+            continue;
         form->RefreshData();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -849,8 +955,10 @@ void TfmAnwendung::SetDisplaySize(int size, bool store)
 
 void TfmAnwendung::broadcastNotify(qintptr code)
 {
-    for (TYenoForm* form : findChildren<TYenoForm*>())
-        Yeno::SendMessage(form, WM_FORMCOMMAND, fcNotify, code);
+    // All forms: those in the frame, free docking windows and the catalog dialog alike.
+    for (const QPointer<TYenoForm>& form : applicationForms())
+        if (form)
+            Yeno::SendMessage(form, WM_FORMCOMMAND, fcNotify, code);
 }
 
 void TfmAnwendung::UpdateWindowMenu()
@@ -916,28 +1024,35 @@ void TfmAnwendung::openCommand(TWindowClass windowClass)
         return;
     }
     TBusyCursor busy;
+    // Whatever happens while the window is built, the tool bar comes back, and a window
+    // that could not be built leaves neither a frame nor a disabled command behind.
     FToolbar->setEnabled(false);
     action->setEnabled(false);
-    auto* frame = new QMdiSubWindow;
+    const auto restore = qScopeGuard([this] { FToolbar->setEnabled(true); });
+    auto failed = qScopeGuard([action] { action->setEnabled(true); });
+    auto frame = std::make_unique<QMdiSubWindow>();
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    QWidget* window = factory(frame);
-    if (!window) {
-        delete frame;
-        action->setEnabled(true);
-        FToolbar->setEnabled(true);
+    QWidget* window = factory(frame.get());
+    if (!window)
         return;
-    }
+    failed.dismiss();
     frame->setWidget(window);
-    FClientArea->addSubWindow(frame);
+    QMdiSubWindow* sub = frame.release();
+    // The area places a new frame where it overlaps least; one that has its stored place
+    // goes back there.
+    const bool placed = sub->testAttribute(Qt::WA_Moved);
+    const QRect stored = sub->geometry();
+    FClientArea->addSubWindow(sub);
+    if (placed)
+        sub->setGeometry(stored);
     FOpen.insert(windowClass, window);
     // A window that is not a host form does not report its closing; its end re-enables it.
     if (!qobject_cast<THostForm*>(window))
         connect(window, &QObject::destroyed, this,
                 [this, windowClass] { setCommandEnabled(windowClass, true); });
-    connect(window, &QObject::destroyed, frame, [frame] { frame->close(); });
+    connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
     window->show();
-    frame->show();
-    FToolbar->setEnabled(true);
+    sub->show();
     UpdateWindowMenu();
 }
 
@@ -979,11 +1094,13 @@ void TfmAnwendung::runModal(TWindowClass windowClass)
         Command(windowClass == wcOptionen ? QStringLiteral("itmOptionen") : QStringLiteral("itmKostenarten"));
     action->setEnabled(false);
     FToolbar->setEnabled(false);
+    const auto restore = qScopeGuard([this, action] {
+        action->setEnabled(true);
+        FToolbar->setEnabled(true);
+    });
     std::unique_ptr<QWidget> dialog(factory(this));
     if (auto* form = dynamic_cast<TYenoForm*>(dialog.get()))
         form->ShowModal();
-    action->setEnabled(true);
-    FToolbar->setEnabled(true);
 }
 
 void TfmAnwendung::storeToolbarSettings()
@@ -1006,22 +1123,26 @@ void TfmAnwendung::runOptions()
     if (!factory)
         return;
     storeToolbarSettings();
-    Command(QStringLiteral("itmOptionen"))->setEnabled(false);
-    FToolbar->setEnabled(false);
     int result = 0;
     {
+        Command(QStringLiteral("itmOptionen"))->setEnabled(false);
+        FToolbar->setEnabled(false);
+        const auto restore = qScopeGuard([this] {
+            Command(QStringLiteral("itmOptionen"))->setEnabled(true);
+            FToolbar->setEnabled(true);
+        });
         std::unique_ptr<QWidget> dialog(factory(this));
         if (auto* form = dynamic_cast<TYenoForm*>(dialog.get()))
             result = form->ShowModal();
     }
-    Command(QStringLiteral("itmOptionen"))->setEnabled(true);
-    FToolbar->setEnabled(true);
     TStdRegistry settings(settingsFile());
     readHintSettings(settings);
     if ((result & 1) && FContext.Daten) {
         TBusyCursor busy;
         closeAllForReconnect();
         const bool connected = FContext.Daten->ConnectDBs();
+        // The texts come from the language file connected now.
+        FContext.Daten->LoadResources();
         loadProgramHints();
         if (connected) {
             if (FCatalogLoaders.Start)
@@ -1035,19 +1156,31 @@ void TfmAnwendung::runOptions()
 
 void TfmAnwendung::closeAllForReconnect()
 {
-    // Closed windows keep "Aktiv", so that they come back after the reconnection.
-    FEnableActive = true;
-    for (auto it = FOpen.begin(); it != FOpen.end(); ++it)
-        if (it.key() != wcNavigator && it.value())
-            it.value()->close();
-    FEnableActive = false;
-    QCoreApplication::processEvents();
-    // The loaders read through the connections about to be replaced.
+    // The loaders read through the connections about to be replaced: they stop before
+    // anything else goes.
     if (FCatalogLoaders.StopAndWait)
         FCatalogLoaders.StopAndWait();
     FTerminateFlag = 0;
     FCatalogsLoaded = false;
     enableTCMCommands();
+    // Closed windows keep "Aktiv", so that they come back after the reconnection. Closing
+    // takes a window out of the table, so the table is walked as it was.
+    FEnableActive = true;
+    const QPointer<QWidget> navigator = FOpen.value(wcNavigator);
+    const QList<QPointer<QWidget>> open = FOpen.values();
+    for (const QPointer<QWidget>& window : open)
+        if (window && window != navigator)
+            window->close();
+    for (const QPointer<TYenoForm>& form : freeWindows()) {
+        if (!form || (navigator && (form == navigator || navigator->isAncestorOf(form))))
+            continue;
+        if (auto* dock = qobject_cast<TDockForm*>(form.data()))
+            dock->CloseForGood();
+        else
+            form->close();
+    }
+    FEnableActive = false;
+    QCoreApplication::processEvents();
     setCommandEnabled(wcPatienten, false);
     setCommandEnabled(wcTutorial, false);
 }
@@ -1100,9 +1233,27 @@ void TfmAnwendung::showEvent(QShowEvent* event)
 void TfmAnwendung::closeEvent(QCloseEvent* event)
 {
     storeToolbarSettings();
-    qApp->removeEventFilter(this);
-    // Windows still open now keep "Aktiv" = true, so they reopen at the next start.
+    // Windows still open now keep "Aktiv" = true, so they reopen at the next start. They
+    // close here, while their frames exist, so that each stores where it was.
     Yeno::SetTerminating(true);
+    FClientArea->closeAllSubWindows();
+    for (QMdiSubWindow* sub : FClientArea->subWindowList())
+        if (sub->isVisible()) {
+            // A window that refused to close keeps the program running.
+            Yeno::SetTerminating(false);
+            event->ignore();
+            return;
+        }
+    // Closing the frame closes every window, also those of their own on the desktop.
+    for (const QPointer<TYenoForm>& form : freeWindows()) {
+        if (!form)
+            continue;
+        if (auto* dock = qobject_cast<TDockForm*>(form.data()))
+            dock->CloseForGood();
+        else
+            form->close();
+    }
+    qApp->removeEventFilter(this);
     QMainWindow::closeEvent(event);
 }
 
@@ -1195,6 +1346,11 @@ bool TfmAnwendung::event(QEvent* event)
 {
     if (Yeno::DispatchMessageEvent(this, event))
         return true;
+    // The status tip of the control under the mouse, or none when it leaves: panel 1.
+    if (event->type() == QEvent::StatusTip) {
+        FHintPanel->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
     return QMainWindow::event(event);
 }
 
@@ -1213,10 +1369,13 @@ bool TfmAnwendung::filterKey(QKeyEvent* event)
     if (event->type() != QEvent::KeyPress)
         return true;
     if (action == TKeyAction::SetToday) {
-        TDataSet* dataSet = field->DataSet();
-        if (dataSet->State() != TDataSetState::dsEdit && dataSet->State() != TDataSetState::dsInsert)
-            dataSet->Edit();
-        field->SetValue(QDateTime(Yeno::Clock::Today(), QTime(0, 0)));
+        // A data set that refuses the edit ends this key press with its message.
+        Yeno::RunUserAction([field] {
+            TDataSet* dataSet = field->DataSet();
+            if (dataSet->State() != TDataSetState::dsEdit && dataSet->State() != TDataSetState::dsInsert)
+                dataSet->Edit();
+            field->SetValue(QDateTime(Yeno::Clock::Today(), QTime(0, 0)));
+        });
     } else {
         QApplication::beep();
     }
@@ -1241,7 +1400,7 @@ bool TfmAnwendung::showLongHint(QObject* watched, QEvent* event)
     const QString text = FProgramHints.Hint(path);
     if (text.isEmpty())
         return false;
-    QPalette palette = QToolTip::palette();
+    QPalette palette = FToolTipPalette;
     palette.setColor(QPalette::ToolTipBase, QColor(0xF1, 0xF1, 0xF8));
     QToolTip::setPalette(palette);
     QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
@@ -1272,8 +1431,12 @@ bool TfmAnwendung::eventFilter(QObject* watched, QEvent* event)
             QTimer::singleShot(0, this, &TfmAnwendung::UpdateClipboardCommands);
         break;
     case QEvent::ToolTip:
-        if (watched->isWidgetType() && showLongHint(watched, event))
-            return true;
+        if (watched->isWidgetType()) {
+            if (showLongHint(watched, event))
+                return true;
+            // The long hint's colour is its own; every other tip keeps the usual one.
+            QToolTip::setPalette(FToolTipPalette);
+        }
         break;
     default:
         break;

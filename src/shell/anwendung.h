@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPalette>
 #include <QPointer>
 #include <functional>
 
@@ -20,6 +21,7 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTranslator;
 class TADODatenModule;
 class TBilderModule;
 class TStdRegistry;
@@ -40,6 +42,10 @@ struct TAnwendungContext {
 struct TCatalogLoaders {
     std::function<void()> Start;
     std::function<void()> StopAndWait;
+    // After a language switch: gives the master trees the captions of the new language.
+    // BeginPhase(n) announces a catalog of n texts, Step() follows each text.
+    std::function<void(const std::function<void(int)>& beginPhase, const std::function<void()>& step)>
+        ReloadTexts;
 };
 
 // The main window: a multi-document frame with menus, toolbar, status bar with clock
@@ -121,6 +127,12 @@ private:
     void runModal(TWindowClass windowClass);
     void runOptions();
     void closeAllForReconnect();
+    // Every form of the application, depth-first over owners: a component's own forms
+    // come before the component.
+    QList<QPointer<TYenoForm>> applicationForms() const;
+    // The windows of their own besides the frame: free docking windows and the like.
+    QList<QPointer<TYenoForm>> freeWindows() const;
+    void loadQtTranslations();
     void appNotify(TMessage& message);
     void openForm(TWindowClass windowClass);
     void setCommandEnabled(TWindowClass windowClass, bool enabled);
@@ -142,6 +154,9 @@ private:
     TCatalogLoaders FCatalogLoaders;
     bool FShowHint = true;
     bool FShown = false;
+    bool FClearingMessage = false;
+    QPalette FToolTipPalette;
+    QTranslator* FQtTranslator = nullptr;
     QString FLastHintPath;
     TProgramHints FProgramHints;
     TActionManager FActions;

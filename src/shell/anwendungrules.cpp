@@ -85,6 +85,21 @@ int TProgressPhase::Step()
     return FPosition;
 }
 
+QString ClockText(const QLocale& locale, const QTime& time)
+{
+    // Drops the zone letters outside quoted text and the blanks they leave behind.
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString kept;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u't')
+            kept.append(c);
+    }
+    return locale.toString(time, kept.simplified());
+}
+
 QString ImportProgram(const QString& programFolder)
 {
 #ifdef Q_OS_WIN

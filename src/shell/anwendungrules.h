@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QSize>
 #include <QString>
+#include <QTime>
 #include <QtGlobal>
 #include <functional>
 
@@ -56,6 +58,10 @@ private:
     int FCounter = 0;
     int FPosition = 0;
 };
+
+// The status bar clock: the time in the locale's own time format with seconds, without
+// the time zone that the long format adds (and with its AM/PM where the locale has one).
+QString ClockText(const QLocale& locale, const QTime& time);
 
 // The one-time import: the program "Import" beside ours ("Import.exe" on Windows).
 QString ImportProgram(const QString& programFolder);

@@ -5,6 +5,7 @@
 #include "shell/bildermodule.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -64,9 +65,13 @@ TDockControlBar::TDockControlBar(THostControlBar* dockHost) : QToolBar(dockHost)
 
 void TDockControlBar::Float(const QPoint& globalPos)
 {
-    setParent(FDockHost ? FDockHost->window() : nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    // A small window of its own with a title bar: the user can move it anywhere and
+    // close it, which puts it back in its place.
+    setParent(FDockHost ? FDockHost->window() : nullptr, Qt::Tool);
     move(globalPos);
     adjustSize();
+    // Wide enough for its title to be read.
+    resize(qMax(width(), fontMetrics().horizontalAdvance(windowTitle()) + 120), height());
     show();
 }
 
@@ -101,6 +106,36 @@ void TDockControlBar::showEvent(QShowEvent* event)
             this, [this] { Dock(); }, Qt::QueuedConnection);
 }
 
+void TDockControlBar::closeEvent(QCloseEvent* event)
+{
+    if (Floating() && FDockHost) {
+        event->ignore();
+        Dock();
+        return;
+    }
+    QToolBar::closeEvent(event);
+}
+
+void TDockControlBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        FPressed = false;
+        if (QWidget::mouseGrabber() == this)
+            releaseMouse();
+    }
+    QToolBar::mouseReleaseEvent(event);
+}
+
+void TDockControlBar::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // As with the tool bars of the main window: a double click puts a floating bar back.
+    if (Floating() && FDockHost && event->button() == Qt::LeftButton) {
+        Dock();
+        return;
+    }
+    QToolBar::mouseDoubleClickEvent(event);
+}
+
 void TDockControlBar::mousePressEvent(QMouseEvent* event)
 {
     FPressed = event->button() == Qt::LeftButton;
@@ -111,11 +146,19 @@ void TDockControlBar::mousePressEvent(QMouseEvent* event)
 void TDockControlBar::mouseMoveEvent(QMouseEvent* event)
 {
     QToolBar::mouseMoveEvent(event);
-    if (!FPressed || Floating() || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    // A floating bar follows the mouse that drags it by its handle.
+    if (Floating() && FPressed) {
+        move(event->globalPosition().toPoint() - FPressPos);
+        return;
+    }
+    if (!FPressed || Floating())
         return;
     if ((event->position().toPoint() - FPressPos).manhattanLength() > 3 * QApplication::startDragDistance()) {
         Float(event->globalPosition().toPoint() - FPressPos);
-        FPressed = false;
+        // The drag goes on with the bar in its own window.
+        grabMouse();
     }
 }
 

@@ -2,15 +2,19 @@
 
 #include "foundation/stdregistry.h"
 #include "platform/application.h"
+#include "platform/dataerror.h"
 #include "shell/formmessages.h"
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
 #include "shell/placement.h"
 #include "shell/shellsettings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -41,15 +45,9 @@ TDockForm::TDockForm(QWidget* owner, THostPageControl* dockHost, QWidget* contro
         dockHost->SetPageControlPanel(controlPanel);
 }
 
-TDockForm::~TDockForm()
-{
-    // A failed write was told by the settings store; a destructor must not throw it on.
-    if ((Yeno::Terminating() || !FHostForm) && !FPlacementSaved)
-        try {
-            SavePlacement();
-        } catch (const EFileError&) {
-        }
-}
+// The placement was stored when the window closed: a destructor reaches only this class's
+// version of it, and must not throw.
+TDockForm::~TDockForm() = default;
 
 void TDockForm::SetDockHost(THostPageControl* dockHost)
 {
@@ -70,17 +68,19 @@ void TDockForm::LoadPlacement()
     else
         FRegistryKey = Yeno::Section::Placement(StoredCaption());
 
-    TStdRegistry settings;
+    TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
     settings.OpenKey(FRegistryKey, true);
     const bool docked = !Yeno::Settings::Plazierbar.Read(settings);
-    const QRect current = geometry();
     QStringList stored;
     settings.GetValueNames(stored);
     FKeepLoadedSize = stored.contains(Yeno::Settings::Breite.Name(), Qt::CaseInsensitive);
-    const QRect rect = Yeno::FitOnScreen(QRect(Yeno::Settings::Links.Read(settings, current.x()),
-                                               Yeno::Settings::Oben.Read(settings, current.y()),
-                                               Yeno::Settings::Breite.Read(settings, current.width()),
-                                               Yeno::Settings::Hoehe.Read(settings, current.height())));
+    const bool storedPosition = stored.contains(Yeno::Settings::Links.Name(), Qt::CaseInsensitive) &&
+                                stored.contains(Yeno::Settings::Oben.Name(), Qt::CaseInsensitive);
+    const QPoint position = storedPosition ? QPoint(Yeno::Settings::Links.Read(settings, 0),
+                                                    Yeno::Settings::Oben.Read(settings, 0))
+                                           : defaultPosition();
+    const QRect rect = placeFree(QRect(position, QSize(Yeno::Settings::Breite.Read(settings, width()),
+                                                       Yeno::Settings::Hoehe.Read(settings, height()))));
     SetAutoscale(Yeno::Settings::Autoskalieren.Read(settings, Autoscale()));
 
     if (FDockHost) {
@@ -91,24 +91,63 @@ void TDockForm::LoadPlacement()
         } else {
             FDocked = false;
             setParent(FHostForm ? static_cast<QWidget*>(FHostForm) : parentWidget(), Qt::Window);
-            setGeometry(rect);
+            placeFrame(rect);
             UpdateCaption();
         }
     } else {
-        setGeometry(rect);
+        placeFrame(rect);
     }
+}
+
+QPoint TDockForm::defaultPosition() const
+{
+    // On the main window's work area, clear of its menu and tool bar.
+    if (auto* main = qobject_cast<QMainWindow*>(Yeno::MainWindow()); main && main->centralWidget())
+        return main->centralWidget()->mapToGlobal(QPoint(kStagger, kStagger));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry().topLeft() + QPoint(kStagger, kStagger);
+    return {kStagger, kStagger};
+}
+
+QRect TDockForm::placeFree(const QRect& wanted) const
+{
+    // A second window of the same kind does not hide the first: each one that already sits
+    // on the spot moves the new one a step down and to the right.
+    QRect rect = Yeno::FitOnScreen(wanted);
+    for (int step = 0; step < 32; ++step) {
+        bool taken = false;
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != this && other->isVisible() && qobject_cast<TDockForm*>(other) &&
+                (other->pos() - rect.topLeft()).manhattanLength() < kStagger / 2)
+                taken = true;
+        if (!taken)
+            break;
+        rect = Yeno::FitOnScreen(rect.translated(kStagger, kStagger));
+    }
+    return rect;
+}
+
+void TDockForm::placeFrame(const QRect& rect)
+{
+    // Position is that of the frame, title bar included, so that it stays on the screen;
+    // the size is that of the window's contents.
+    resize(rect.size());
+    move(rect.topLeft());
 }
 
 void TDockForm::SavePlacement()
 {
-    TStdRegistry settings;
+    TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
     if (!settings.OpenKey(FRegistryKey, true))
         return;
     Yeno::Settings::Plazierbar.Write(settings, Floating());
-    if (Floating())
-        Yeno::Settings::WriteGeometry(settings, geometry());
+    if (Floating()) {
+        // A minimized window comes back where it was shown normally.
+        const QRect normal = isMinimized() && normalGeometry().isValid() ? normalGeometry() : geometry();
+        Yeno::Settings::WriteGeometry(settings,
+                                      QRect(isMinimized() ? normal.topLeft() : pos(), normal.size()));
+    }
     Yeno::Settings::Autoskalieren.Write(settings, Autoscale());
-    FPlacementSaved = true;
 }
 
 void TDockForm::RestoreCaption()
@@ -127,7 +166,7 @@ void TDockForm::ManualFloat(const QRect& rect)
         FDockHost->UndockForm(this);
     FDocked = false;
     setParent(FHostForm ? static_cast<QWidget*>(FHostForm) : parentWidget(), Qt::Window);
-    setGeometry(Yeno::FitOnScreen(rect.isValid() ? rect : QRect(geometry().topLeft(), FUndockSize)));
+    placeFrame(Yeno::FitOnScreen(rect.isValid() ? rect : QRect(pos(), FUndockSize)));
     show();
     Yeno::PostMessage(this, WM_ASSISTANCE, 1, 0);
 }
@@ -187,7 +226,8 @@ void TDockForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    SavePlacement();
+    // A settings file that cannot be written is reported; the window closes all the same.
+    Yeno::RunUserAction([this] { SavePlacement(); });
     TYenoForm::closeEvent(event);
 }
 

@@ -55,6 +55,11 @@ private:
     friend class THostPageControl;
     void setDocked(bool docked) { FDocked = docked; }
     void dropIfOverHost();
+    // Where a free window opens that has no stored place: staggered on the main window.
+    QPoint defaultPosition() const;
+    QRect placeFree(const QRect& wanted) const;
+    void placeFrame(const QRect& rect);
+    static constexpr int kStagger = 24;
 
     QPointer<THostPageControl> FDockHost;
     QPointer<THostForm> FHostForm;
@@ -63,6 +68,5 @@ private:
     bool FDocked = false;
     bool FKeepLoadedSize = false;
     bool FForceClose = false;
-    bool FPlacementSaved = false;
     QTimer FDropTimer;
 };

@@ -4,6 +4,7 @@
 #include "foundation/stdregistry.h"
 #include "platform/application.h"
 #include "platform/components.h"
+#include "platform/dataerror.h"
 #include "shell/dockform.h"
 #include "shell/formmessages.h"
 #include "shell/hostpagecontrol.h"
@@ -25,14 +26,9 @@ THostForm::THostForm(QWidget* owner) : TSearchForm(owner)
 
 THostForm::~THostForm()
 {
-    // A failed write was told by the settings store; a destructor must not throw it on.
-    if (Yeno::Terminating() && !FPlacementSaved)
-        try {
-            SavePlacement();
-        } catch (const EFileError&) {
-        }
-    // FreeData is ours, so the blocks go while this class still exists.
-    FDataIdx.Clear();
+    // Placement and data blocks went when the window closed, while the class that stores
+    // and frees them still existed; a subclass is gone by now.
+    FDataIdx.OnDeletion = nullptr;
 }
 
 QWidget* THostForm::WindowFrame() const
@@ -56,10 +52,15 @@ void THostForm::LoadPlacement()
         menu->insertAction(existing.isEmpty() ? nullptr : existing.first(), FSearchItem);
     }
     FRegistryKey = Yeno::Section::Placement(StoredCaption());
-    TStdRegistry settings;
+    QWidget* frame = WindowFrame();
+    // A minimized or maximized frame does not show where the window belongs; the last
+    // normal placement is kept for that.
+    if (frame != this)
+        frame->installEventFilter(this);
+    FNormalGeometry = frame->geometry();
+    TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
     if (!settings.OpenKey(FRegistryKey, false))
         return;
-    QWidget* frame = WindowFrame();
     frame->move(Yeno::Settings::Links.Read(settings, frame->x()),
                 Yeno::Settings::Oben.Read(settings, frame->y()));
     FPendingState = qBound(0, Yeno::Settings::Status.Read(settings), 2);
@@ -68,7 +69,7 @@ void THostForm::LoadPlacement()
 
 void THostForm::AfterFormCreate()
 {
-    TStdRegistry settings;
+    TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
     if (settings.OpenKey(FRegistryKey, false)) {
         QWidget* frame = WindowFrame();
         QRect rect(frame->pos(), QSize(Yeno::Settings::Breite.Read(settings, frame->width()),
@@ -79,6 +80,7 @@ void THostForm::AfterFormCreate()
         else
             rect.setSize(rect.size().boundedTo(QSize(10000, 10000)).expandedTo(QSize(50, 50)));
         frame->setGeometry(rect);
+        FNormalGeometry = frame->geometry();
         for (QSplitter* splitter : findChildren<QSplitter*>())
             Yeno::SetSplitterPosition(splitter,
                                       Yeno::Settings::Splitposition(splitter->objectName()).Read(settings));
@@ -88,13 +90,17 @@ void THostForm::AfterFormCreate()
 
 void THostForm::SavePlacement()
 {
-    TStdRegistry settings;
+    TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
     if (!settings.OpenKey(FRegistryKey, true))
         return;
     QWidget* frame = WindowFrame();
     const Qt::WindowStates state = frame->windowState();
     if (!(state & Qt::WindowMaximized)) {
-        Yeno::Settings::WriteGeometry(settings, frame->geometry());
+        // Minimized, the frame is an icon bar: the window comes back where it was before.
+        // A window of its own knows its normal geometry; a frame in the area is watched for it.
+        const QRect last = frame->isWindow() ? frame->normalGeometry() : FNormalGeometry;
+        const QRect normal = (state & Qt::WindowMinimized) && last.isValid() ? last : frame->geometry();
+        Yeno::Settings::WriteGeometry(settings, normal);
     }
     // Also a maximized window, so that it reopens maximized.
     Yeno::Settings::Status.Write(settings, state & Qt::WindowMinimized   ? 1
@@ -108,7 +114,6 @@ void THostForm::SavePlacement()
     }
     // Open at the end of the program; a window the user closed is no longer.
     Yeno::Settings::Aktiv.Write(settings, Yeno::Terminating());
-    FPlacementSaved = true;
 }
 
 void THostForm::AddData(int key, void* data)
@@ -169,10 +174,23 @@ void THostForm::closeEvent(QCloseEvent* event)
     TSearchForm::closeEvent(event);
     if (!event->isAccepted())
         return;
-    SavePlacement();
+    // A settings file that cannot be written is reported; the window closes all the same.
+    Yeno::RunUserAction([this] { SavePlacement(); });
     for (TDockForm* form : DockForms())
         form->CloseForGood();
     Yeno::SendMessage(Yeno::MainWindow(), WM_APPNOTIFY, 1, reinterpret_cast<qintptr>(this));
+    // The subclass frees its blocks now: by the time the window is destroyed it is gone.
+    FDataIdx.Clear();
+}
+
+bool THostForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const auto* frame = static_cast<QWidget*>(watched);
+        if (!(frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            FNormalGeometry = frame->geometry();
+    }
+    return TSearchForm::eventFilter(watched, event);
 }
 
 void THostForm::showEvent(QShowEvent* event)

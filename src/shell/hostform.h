@@ -3,6 +3,7 @@
 #include "shell/searchform.h"
 
 #include <QPointer>
+#include <QRect>
 
 class QSplitter;
 class TDockForm;
@@ -41,6 +42,7 @@ protected:
     void AfterFormCreate() override;
     bool ApplyDisplaySize(const TBilderModule& images, double magnification) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -55,5 +57,5 @@ private:
     QPointer<QObject> FSearchDialog;
     QAction* FSearchItem = nullptr;
     int FPendingState = -1;
-    bool FPlacementSaved = false;
+    QRect FNormalGeometry;
 };

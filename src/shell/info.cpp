@@ -1,6 +1,7 @@
 #include "info.h"
 
 #include "data/adodatenmodule.h"
+#include "platform/components.h"
 #include "shell/localization.h"
 #include "shell/willkommen.h"
 
@@ -30,6 +31,8 @@ TfmInfo::TfmInfo(TADODatenModule* daten, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fmInfo"));
+    // Its labels are localized as "fmInfo\" + name.
+    Yeno::MarkAsOwner(this);
     setWindowTitle(QStringLiteral("Info"));
     auto* layout = new QVBoxLayout(this);
     auto* picture = new TTitlePicture(this);

@@ -5,7 +5,10 @@
 
 #include "foundation/setting.h"
 #include "foundation/settingsections.h"
+#include "foundation/stdregistry.h"
+#include "platform/application.h"
 
+#include <QCoreApplication>
 #include <QRect>
 
 namespace Yeno::Settings {
@@ -42,6 +45,15 @@ inline void WriteGeometry(TStdRegistry& store, const QRect& geometry)
     Oben.Write(store, geometry.y());
     Hoehe.Write(store, geometry.height());
     Breite.Write(store, geometry.width());
+}
+
+// The settings file the program runs on: the one beside the program, or the file it fell
+// back to for this run. Windows keep their placement there.
+inline QString ProgramSettingsFile()
+{
+    const QString chosen = Yeno::SettingsFile();
+    return chosen.isEmpty() ? TStdRegistry::SettingsFileName(QCoreApplication::applicationFilePath())
+                            : chosen;
 }
 
 } // namespace Yeno::Settings

@@ -3,6 +3,7 @@
 #include "data/adodatenmodule.h"
 #include "platform/application.h"
 #include "platform/components.h"
+#include "platform/dialogplacement.h"
 #include "platform/radiogroup.h"
 #include "shell/actor.h"
 #include "shell/bildermodule.h"
@@ -165,6 +166,9 @@ int TYenoForm::ShowModal()
     FModalResult = 0;
     setWindowFlag(Qt::Window, true);
     setWindowModality(Qt::ApplicationModal);
+    // A dialog of a window that stays on top must not open behind it.
+    if (parentWidget())
+        Yeno::PlaceAbove(this, parentWidget());
     if (ModalInterceptor) {
         show();
         ModalInterceptor(*this);

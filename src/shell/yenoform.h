@@ -170,9 +170,10 @@ private:
 };
 
 // Constructs a window and runs its creation steps.
+// A window whose creation fails is freed, and the failure goes on to the caller.
 template <typename T, typename... Args> T* CreateForm(Args&&... args)
 {
-    auto* form = new T(std::forward<Args>(args)...);
+    std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
     form->Initialize();
-    return form;
+    return form.release();
 }

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/components.h"
 #include "platform/dataset.h"
+#include "platform/dialogplacement.h"
 #include "platform/messages.h"
 #include "platform/treeindex.h"
 #include "shell/bildermodule.h"
@@ -19,10 +20,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -237,6 +240,7 @@ void TfmKatalog::setupState(TCatalogState state, TAVLTreeView* overview, TAVLTre
         tree->SetIndexBase(kIndexBase[int(state)]);
         tree->setProperty("HelpContext", helpContext);
         tree->installEventFilter(this);
+        tree->viewport()->installEventFilter(this);
     }
     Yeno::SetHint(overview, QStringLiteral("|") + overviewHint);
     Yeno::SetHint(selection, QStringLiteral("|") + selectionHint);
@@ -343,9 +347,12 @@ void TfmKatalog::activate(TCatalogState state)
         label->setBuddy(d.Selection);
 }
 
-int TfmKatalog::ShowModal(TCatalogState state, TTreeIndex* refIdx)
+int TfmKatalog::ShowModal(TCatalogState state, TTreeIndex* refIdx, QWidget* opener)
 {
     activate(state);
+    // The title names the catalog the user picks from.
+    static const int kCatalogText[3] = {103, 99, 3};
+    setWindowTitle(StoredCaption() + QStringLiteral(": ") + LoadText(kCatalogText[int(state)]));
     TStateData& d = data(state);
     BuildTreeFromSelection(state, d.SelectionIdx.get(), refIdx);
     d.Selection->SortTree();
@@ -360,9 +367,43 @@ int TfmKatalog::ShowModal(TCatalogState state, TTreeIndex* refIdx)
     ApplyDisplaySettings();
     const TBilderModule* images = TBilderModule::Instance();
     layoutForDisplay(images ? images->Magnification() : 1.0);
+    Yeno::PlaceAbove(this, opener);
     const int result = ShowModal();
+    // OK and Cancel end the dialog without its close path: tool bars go home here too.
+    dockToolBars();
     QCoreApplication::processEvents();
     return result;
+}
+
+void TfmKatalog::dockToolBars()
+{
+    for (TDockControlBar* bar : {FOverviewBar, FSelectionBar})
+        if (bar && bar->Floating())
+            bar->Dock();
+}
+
+void TfmKatalog::ReloadCaptions(const std::function<void(int)>& beginPhase, const std::function<void()>& step)
+{
+    for (TStateData& d : FStates) {
+        TTreeIndex* master = d.Catalog->TreeIndex(); // waits for a load still running
+        d.Details->Close();
+        if (FDaten)
+            d.Details->SetDatabase(FDaten->ADOCYenoLng().Database());
+        if (!d.Details->Database().isValid())
+            continue;
+        d.Details->Open();
+        if (beginPhase)
+            beginPhase(d.Details->RecordCount());
+        for (d.Details->First(); !d.Details->Eof(); d.Details->Next()) {
+            if (master)
+                if (QTreeWidgetItem* node =
+                        master->GetTreeNode(TVarKey(d.Details->Fields(0)->Value().toInt())))
+                    node->setText(0, d.Details->Fields(1)->Value().toString());
+            if (step)
+                step();
+        }
+        d.Details->Close();
+    }
 }
 
 void TfmKatalog::markMasterNodes(TCatalogState state)
@@ -476,6 +517,22 @@ void TfmKatalog::relevanceChanged(TSymptomTree& sender, bool inOverview)
 
 bool TfmKatalog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip)
+        if (auto* tree = qobject_cast<QTreeWidget*>(watched->parent()); tree && watched == tree->viewport()) {
+            // A name cut at the tree's edge shows in full as a tool tip.
+            const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+            if (QTreeWidgetItem* item = tree->itemAt(at)) {
+                const QRect shown = tree->visualItemRect(item);
+                const int needed =
+                    tree->fontMetrics().horizontalAdvance(item->text(0)) + tree->iconSize().width() + 8;
+                if (shown.left() + needed > tree->viewport()->width()) {
+                    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), item->text(0), tree);
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            return true;
+        }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
@@ -516,7 +573,13 @@ void TfmKatalog::treeKey(TAVLTreeView* tree, bool overview)
 
 void TfmKatalog::layoutForDisplay(double m)
 {
-    resize(scaled(523, m), scaled(375, m));
+    // The user's size and place are kept from one showing to the next; the designed size
+    // (scaled) is the least, and the first showing and a new display size centre it.
+    const QSize least(scaled(523, m), scaled(375, m));
+    const bool first = FShownMagnification != m;
+    FShownMagnification = m;
+    setMinimumSize(least);
+    resize(first ? least : size().expandedTo(least));
     FButtonBar->setFixedHeight(scaled(30, m));
     const int panelWidth = scaled(249, m);
     FButtonPanel->setFixedSize(panelWidth, scaled(30, m));
@@ -527,6 +590,8 @@ void TfmKatalog::layoutForDisplay(double m)
         b->setGeometry(left, top, button.width(), button.height());
         left -= scaled(6, m) + button.width();
     }
+    if (!first)
+        return;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -537,8 +602,6 @@ void TfmKatalog::layoutForDisplay(double m)
 void TfmKatalog::closeEvent(QCloseEvent* event)
 {
     // A tool bar left floating goes back to its place.
-    for (TDockControlBar* bar : {FOverviewBar, FSelectionBar})
-        if (bar && bar->Floating())
-            bar->Dock();
+    dockToolBars();
     TYenoForm::closeEvent(event);
 }

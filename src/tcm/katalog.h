@@ -5,6 +5,7 @@
 #include "tcm/selector.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -38,8 +39,9 @@ public:
     static TfmKatalog* Instance();
 
     using TYenoForm::ShowModal;
-    // Shows the dialog for State prefilled with the items of RefIdx; the modal result.
-    int ShowModal(TCatalogState state, TTreeIndex* refIdx);
+    // Shows the dialog for State prefilled with the items of RefIdx, above the window that
+    // opens it (the active window when none is given); the modal result.
+    int ShowModal(TCatalogState state, TTreeIndex* refIdx, QWidget* opener = nullptr);
     TTreeIndex* GetSelection(TCatalogState state) const;
     // Rebuilds the tree of Idx from the items of RefIdx (their catalog paths).
     void BuildTreeFromSelection(TCatalogState state, TTreeIndex* idx, TTreeIndex* refIdx);
@@ -50,6 +52,9 @@ public:
     // waits for all of them.
     void StartLoading();
     void StopLoading();
+    // The master trees take the captions of the language connected now; BeginPhase gets
+    // the number of texts of each catalog, Step follows every text.
+    void ReloadCaptions(const std::function<void(int)>& beginPhase, const std::function<void()>& step);
 
     TCatalogState ActiveState() const { return FActive; }
     TAVLTreeView* OverviewTree(TCatalogState state) const;
@@ -90,10 +95,12 @@ private:
     void layoutForDisplay(double magnification);
     void relevanceChanged(TSymptomTree& sender, bool inOverview);
     void treeKey(TAVLTreeView* tree, bool overview);
+    void dockToolBars();
 
     TADODatenModule* FDaten;
     std::array<TStateData, 3> FStates;
     TCatalogState FActive = TCatalogState::csTCMDiagnosen;
+    double FShownMagnification = 0; // of the last showing; 0 before the first
     bool FActivated = false;
 
     QWidget* FCatalogPanel = nullptr;

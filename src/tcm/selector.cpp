@@ -1,5 +1,6 @@
 #include "tcm/selector.h"
 
+#include "platform/components.h"
 #include "shell/bildermodule.h"
 #include "tcm/bulkupdate.h"
 
@@ -120,6 +121,14 @@ void TSelector::SetButtons()
 {
     for (TSelectionButton* button : FButtons)
         button->setEnabled(isEnabled());
+}
+
+void TSelector::ApplyLocalizedTexts(const QString&, const QString& hint)
+{
+    const QStringList lines = Yeno::SplitLines(hint);
+    Yeno::SetHint(this, lines.value(0));
+    if (lines.size() > 1)
+        SetHints(lines.mid(1));
 }
 
 QSize TSelector::sizeHint() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/localizable.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
@@ -41,7 +43,7 @@ private:
 // A column of four buttons (include, include all, exclude, exclude all) that moves
 // entries between two lists. The selector keeps one focused button that Space
 // presses and Up/Down move, so it works without a mouse.
-class TSelector : public QWidget {
+class TSelector : public QWidget, public TLocalizable {
     Q_OBJECT
 public:
     explicit TSelector(QWidget* parent = nullptr);
@@ -67,6 +69,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The first line of the hint is the selector's own; further lines are the buttons'.
+    void ApplyLocalizedTexts(const QString& caption, const QString& hint) override;
 
 protected:
     virtual void DoAction(TSelectionBtn) {}

@@ -466,7 +466,7 @@ void TfmTCMDiagnostik::EditSymptoms()
                 Holder->ClearSelection(TCatalogState::csSymptome);
         }
     } clearSelection{holder};
-    if (holder->ShowModal(TCatalogState::csSymptome, FSymptomIdx.get()) != mrOk || !holder)
+    if (holder->ShowModal(TCatalogState::csSymptome, FSymptomIdx.get(), this) != mrOk || !holder)
         return;
     {
         const Yeno::TBusyCursor wait;

@@ -7,6 +7,7 @@
 #include "platform/nodedata.h"
 #include "platform/treeindex.h"
 #include "shell/bildermodule.h"
+#include "shell/shellsettings.h"
 #include "tcm/bulkupdate.h"
 #include "tcm/catalog.h"
 #include "tcm/nodeimages.h"
@@ -39,7 +40,7 @@ std::unique_ptr<TStdRegistry> openSettings(const QString& settingsFile)
         return std::make_unique<TStdRegistry>(settingsFile);
     if (const TADODatenModule* module = TADODatenModule::Instance())
         return module->OpenSettings();
-    return std::make_unique<TStdRegistry>();
+    return std::make_unique<TStdRegistry>(Yeno::Settings::ProgramSettingsFile());
 }
 
 // Draws an item's state image in a strip of its own left of the caption's image, as
@@ -132,6 +133,9 @@ void TTCMDiagnostikList::setupColumns()
         titles->setIcon(1, images->Icon(kWurzelImage));
         titles->setIcon(2, images->Icon(kZweigImage));
     }
+    // The two narrow headers show only pictures: their names come as tool tips.
+    titles->setToolTip(1, QStringLiteral("Wurzel"));
+    titles->setToolTip(2, QStringLiteral("Zweig"));
     titles->setTextAlignment(1, Qt::AlignCenter);
     titles->setTextAlignment(2, Qt::AlignCenter);
     QHeaderView* head = header();

@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,10 +22,13 @@ private Q_SLOTS:
     void startsConnectedAndClosesCleanly();
     void brokenPracticeDatabaseLeavesTheFrame_data();
     void brokenPracticeDatabaseLeavesTheFrame();
+    void hostWindowComesBackWhereItWas();
+    void dockingWindowDoesNotKeepTheProgramRunning();
 
 private:
     // Runs the program until it closes itself; the report of what its main window showed.
-    QJsonObject run();
+    // Extra environment values steer the automation (see the program's start-up).
+    QJsonObject run(const QHash<QString, QString>& extra = {});
     QStringList enabled(const QJsonObject& report) const
     {
         QStringList names;
@@ -44,7 +49,7 @@ void TstStartup::init()
     CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FDir->filePath(QStringLiteral("Daten")));
 }
 
-QJsonObject TstStartup::run()
+QJsonObject TstStartup::run(const QHash<QString, QString>& extra)
 {
     const QString reportFile = FDir->filePath(QStringLiteral("report.json"));
     QFile::remove(reportFile);
@@ -52,6 +57,8 @@ QJsonObject TstStartup::run()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("YENO_AUTOMATION"), reportFile);
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(FProgram, {});
@@ -134,6 +141,8 @@ void TstStartup::brokenPracticeDatabaseLeavesTheFrame()
     QVERIFY(!report.isEmpty());
     QCOMPARE(report.value(QStringLiteral("connected")).toBool(), connected);
     QVERIFY(!report.value(QStringLiteral("messages")).toArray().isEmpty());
+    // The welcome window, always on top, was gone before the first message came.
+    QCOMPARE(report.value(QStringLiteral("welcomeAtMessage")).toBool(), false);
     if (connected)
         return;
     QStringList commands = enabled(report);
@@ -141,6 +150,34 @@ void TstStartup::brokenPracticeDatabaseLeavesTheFrame()
     commands.sort();
     QCOMPARE(commands, (QStringList{"itmBeenden", "itmGross", "itmHomePage", "itmInfo", "itmKlein",
                                     "itmMittel", "itmSchliessen", "itmSpracheBestimmen"}));
+}
+
+void TstStartup::hostWindowComesBackWhereItWas()
+{
+    // The first run opens a host window, moves and sizes it and ends with it open.
+    const QHash<QString, QString> host{
+        {QStringLiteral("YENO_AUTOMATION_HOST"), QStringLiteral("40,30,520,310")}};
+    const QJsonObject first = run(host);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(!first.contains(QStringLiteral("host")));
+    // The next start reopens it at that place and size.
+    const QJsonObject second = run(host);
+    QVERIFY(second.contains(QStringLiteral("host")));
+    const QJsonObject shown = second.value(QStringLiteral("host")).toObject();
+    QCOMPARE(QRect(shown.value(QStringLiteral("x")).toInt(), shown.value(QStringLiteral("y")).toInt(),
+                   shown.value(QStringLiteral("width")).toInt(),
+                   shown.value(QStringLiteral("height")).toInt()),
+             QRect(40, 30, 520, 310));
+    QCOMPARE(shown.value(QStringLiteral("minimized")).toBool(), false);
+    QCOMPARE(shown.value(QStringLiteral("maximized")).toBool(), false);
+}
+
+void TstStartup::dockingWindowDoesNotKeepTheProgramRunning()
+{
+    // run() fails when the program has not ended within a minute of its close command.
+    const QJsonObject report = run({{QStringLiteral("YENO_AUTOMATION_DOCK"), QStringLiteral("1")}});
+    QVERIFY(!report.isEmpty());
+    QVERIFY(report.value(QStringLiteral("dockOpened")).toBool());
 }
 
 QTEST_MAIN(TstStartup)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -19,10 +20,12 @@ private Q_SLOTS:
     void composerGetsTheMail();
     void composerResults_data();
     void composerResults();
+    void programKeepsPaintingWhileComposing();
 
 private:
-    // Puts a stand-in xdg-email that records its arguments and exits with code on PATH.
-    void fakeComposer(int code);
+    // Puts a stand-in xdg-email that records its arguments and exits with code on PATH,
+    // after staying open for the given seconds.
+    void fakeComposer(int code, const QString& seconds = QStringLiteral("0"));
 
     QTemporaryDir FBin;
     QByteArray FPath;
@@ -45,15 +48,16 @@ void TstMail::cleanup()
     TMessageForm::Interceptor = nullptr;
 }
 
-void TstMail::fakeComposer(int code)
+void TstMail::fakeComposer(int code, const QString& seconds)
 {
     QFile script(FBin.filePath(QStringLiteral("xdg-email")));
     QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    script.write(
-        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1/args\"\nexit %2\n")
-            .arg(FBin.path())
-            .arg(code)
-            .toUtf8());
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                                "\"%1/args\"\n/bin/sleep %3\nexit %2\n")
+                     .arg(FBin.path())
+                     .arg(code)
+                     .arg(seconds)
+                     .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", FBin.path().toUtf8());
@@ -147,6 +151,18 @@ void TstMail::composerResults()
     QCOMPARE(SendMapiMail(QStringLiteral("s"), QStringLiteral("b"), QStringLiteral("a@b.de"), QString()),
              composer);
     QCOMPARE(FMessages, QStringList{QStringLiteral("Error sending mail (%1).").arg(composer)});
+}
+
+void TstMail::programKeepsPaintingWhileComposing()
+{
+    // The real composer stays open while the user writes: meanwhile the program's timers
+    // and paint events must still run, only user input waits.
+    fakeComposer(0, QStringLiteral("0.5"));
+    bool ranMeanwhile = false;
+    QTimer::singleShot(50, this, [&ranMeanwhile] { ranMeanwhile = true; });
+    QCOMPARE(SendMapiMail(QStringLiteral("s"), QStringLiteral("b"), QStringLiteral("a@b.de"), QString()), 0);
+    QVERIFY(ranMeanwhile);
+    QVERIFY(FMessages.isEmpty());
 }
 
 QTEST_MAIN(TstMail)

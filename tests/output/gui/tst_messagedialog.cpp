@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void titlesIconsAndButtons();
     void longTextWrapsAndGrowsInHeight();
     void helpLeavesTheBoxOpen();
+    void boxShowsAboveTheWindowItComesFrom();
 };
 
 void TstMessageDialog::answers_data()
@@ -137,6 +139,29 @@ void TstMessageDialog::helpLeavesTheBoxOpen()
     QCOMPARE(MessageDialog("?", TMsgDlgType::mtConfirmation, mbYesNo | Btn(TMsgDlgBtn::mbHelp), 119), 7);
     QCOMPARE(shownContext, 119);
     TMessageForm::ShowHelp = nullptr;
+}
+
+void TstMessageDialog::boxShowsAboveTheWindowItComesFrom()
+{
+    // A window that stays on top, as the diagnostics window does, asks a question.
+    QWidget window;
+    window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QLineEdit* search = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    search->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* owner = nullptr;
+    bool onTop = false;
+    TMessageForm::Interceptor = [&](TMessageForm& box) {
+        owner = box.parentWidget();
+        onTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box.reject();
+    };
+    MessageDialog(QStringLiteral("Das Ende der Suche ist erreicht. Vom Anfang an weitersuchen?"),
+                  TMsgDlgType::mtConfirmation, mbYesNo);
+    QCOMPARE(owner, &window);
+    QVERIFY(onTop);
 }
 
 QTEST_MAIN(TstMessageDialog)

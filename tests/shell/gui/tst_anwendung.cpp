@@ -1,16 +1,23 @@
 #include "copyfolder.h"
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
+#include "datafolderfixture.h"
 #include "foundation/stdregistry.h"
 #include "foundation/yenodbindex.h"
 #include "platform/application.h"
+#include "platform/dataerror.h"
+#include "platform/dbcontrols.h"
 #include "shell/actionmanager.h"
 #include "shell/anwendung.h"
 #include "shell/anwendungrules.h"
+#include "shell/dockform.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
 #include "shell/hostform.h"
+#include "shell/hostpagecontrol.h"
+#include "shell/info.h"
 #include "shell/willkommen.h"
+#include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,14 +25,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHelpEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -51,6 +63,52 @@ void registerWindow(TWindowClass cls, const QString& caption)
     Yeno::FormRegistry::WindowClasses().Register(
         cls, [caption](QWidget* parent) -> QWidget* { return CreateForm<TTestWindow>(parent, caption); });
 }
+
+// A docking window of its own on the desktop, as the TCM windows are.
+class TFreeWindow : public TDockForm {
+public:
+    explicit TFreeWindow(const QString& caption) : TDockForm(nullptr)
+    {
+        setObjectName(QStringLiteral("fmFrei"));
+        setWindowTitle(caption);
+        auto* layout = new QVBoxLayout(this);
+        Button = new QPushButton(QStringLiteral("Knopf"), this);
+        Button->setObjectName(QStringLiteral("btnKnopf"));
+        layout->addWidget(Button);
+    }
+    QPushButton* Button;
+    int Saved = 0;
+    QList<qintptr> Notes;
+    void SavePlacement() override
+    {
+        ++Saved;
+        TDockForm::SavePlacement();
+    }
+
+protected:
+    void DoNotify(TMessage& m) override { Notes << m.LParam; }
+};
+
+// A window whose creation fails half-way, as one whose design is broken.
+class TBrokenWindow : public THostForm {
+public:
+    static inline int Alive = 0;
+    explicit TBrokenWindow(QWidget* owner) : THostForm(owner)
+    {
+        setWindowTitle(QStringLiteral("Kaputt"));
+        ++Alive;
+    }
+    ~TBrokenWindow() override { --Alive; }
+
+protected:
+    void FormCreate() override { throw EFormError(QStringLiteral("Das Fenster ist kaputt.")); }
+};
+
+// An options window that reports changed connections.
+class TReconnectingOptions : public TYenoForm {
+public:
+    using TYenoForm::TYenoForm;
+};
 
 QStringList enabledCommands(const TfmAnwendung& window)
 {
@@ -101,12 +159,26 @@ private Q_SLOTS:
     void importThatCannotStartIsReported();
     void welcomeShowsTheTranslators();
 
+    void clockText_data();
+    void clockText();
+    void statusBarShowsTheHint();
+    void qtTextsInTheProgramsLanguage();
+    void languageReachesEveryWindow();
+    void hostPlacementSurvivesTheProgramEnd_data();
+    void hostPlacementSurvivesTheProgramEnd();
+    void closingTheFrameClosesEveryWindow();
+    void failedWindowLeavesNothingBehind();
+    void todayKeyOnARefusingRecordShowsWhy();
+    void placementGoesToTheSettingsFileInUse();
+    void reconnectClosesEverythingAndKeepsTheLanguage();
+
 private:
-    std::unique_ptr<TfmAnwendung> makeWindow(bool connected);
+    std::unique_ptr<TfmAnwendung> makeWindow(bool connected, const QString& folder = {});
     QString settingsFile() const { return TStdRegistry().FileName(); }
 
     QTemporaryDir FProgram;
     QTemporaryDir FEmpty;
+    QTemporaryDir FTwoLanguages; // German and an English file whose texts differ
     std::unique_ptr<TADODatenModule> FDaten;
     QStringList FErrors;
 };
@@ -114,6 +186,23 @@ private:
 void TstAnwendung::initTestCase()
 {
     CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FProgram.path() + QStringLiteral("/Daten"));
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FTwoLanguages.path() + QStringLiteral("/Daten"));
+    const QString english = FTwoLanguages.path() + QStringLiteral("/Daten/English/YenoLng.mdb");
+    QVERIFY(QDir().mkpath(QFileInfo(english).absolutePath()));
+    QVERIFY(QFile::copy(FTwoLanguages.path() + QStringLiteral("/Daten/Deutsch/YenoLng.mdb"), english));
+    DataFolderFixture::Sql(
+        english,
+        {QStringLiteral("UPDATE ZuvSysDB SET LangID = 9, Sprache = 'English'"),
+         QStringLiteral("DELETE FROM Texte WHERE ResourceIdent = '45'"),
+         QStringLiteral(
+             "INSERT INTO Texte (ResourceIdent, ResourceString, Text) VALUES ('45', NULL, 'Loading')"),
+         QStringLiteral("INSERT INTO Komponenten (Component, Caption, Hint, Programmhinweis) VALUES "
+                        "('fmAnwendung\\itmPatienten', '&Patients', 'Patients|Opens the patient file', ''), "
+                        "('fmAnwendung\\itmBeenden', 'E&xit', 'Exit|Ends the program', 'Ends the program "
+                        "and keeps your windows for the next start.'), "
+                        "('fmInfo\\laProgramm', 'Practice management', '', ''), "
+                        "('fmFrei', 'Free window', '', ''), "
+                        "('fmFrei\\btnKnopf', 'Button', '', '')")});
 }
 
 void TstAnwendung::init()
@@ -128,14 +217,20 @@ void TstAnwendung::init()
 
 void TstAnwendung::cleanup()
 {
+    // Windows of their own that a test left open.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TDockForm*>(w))
+            delete w;
     FDaten.reset();
     Yeno::SetTerminating(false);
+    Yeno::SetSettingsFile(QString());
+    TYenoForm::ModalInterceptor = nullptr;
 }
 
-std::unique_ptr<TfmAnwendung> TstAnwendung::makeWindow(bool connected)
+std::unique_ptr<TfmAnwendung> TstAnwendung::makeWindow(bool connected, const QString& folder)
 {
     TDataModuleConfig config;
-    config.ProgramFolder = connected ? FProgram.path() : FEmpty.path();
+    config.ProgramFolder = !folder.isEmpty() ? folder : connected ? FProgram.path() : FEmpty.path();
     config.ShowError = [this](const QString& message) { FErrors << message; };
     FDaten = std::make_unique<TADODatenModule>(nullptr, config);
     return std::make_unique<TfmAnwendung>(
@@ -665,6 +760,273 @@ void TstAnwendung::welcomeShowsTheTranslators()
     TfmWillkommen crafted(settings);
     QCOMPARE(crafted.laUebersetzer->textFormat(), Qt::PlainText);
     QCOMPARE(crafted.laUebersetzer->text(), markup);
+}
+
+void TstAnwendung::clockText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("marker"); // what must be there besides the time
+    QTest::newRow("German") << "de_DE"
+                            << "13:05:09"
+                            << "";
+    QTest::newRow("US English, 12 hours") << "en_US"
+                                          << "1:05:09"
+                                          << "PM";
+}
+
+void TstAnwendung::clockText()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, start);
+    QFETCH(QString, marker);
+    const QString text = ClockText(QLocale(locale), QTime(13, 5, 9));
+    QVERIFY2(text.startsWith(start) && text.endsWith(marker), qPrintable(text));
+    // No time zone: the text is the time and, where the locale has one, its marker.
+    QVERIFY2(text.size() <= start.size() + 1 + marker.size(), qPrintable(text));
+}
+
+void TstAnwendung::statusBarShowsTheHint()
+{
+    auto window = makeWindow(false);
+    auto* panel = window->findChild<QLabel*>(QStringLiteral("stbAnwendungPanel1"));
+    QVERIFY(panel);
+    QStatusTipEvent tip(QStringLiteral("Öffnet die Optionen"));
+    QApplication::sendEvent(window.get(), &tip);
+    QCOMPARE(panel->text(), QStringLiteral("Öffnet die Optionen"));
+    QVERIFY(window->statusBar()->currentMessage().isEmpty()); // the panels stay visible
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(window.get(), &gone);
+    QVERIFY(panel->text().isEmpty());
+}
+
+void TstAnwendung::qtTextsInTheProgramsLanguage()
+{
+    auto window = makeWindow(true);
+    // Qt's own names of keys, as the edit menu shows them beside the program's.
+    QCOMPARE(QKeySequence(QKeySequence::Cut).toString(QKeySequence::NativeText), QStringLiteral("Strg+X"));
+}
+
+void TstAnwendung::languageReachesEveryWindow()
+{
+    {
+        TStdRegistry reg;
+        reg.OpenKey(QStringLiteral("Parameter"), true);
+        reg.WriteInteger(QStringLiteral("SpracheID"), 7);
+    }
+    auto window = makeWindow(true, FTwoLanguages.path());
+    QCOMPARE(FDaten->Language(), 7);
+    TfmInfo info(FDaten.get(), window.get());
+    QPointer<TFreeWindow> free = CreateForm<TFreeWindow>(QStringLiteral("Frei"));
+    free->show();
+    QAction* patients = window->Command(QStringLiteral("itmPatienten"));
+    QCOMPARE(patients->text(), QStringLiteral("&Patienten"));
+
+    window->SelectLanguage(9);
+    QCOMPARE(FDaten->Language(), 9);
+    QCOMPARE(patients->text(), QStringLiteral("&Patients"));
+    QCOMPARE(patients->toolTip(), QStringLiteral("Patients"));
+    QCOMPARE(patients->statusTip(), QStringLiteral("Opens the patient file"));
+    QCOMPARE(info.findChild<QLabel*>(QStringLiteral("laProgramm"))->text(),
+             QStringLiteral("Practice management"));
+    QCOMPARE(free->Button->text(), QStringLiteral("Button"));
+    QCOMPARE(free->windowTitle(), QStringLiteral("Free window"));
+
+    // The long hint of a command is found under the frame's name, in its own colour ...
+    const QPalette usual = QToolTip::palette();
+    QWidget* exit = window->Toolbar()->widgetForAction(window->Command(QStringLiteral("itmBeenden")));
+    QHelpEvent onExit(QEvent::ToolTip, QPoint(2, 2), exit->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(exit, &onExit);
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("keeps your windows")), qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::palette().color(QPalette::ToolTipBase) != usual.color(QPalette::ToolTipBase));
+    // ... which does not stay with the tips that follow.
+    QWidget* copy = window->Toolbar()->widgetForAction(window->Command(QStringLiteral("itmKopieren")));
+    QHelpEvent onCopy(QEvent::ToolTip, QPoint(2, 2), copy->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(copy, &onCopy);
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), usual.color(QPalette::ToolTipBase));
+    QToolTip::hideText();
+
+    // The display size reaches windows of their own as well.
+    window->SetDisplaySize(3);
+    QVERIFY(free->Notes.contains(nfDisplay));
+}
+
+void TstAnwendung::hostPlacementSurvivesTheProgramEnd_data()
+{
+    QTest::addColumn<int>("state"); // as stored: 0 normal, 1 minimized, 2 maximized
+    QTest::newRow("normal") << 0;
+    QTest::newRow("minimized") << 1;
+    QTest::newRow("maximized") << 2;
+}
+
+void TstAnwendung::hostPlacementSurvivesTheProgramEnd()
+{
+    QFETCH(int, state);
+    registerWindow(wcTerminplanung, QStringLiteral("Terminkalender"));
+    const QRect placed(30, 40, 500, 300);
+    {
+        auto window = makeWindow(true);
+        window->resize(1000, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->Command(QStringLiteral("itmTerminplanung"))->trigger();
+        QWidget* frame = window->OpenWindow(wcTerminplanung)->parentWidget();
+        QVERIFY(qobject_cast<QMdiSubWindow*>(frame));
+        frame->setGeometry(placed);
+        if (state == 1)
+            frame->showMinimized();
+        else if (state == 2)
+            frame->showMaximized();
+        // The program's end: the frame closes, then goes with everything in it.
+        window->close();
+        window.reset();
+    }
+    TStdRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("Eigenschaften\\Terminkalender"), false));
+    QCOMPARE(reg.ReadIntegerDef(QStringLiteral("Status"), -1), state);
+    QVERIFY(reg.ReadBoolDef(QStringLiteral("Aktiv"), false));
+    if (state != 2) {
+        QCOMPARE(QRect(reg.ReadIntegerDef(QStringLiteral("Links"), 0),
+                       reg.ReadIntegerDef(QStringLiteral("Oben"), 0),
+                       reg.ReadIntegerDef(QStringLiteral("Breite"), 0),
+                       reg.ReadIntegerDef(QStringLiteral("Hoehe"), 0)),
+                 placed);
+    }
+
+    Yeno::SetTerminating(false);
+    auto next = makeWindow(true);
+    next->resize(1000, 800);
+    next->show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.get()));
+    QWidget* host = next->OpenWindow(wcTerminplanung);
+    QVERIFY(host);
+    QWidget* frame = host->parentWidget();
+    QCOMPARE(frame->isMinimized(), state == 1);
+    QCOMPARE(frame->isMaximized(), state == 2);
+    if (state == 0)
+        QCOMPARE(frame->geometry(), placed);
+    if (state == 1) {
+        frame->showNormal();
+        QCOMPARE(frame->geometry(), placed);
+    }
+}
+
+void TstAnwendung::closingTheFrameClosesEveryWindow()
+{
+    auto window = makeWindow(false);
+    window->show();
+    QPointer<TFreeWindow> free = CreateForm<TFreeWindow>(QStringLiteral("Frei"));
+    free->show();
+    window->close();
+    QVERIFY(free);
+    QVERIFY(!free->isVisible());
+    QCOMPARE(free->Saved, 1); // through the window's own version
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!free);
+}
+
+void TstAnwendung::failedWindowLeavesNothingBehind()
+{
+    Yeno::FormRegistry::WindowClasses().Register(
+        wcTerminplanung, [](QWidget* parent) -> QWidget* { return CreateForm<TBrokenWindow>(parent); });
+    auto window = makeWindow(true);
+    QAction* calendar = window->Command(QStringLiteral("itmTerminplanung"));
+    QString error;
+    try {
+        calendar->trigger();
+    } catch (const EFormError& e) {
+        error = e.Message();
+    }
+    // The program shows this in its error box (the application object catches it).
+    QCOMPARE(error, QStringLiteral("Das Fenster ist kaputt."));
+    QCOMPARE(TBrokenWindow::Alive, 0);
+    QVERIFY(window->ClientArea()->subWindowList().isEmpty());
+    QVERIFY(!window->OpenWindow(wcTerminplanung));
+    QVERIFY(window->Toolbar()->isEnabled());
+    QVERIFY(calendar->isEnabled());
+}
+
+void TstAnwendung::todayKeyOnARefusingRecordShowsWhy()
+{
+    auto window = makeWindow(true);
+    TestDatabase db;
+    TDataSet personen;
+    db.Setup(personen);
+    TDataSource source;
+    source.SetDataSet(&personen);
+    QWidget form;
+    auto* geburt = new TDBEdit(&form);
+    geburt->SetDataSource(&source);
+    geburt->SetDataField(QStringLiteral("Geburt"));
+    personen.Open();
+    personen.BeforeEdit = [](TDataSet&) {
+        throw EDataSetError(QStringLiteral("Der Datensatz wurde inzwischen geändert."));
+    };
+    QStringList shown;
+    Yeno::SetErrorBox([&shown](const QString& message) { shown << message; });
+    form.show();
+    form.activateWindow();
+    geburt->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&form) || geburt->hasFocus());
+    QTest::keyClick(geburt, Qt::Key_F5);
+    Yeno::SetErrorBox({});
+    QCOMPARE(shown, QStringList{QStringLiteral("Der Datensatz wurde inzwischen geändert.")});
+    QCOMPARE(personen.State(), TDataSetState::dsBrowse);
+}
+
+void TstAnwendung::placementGoesToTheSettingsFileInUse()
+{
+    QTemporaryDir fallback;
+    const QString file = fallback.filePath(QStringLiteral("yenoprofessional.ini"));
+    Yeno::SetSettingsFile(file);
+    auto* free = CreateForm<TFreeWindow>(QStringLiteral("Frei"));
+    free->show();
+    free->close();
+    QVERIFY(TStdRegistry(file).SectionExists(QStringLiteral("Eigenschaften\\Frei")));
+    QVERIFY(!TStdRegistry().SectionExists(QStringLiteral("Eigenschaften\\Frei")));
+}
+
+void TstAnwendung::reconnectClosesEverythingAndKeepsTheLanguage()
+{
+    {
+        TStdRegistry reg;
+        reg.OpenKey(QStringLiteral("Parameter"), true);
+        reg.WriteInteger(QStringLiteral("SpracheID"), 7);
+    }
+    registerWindow(wcTerminplanung, QStringLiteral("Terminkalender"));
+    registerWindow(wcRechnungswesen, QStringLiteral("Rechnungswesen"));
+    Yeno::FormRegistry::WindowClasses().Register(
+        wcOptionen, [](QWidget* parent) -> QWidget* { return CreateForm<TReconnectingOptions>(parent); });
+    TYenoForm::ModalInterceptor = [](TYenoForm& form) { form.SetModalResult(1); };
+    auto window = makeWindow(true, FTwoLanguages.path());
+    window->show();
+    QStringList order;
+    window->SetCatalogLoaders({[&order] { order << QStringLiteral("start"); },
+                               [&order, &window] {
+                                   order << (window->OpenWindow(wcTerminplanung)
+                                                 ? QStringLiteral("stop, windows open")
+                                                 : QStringLiteral("stop, windows closed"));
+                               },
+                               {}});
+    window->Command(QStringLiteral("itmTerminplanung"))->trigger();
+    window->Command(QStringLiteral("itmRechnungswesen"))->trigger();
+    QPointer<TFreeWindow> free = CreateForm<TFreeWindow>(QStringLiteral("Frei"));
+    free->show();
+    const QPointer<QWidget> calendar = window->OpenWindow(wcTerminplanung);
+
+    window->Command(QStringLiteral("itmOptionen"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(order, (QStringList{"stop, windows open", "start"}));
+    QVERIFY(!free);
+    QVERIFY(!calendar);
+    // Open before, so open again: new windows.
+    QVERIFY(window->OpenWindow(wcTerminplanung));
+    QVERIFY(window->OpenWindow(wcRechnungswesen));
+    // Discovery met the English file last; the chosen German one serves again.
+    QCOMPARE(FDaten->Language(), 7);
+    QCOMPARE(QFileInfo(FDaten->ADOCYenoLng().DatabaseFile()).absolutePath(),
+             QFileInfo(FTwoLanguages.path() + QStringLiteral("/Daten/Deutsch/YenoLng.mdb")).absolutePath());
+    QCOMPARE(LoadText(45), QStringLiteral("Am Laden"));
 }
 
 QTEST_MAIN(TstAnwendung)

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
@@ -117,6 +119,17 @@ protected:
     void ShowRecord(TMessage& m) override { Calls << QStringLiteral("host show %1").arg(m.LParam); }
 };
 
+// A host window that keeps data blocks of its own kind.
+class TDataHost : public TTestHost {
+public:
+    int Freed = 0;
+    void FreeData(void* data) override
+    {
+        delete static_cast<int*>(data);
+        ++Freed;
+    }
+};
+
 QString settingsFile()
 {
     return TStdRegistry::SettingsFileName(QCoreApplication::applicationFilePath());
@@ -141,6 +154,9 @@ private Q_SLOTS:
     void autoAlignRejectsTwins();
     void assistanceIsNotRepeated();
     void garbagePlacementStaysOnScreen();
+    void freeWindowsOpenOnTheMainWindowStaggered();
+    void closedHostFreesItsDataItself();
+    void modalFormOfAWindowOnTopStaysAboveIt();
     void screenshots();
 };
 
@@ -239,8 +255,10 @@ void TstFormFramework::hostDefaultsAndSplitters()
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host));
     QCOMPARE(Yeno::SplitterPosition(host->Splitter), 205); // section exists, value does not
+    // Closed as the program ends: open at the next start.
     Yeno::SetTerminating(true);
-    delete host;
+    host->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Yeno::SetTerminating(false);
     TStdRegistry settings;
     QVERIFY(settings.OpenKey("Eigenschaften\\Testhost", false));
@@ -450,6 +468,65 @@ void TstFormFramework::assistanceIsNotRepeated()
     Yeno::PostMessage(&form, WM_ASSISTANCE, 1, 0);
     QCoreApplication::processEvents();
     QCOMPARE(form.HintsShown, 3);
+}
+
+void TstFormFramework::freeWindowsOpenOnTheMainWindowStaggered()
+{
+    QMainWindow main;
+    main.setCentralWidget(new QWidget(&main));
+    main.setGeometry(20, 20, 600, 400);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    Yeno::SetMainWindow(&main);
+    const QPoint work = main.centralWidget()->mapToGlobal(QPoint(0, 0));
+
+    QPointer<TRecordingDock> first = CreateForm<TRecordingDock>("Probe", nullptr, nullptr, nullptr);
+    first->show();
+    QPointer<TRecordingDock> second = CreateForm<TRecordingDock>("Probe", nullptr, nullptr, nullptr);
+    second->show();
+    // On the main window's work area, the second a step further, none on the other.
+    QVERIFY(QRect(work, main.centralWidget()->size()).contains(first->pos()));
+    QCOMPARE(second->pos(), first->pos() + QPoint(24, 24));
+
+    // A stored place is the frame's place; a window already there moves the next one on.
+    first->move(100, 90);
+    first->close();
+    QPointer<TRecordingDock> third = CreateForm<TRecordingDock>("Probe", nullptr, nullptr, nullptr);
+    third->show();
+    QCOMPARE(third->pos(), QPoint(100, 90));
+    QPointer<TRecordingDock> fourth = CreateForm<TRecordingDock>("Probe", nullptr, nullptr, nullptr);
+    fourth->show();
+    QCOMPARE(fourth->pos(), QPoint(124, 114));
+    Yeno::SetMainWindow(nullptr);
+    for (TRecordingDock* dock : {second.data(), third.data(), fourth.data()})
+        delete dock;
+}
+
+void TstFormFramework::closedHostFreesItsDataItself()
+{
+    auto* host = CreateForm<TDataHost>();
+    host->AddData(1, new int(1));
+    host->AddData(2, new int(2));
+    host->show();
+    host->close();
+    // Freed by the host's own FreeData while it still exists.
+    QCOMPARE(host->Freed, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TstFormFramework::modalFormOfAWindowOnTopStaysAboveIt()
+{
+    TRecordingForm owner(QStringLiteral("fmOben"));
+    owner.setWindowFlag(Qt::WindowStaysOnTopHint);
+    owner.show();
+    bool onTop = false;
+    TYenoForm::ModalInterceptor = [&onTop](TYenoForm& dialog) {
+        onTop = dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    owner.CreateModalForm([](TYenoForm* o) { return new TRecordingForm(QStringLiteral("fmDialog"), o); }, 0,
+                          0);
+    TYenoForm::ModalInterceptor = nullptr;
+    QVERIFY(onTop);
 }
 
 void TstFormFramework::garbagePlacementStaysOnScreen()

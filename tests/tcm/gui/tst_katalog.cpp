@@ -8,14 +8,21 @@
 #include "platform/messages.h"
 #include "platform/treeindex.h"
 #include "shell/bildermodule.h"
+#include "shell/controlbars.h"
 #include "shell/formmessages.h"
 #include "tcm/avltreeview.h"
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
+#include <QToolTip>
+#include <QWindow>
 
 namespace {
 
@@ -260,6 +267,81 @@ private Q_SLOTS:
         FCaller->clear();
     }
 
+    // After a language switch the master trees carry the texts of the new language file.
+    void languageSwitchRenamesTheCatalog()
+    {
+        QSqlQuery rename(FDb->Language());
+        QVERIFY(rename.exec(QStringLiteral(
+            "UPDATE Symptomgliederungsangaben SET Text = 'Nausea' WHERE SymptomgliederungsID = 21")));
+        QList<int> phases;
+        int steps = 0;
+        FKatalog->ReloadCaptions([&phases](int count) { phases << count; }, [&steps] { ++steps; });
+        QCOMPARE(masterNode(21)->text(0), QStringLiteral("Nausea"));
+        QCOMPARE(masterNode(22)->text(0), QStringLiteral("Völlegefühl"));
+        // Only the symptoms have a language file in this fixture.
+        QCOMPARE(phases, QList<int>{6});
+        QCOMPARE(steps, 6);
+    }
+
+    // A name cut at the tree's edge can be read in full in its tool tip.
+    void cutNamesShowInFull()
+    {
+        const QString full = QStringLiteral(
+            "Übelkeit mit Erbrechen nach dem Essen, besonders nach fetten, kalten und rohen Speisen");
+        TYenoForm::ModalInterceptor = [&](TYenoForm&) {
+            TAVLTreeView* overview = FKatalog->OverviewTree(TCatalogState::csSymptome);
+            QTreeWidgetItem* node = masterNode(21);
+            node->setText(0, full);
+            overview->expandAll();
+            overview->scrollToItem(node);
+            const QPoint at = overview->visualItemRect(node).center();
+            QHelpEvent help(QEvent::ToolTip, at, overview->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(overview->viewport(), &help);
+            QCOMPARE(QToolTip::text(), full);
+            QToolTip::hideText();
+            QTest::mouseClick(FKatalog->CancelButton(), Qt::LeftButton);
+        };
+        FKatalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get());
+    }
+
+    // Opened from a window that stays on top (the diagnostics window), the dialog belongs to
+    // it and shows above it; it names its catalog, keeps the size and place the user gave
+    // it, and a tool bar dragged off comes home when the dialog ends with OK.
+    void dialogOpensAboveItsOpenerAndKeepsItsPlace()
+    {
+        QWidget opener;
+        opener.setWindowFlag(Qt::WindowStaysOnTopHint);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        TDockControlBar* bar = FKatalog->findChildren<TDockControlBar*>().value(0);
+        QVERIFY(bar);
+        QSize size;
+        QPoint place;
+        TYenoForm::ModalInterceptor = [&](TYenoForm& dialog) {
+            QVERIFY(dialog.windowHandle());
+            QCOMPARE(dialog.windowHandle()->transientParent(), opener.windowHandle());
+            QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Katalog: Symptom-Katalog"));
+            dialog.resize(dialog.size() + QSize(60, 40));
+            dialog.move(dialog.pos() + QPoint(-30, 20));
+            size = dialog.size();
+            place = dialog.pos();
+            dragOff(bar);
+            QVERIFY(bar->Floating());
+            QTest::mouseClick(FKatalog->OkButton(), Qt::LeftButton);
+        };
+        QCOMPARE(FKatalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get(), &opener), int(mrOk));
+        QVERIFY(!bar->Floating());
+        FKatalog->ClearSelection(TCatalogState::csSymptome);
+
+        TYenoForm::ModalInterceptor = [&](TYenoForm& dialog) {
+            QCOMPARE(dialog.size(), size);
+            QCOMPARE(dialog.pos(), place);
+            QTest::mouseClick(FKatalog->CancelButton(), Qt::LeftButton);
+        };
+        FKatalog->ShowModal(TCatalogState::csSymptome, FCallerIdx.get(), &opener);
+    }
+
     // The dialog on the shipped catalogs, one picture per catalog with a selection.
     void screenshots()
     {
@@ -302,6 +384,23 @@ private Q_SLOTS:
     }
 
 private:
+    // The user drags a tool bar off its place and lets it go.
+    static void dragOff(QWidget* bar)
+    {
+        const QPoint from(4, 4);
+        const QPoint to = from + QPoint(80, 60);
+        QMouseEvent press(QEvent::MouseButtonPress, from, bar->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, from, bar->mapToGlobal(from), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        QCoreApplication::processEvents();
+    }
+
     QTreeWidgetItem* masterNode(int id) const
     {
         return FKatalog->GetKatalog(TCatalogState::csSymptome)->TreeIndex()->GetTreeNode(id);

@@ -1,3 +1,4 @@
+#include "platform/components.h"
 #include "tcm/selector.h"
 
 #include <QTest>
@@ -43,6 +44,22 @@ class TstSelector : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A language entry: the first line of the hint is the selector's, the others its buttons'.
+    void localizedHints()
+    {
+        TSelector selector;
+        TLocalizable& localizable = selector;
+        localizable.ApplyLocalizedTexts(
+            QStringLiteral("ignored"),
+            QStringLiteral("Select|Moves entries\nTake\nTake all\nDrop\nDrop all"));
+        QCOMPARE(Yeno::Hint(&selector), QStringLiteral("Select|Moves entries"));
+        QCOMPARE(selector.Hints(), (QStringList{"Take", "Take all", "Drop", "Drop all"}));
+        QCOMPARE(selector.Button(TSelectionBtn::nbExclude)->toolTip(), QStringLiteral("Drop"));
+        // Without further lines the buttons keep theirs.
+        localizable.ApplyLocalizedTexts(QString(), QStringLiteral("Auswahl"));
+        QCOMPARE(selector.Hints().value(0), QStringLiteral("Take"));
+    }
+
     void enablingFollowsTheTrees()
     {
         TSelectorFixture f;

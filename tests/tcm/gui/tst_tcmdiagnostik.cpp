@@ -701,6 +701,7 @@ void TstTCMDiagnostik::functionCircleDisplay()
         const QLabel* panel = display.Panel(circle);
         QCOMPARE(panel->text(), abbreviations[i]);
         QCOMPARE(Yeno::Hint(panel), QStringLiteral("|") + hints[i]);
+        QCOMPARE(panel->toolTip(), hints[i]); // an abbreviation alone says too little
         const bool on = lit.Contains(circle);
         QCOMPARE(panel->palette().color(QPalette::Window),
                  on ? QColor(colours[i]) : QApplication::palette().color(QPalette::Button));
@@ -717,10 +718,14 @@ void TstTCMDiagnostik::functionCircleDisplay()
     TfmTCMDiagnostik* window = openFor(source, s1);
     QVERIFY(window);
     QCOMPARE(window->pnlFunktionskreise()->height(), 34);
+    // The picture-only headers of the ranking name their columns.
+    QCOMPARE(window->lvTCMDiagnostik()->headerItem()->toolTip(1), QStringLiteral("Wurzel"));
+    QCOMPARE(window->lvTCMDiagnostik()->headerItem()->toolTip(2), QStringLiteral("Zweig"));
     FImages->SetDimension(dn32x32);
     Yeno::SendMessage(window, WM_FORMCOMMAND, FormCommand(0, fcNotify), nfDisplay);
     FImages->SetDimension(dn16x16);
     QCOMPARE(window->pnlFunktionskreise()->height(), 58); // ⌈34 × 39/23⌉
+    QCOMPARE(window->trvSymptome()->iconSize(), QSize(32, 32));
     Yeno::SendMessage(window, WM_FORMCOMMAND, FormCommand(0, fcNotify), nfDisplay);
     QCOMPARE(window->pnlFunktionskreise()->height(), 34);
 }
