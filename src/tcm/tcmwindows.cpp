@@ -5,7 +5,9 @@
 #include "tcm/akupunkturtafeln.h"
 #include "tcm/avltreeview.h"
 #include "tcm/gliederung.h"
+#include "tcm/punktinformationen.h"
 #include "tcm/tcmdiagnostik.h"
+#include "tcm/tcminformationen.h"
 
 #include <memory>
 
@@ -19,6 +21,11 @@ void RegisterTCMWindows()
         mkOutline, [](QWidget* owner) -> QWidget* { return CreateForm<TfmGliederung>(owner); });
     FormRegistry::DockingWindows().Register(
         mkCharts, [](QWidget* owner) -> QWidget* { return CreateForm<TfmAkupunkturtafeln>(owner); });
+    FormRegistry::DockingWindows().Register(FormRegistry::dkPointInformation, [](QWidget* owner) -> QWidget* {
+        return CreateForm<TfmPunktinformationen>(owner);
+    });
+    FormRegistry::DockingWindows().Register(
+        mkInformation, [](QWidget* owner) -> QWidget* { return CreateForm<TfmTCMInformationen>(owner); });
 
     // From the main window's menu and the navigator: an empty evaluation to collect symptoms in.
     FormRegistry::WindowClasses().Register(wcDiagnostik, [](QWidget*) -> QWidget* {

@@ -4,7 +4,8 @@ namespace Yeno {
 
 // Registers the TCM reference windows built so far with the form registry by the key of
 // the payload they take: the diagnostics window (mkDiagnostics), the outline
-// (mkOutline) and the charts (mkCharts), and the diagnostics window, symptom catalog and
+// (mkOutline), the charts (mkCharts) and the TCM and point information
+// (mkInformation, dkPointInformation), and the diagnostics window, symptom catalog and
 // charts that the main window opens directly (wcDiagnostik, wcKataloge, wcAkupunkturtafeln). Call once at
 // start, after the catalog holder exists.
 void RegisterTCMWindows();
