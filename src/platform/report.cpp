@@ -264,6 +264,8 @@ bool Project::Parse(const QString& text, QString* error)
                     item.italic = true;
                 else if (o.startsWith(QLatin1String("size=")))
                     item.fontSize = o.mid(5).toDouble(&good), good = good && item.fontSize > 0;
+                else if (o.startsWith(QLatin1String("if=")))
+                    item.condition = o.mid(3);
                 else if (o.startsWith(QLatin1String("pen=")))
                     item.pen = o.mid(4).toDouble(&good);
                 else if (o == QLatin1String("align=left"))
@@ -361,11 +363,9 @@ private:
         if (name == QLatin1String("Row"))
             return Rows.empty() ? QString() : QString::number(Rows.back());
         const qsizetype dot = name.indexOf(u'.');
-        if (dot < 0)
-            return C.parameters.value(name);
-        Connection* c = C.connections.value(name.left(dot));
+        Connection* c = dot < 0 ? nullptr : C.connections.value(name.left(dot));
         if (!c)
-            return {};
+            return C.parameters.value(name);
         if (!Active.contains(c) && !Lazy.contains(c)) {
             c->Open();
             c->First();
@@ -389,7 +389,7 @@ private:
 
     QString resolve(const QString& templ)
     {
-        static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z0-9_.]+)\\}"));
+        static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]+)\\}"));
         QString out;
         qsizetype last = 0;
         auto it = placeholder.globalMatch(templ);
@@ -419,11 +419,22 @@ private:
         return {};
     }
 
+    bool isSet(const QString& name)
+    {
+        const QString v = value(name).trimmed();
+        if (v.isEmpty() || v == QLatin1String("false"))
+            return false;
+        static const QRegularExpression zero(QStringLiteral("^[-+]?[0.,]+$"));
+        return !zero.match(v).hasMatch();
+    }
+
     Fragments build(const Band& band)
     {
         Fragments f;
         f.height = band.height;
         for (const Item& item : band.items) {
+            if (!item.condition.isEmpty() && !isSet(item.condition))
+                continue;
             Placed p;
             p.kind = item.kind;
             p.rect = item.rect;

@@ -4,7 +4,8 @@
 // holding named reports; a report is a sequence of bands (report header, group headers,
 // details over a data connection, group footers, summary) plus a page header and footer
 // printed on every page. Items are placed in millimetres relative to their band: text with
-// placeholders "{Connection.Column}", "{Parameter}", "{Row}", "{Page}" and "{Pages}",
+// placeholders "{Connection.Column}", "{Parameter}", "{Row}", "{Page}" and "{Pages}" (a name
+// before the first dot that is no connection makes the whole a parameter's name),
 // images from a blob column or a resource, lines and boxes. Text never gets cut: it wraps
 // within its width, grows its band, and a band taller than the rest of the page continues
 // on the next page.
@@ -39,6 +40,9 @@ struct Item {
     bool italic = false;
     Qt::Alignment align = Qt::AlignLeft;
     double pen = 0.2; // line and box width, millimetres
+    // Printed only when this value ("Connection.Column" or a parameter) is set: not empty,
+    // not "false" and not a zero amount.
+    QString condition;
 };
 
 struct Band {

@@ -181,6 +181,30 @@ private Q_SLOTS:
         QCOMPARE(Texts(layout.pages.front()).count("rechts"), 1);
     }
 
+    void conditions_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("zero amount") << "0,00" << false;
+        QTest::newRow("no") << "false" << false;
+        QTest::newRow("amount") << "12,50" << true;
+        QTest::newRow("text") << "bar" << true;
+    }
+    void conditions()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, shown);
+        Project project;
+        QVERIFY(project.Parse("report C\nband detail 5\n text 0 0 50 5 if=Zeile.Wert \"da\"\nend\nend\n"));
+        RowsConnection rows({"Wert"}, {QVariantMap{{"Wert", value}}});
+        Context context;
+        context.connections.insert("Zeile", &rows);
+        const QImage metrics = Metrics();
+        const Layout layout = LayOut(*project.Find("C"), context, metrics);
+        QCOMPARE(Texts(layout.pages[0]).contains("da"), shown);
+    }
+
     void brokenPictureIsLeftOut()
     {
         Project project;
