@@ -116,6 +116,7 @@ TdmBerichte* TdmBerichte::Instance()
 
 void TdmBerichte::SetParams()
 {
+    FParamsLanguage = FModule.Language();
     const auto rows = Select(FModule.ADOCYenoLng().Database(),
                              QStringLiteral("SELECT Texte.* FROM Texte WHERE Texte.ResourceType = 1"), {});
     for (const QVariantMap& row : rows) {
@@ -467,7 +468,8 @@ void TdmBerichte::run(TReport report, const TReportRun& given)
     const Yeno::Report::ReportDef* def = FProject.Find(ReportName(report));
     if (!def)
         return;
-    if (!FContext.parameters.contains(QStringLiteral("Rechnungsnummer")))
+    // The texts follow the language of the user interface.
+    if (FParamsLanguage != FModule.Language())
         SetParams();
     TReportRun details = given;
     details.Report = report;

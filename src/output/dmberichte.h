@@ -97,6 +97,7 @@ private:
     QVariantMap FInvoice;
     QList<QVariantMap> FGroups, FPositions, FVatRows;
     qsizetype FGroup = 0, FPosition = 0, FVatRow = 0;
+    int FParamsLanguage = -1;
     bool FLetterheadRead = false;
     QVariantList FLetterhead;
 };

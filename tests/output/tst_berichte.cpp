@@ -1,5 +1,6 @@
 #include "data/dmyenooptions.h"
 #include "output/dmberichte.h"
+#include "output/reportrules.h"
 #include "pdftext.h"
 #include "platform/datetimecodec.h"
 #include "platform/reportoutput.h"
@@ -259,6 +260,68 @@ private Q_SLOTS:
         practice.berichte->ExecuteRechnung(1);
         practice.berichte->ExecuteMahnung(1, 2);
         QCOMPARE(practice.runs, 0);
+    }
+
+    // Entries "name:parent" in tree order; the rows as "left|right".
+    void twoColumns_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("seven at level 0 make four rows")
+            << QStringList{"A", "B", "C", "D", "E", "F", "G"} << QStringList{"A|E", "B|F", "C|G", "D|"};
+        QTest::newRow("parent ending column 1 moves to column 2")
+            << QStringList{"A", "a1:A", "a2:A", "B", "b1:B", "b2:B"} << QStringList{"A|B", "a1|b1", "a2|b2"};
+        QTest::newRow("column 2 starts with the path")
+            << QStringList{"A", "a1:A", "a2:A", "a3:A", "a4:A", "a5:A"}
+            << QStringList{"A|A", "a1|a4", "a2|a5", "a3|"};
+        QTest::newRow("one entry") << QStringList{"A"} << QStringList{"A|"};
+        QTest::newRow("none") << QStringList{} << QStringList{};
+    }
+    void twoColumns()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, rows);
+        QHash<QString, QString> parents;
+        QList<QString> list;
+        for (const QString& e : entries) {
+            list << e.section(':', 0, 0);
+            parents.insert(e.section(':', 0, 0), e.section(':', 1));
+        }
+        std::function<int(const QString&)> level = [&](const QString& e) {
+            int depth = 0;
+            for (QString p = parents.value(e); !p.isEmpty(); p = parents.value(p))
+                ++depth;
+            return depth;
+        };
+        std::function<QString(const QString&)> parent = [&](const QString& e) { return parents.value(e); };
+        std::function<bool(const QString&)> isNull = [](const QString& e) { return e.isEmpty(); };
+        const qsizetype s = Yeno::Reports::SplitIntoTwoColumns(list, level, parent, isNull);
+        QStringList got;
+        for (qsizetype k = 0; k < s; ++k)
+            got << list[k] + u'|' + list.value(k + s);
+        QCOMPARE(got, rows);
+    }
+
+    void researchCondition_data()
+    {
+        QTest::addColumn<QList<QStringList>>("grid");
+        QTest::addColumn<QString>("text");
+        const QStringList captions{"", "1", "2", ""};
+        QTest::newRow("and within a column, or between") << QList<QStringList>{captions,
+                                                                               {"Lu 7", "1", "0", "x"},
+                                                                               {"Di 4", "1", "1", "x"},
+                                                                               {"Ma 36", "0", "2", "x"}}
+                                                         << "Lu 7 und Di 4\noder Di 4 und nicht Ma 36";
+        QTest::newRow("negated first term")
+            << QList<QStringList>{captions, {"Lu 7", "2", "0", "x"}, {"Di 4", "1", "0", "x"}}
+            << "Nicht Lu 7 und Di 4";
+        QTest::newRow("nothing chosen") << QList<QStringList>{captions, {"Lu 7", "0", "0", "x"}} << "";
+    }
+    void researchCondition()
+    {
+        QFETCH(QList<QStringList>, grid);
+        QFETCH(QString, text);
+        QCOMPARE(Yeno::Reports::ResearchCondition(grid), text);
     }
 
     void pdfFileNames_data()
