@@ -4,6 +4,7 @@
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
 #include "foundation/stdregistry.h"
+#include "output/dmberichte.h"
 #include "output/messagedialog.h"
 #include "platform/application.h"
 #include "platform/errorbox.h"
@@ -324,6 +325,9 @@ int main(int argc, char* argv[])
     if (automation)
         automation->SetDaten(daten);
     guarded([&] { options = new TdmYenoOptions(*daten, owner); });
+    // The report module; windows reach it through TdmBerichte::Instance().
+    if (options)
+        guarded([&] { new TdmBerichte(*daten, *options, owner); });
     guarded([&] { bilder = new TBilderModule(owner, settingsFile); });
 
     // Window classes the main window offers when it decides its commands.
