@@ -266,7 +266,13 @@ bool Project::Parse(const QString& text, QString* error)
                     item.fontSize = o.mid(5).toDouble(&good), good = good && item.fontSize > 0;
                 else if (o.startsWith(QLatin1String("if=")))
                     item.condition = o.mid(3);
-                else if (o.startsWith(QLatin1String("pen=")))
+                else if (o.startsWith(QLatin1String("indent="))) {
+                    // indent=Connection.Column*4
+                    const QString spec = o.mid(7);
+                    item.indent = spec.section(u'*', 0, 0);
+                    item.indentStep = spec.section(u'*', 1).toDouble(&good);
+                    good = good && !item.indent.isEmpty();
+                } else if (o.startsWith(QLatin1String("pen=")))
                     item.pen = o.mid(4).toDouble(&good);
                 else if (o == QLatin1String("align=left"))
                     item.align = Qt::AlignLeft;
@@ -438,6 +444,11 @@ private:
             Placed p;
             p.kind = item.kind;
             p.rect = item.rect;
+            if (!item.indent.isEmpty()) {
+                const double shift =
+                    std::clamp(value(item.indent).toDouble() * item.indentStep, 0.0, item.rect.width() / 2);
+                p.rect.setLeft(p.rect.left() + shift);
+            }
             p.pen = item.pen;
             p.align = item.align;
             switch (item.kind) {
@@ -463,13 +474,13 @@ private:
                     QTextLine line = layout.createLine();
                     if (!line.isValid())
                         break;
-                    line.setLineWidth(item.rect.width() / MmPerPx);
+                    line.setLineWidth(p.rect.width() / MmPerPx);
                     Placed l = p;
                     l.text = flowing.mid(line.textStart(), line.textLength());
                     while (!l.text.isEmpty() &&
                            (l.text.back().isSpace() || l.text.back() == QChar::LineSeparator))
                         l.text.chop(1);
-                    l.rect = QRectF(item.rect.left(), y, item.rect.width(), lineHeight);
+                    l.rect = QRectF(p.rect.left(), y, p.rect.width(), lineHeight);
                     y += lineHeight;
                     if (!l.text.isEmpty())
                         f.items.push_back(l);

@@ -43,6 +43,10 @@ struct Item {
     // Printed only when this value ("Connection.Column" or a parameter) is set: not empty,
     // not "false" and not a zero amount.
     QString condition;
+    // Moved right by this value ("Connection.Column" or a parameter, a number) times
+    // indentStep millimetres, e.g. by a tree entry's level; the right edge stays.
+    QString indent;
+    double indentStep = 0;
 };
 
 struct Band {

@@ -205,6 +205,24 @@ private Q_SLOTS:
         QCOMPARE(Texts(layout.pages[0]).contains("da"), shown);
     }
 
+    void indentByLevel()
+    {
+        Project project;
+        QVERIFY(
+            project.Parse("report I\nband detail 5 connection=Zeilen\n text 10 0 60 5 indent=Zeilen.Level*4 "
+                          "\"{Zeilen.Text}\"\nend\nend\n"));
+        RowsConnection rows({"Level", "Text"}, {QVariantMap{{"Level", 0}, {"Text", "oben"}},
+                                                QVariantMap{{"Level", 2}, {"Text", "tief"}}});
+        Context context;
+        context.connections.insert("Zeilen", &rows);
+        const QImage metrics = Metrics();
+        const Layout layout = LayOut(*project.Find("I"), context, metrics);
+        QCOMPARE(layout.pages[0].size(), size_t(2));
+        QCOMPARE(layout.pages[0][0].rect.left(), 20.0 + 10);
+        QCOMPARE(layout.pages[0][1].rect.left(), 20.0 + 10 + 8);
+        QCOMPARE(layout.pages[0][1].rect.right(), 20.0 + 70);
+    }
+
     void brokenPictureIsLeftOut()
     {
         Project project;

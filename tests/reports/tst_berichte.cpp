@@ -1,9 +1,9 @@
 #include "data/dmyenooptions.h"
-#include "output/dmberichte.h"
-#include "output/reportrules.h"
 #include "pdftext.h"
 #include "platform/datetimecodec.h"
 #include "platform/reportoutput.h"
+#include "reports/dmberichte.h"
+#include "reports/reportrules.h"
 #include "sharedqueriesfixture.h"
 
 #include <QImage>
@@ -13,7 +13,7 @@
 #include <QtTest>
 
 // The reports rendered to PDF from a small practice, their text compared with the expected
-// text of a case folder (tests/output/reports/<case>/expected.txt). YENO_UPDATE_GOLDEN=1
+// text of a case folder (tests/reports/cases/<case>/expected.txt). YENO_UPDATE_GOLDEN=1
 // writes the texts instead, and the first page of each as page1.png to look at.
 
 namespace {

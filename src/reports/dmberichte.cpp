@@ -3,7 +3,7 @@
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
 #include "data/sharedqueries.h"
-#include "mail.h"
+#include "output/mail.h"
 #include "platform/datetimecodec.h"
 #include "platform/formats.h"
 #include "platform/reportoutput.h"
