@@ -445,9 +445,12 @@ private:
             p.kind = item.kind;
             p.rect = item.rect;
             if (!item.indent.isEmpty()) {
-                const double shift =
-                    std::clamp(value(item.indent).toDouble() * item.indentStep, 0.0, item.rect.width() / 2);
-                p.rect.setLeft(p.rect.left() + shift);
+                // Text keeps at least half its width; other items move as a whole.
+                const double shift = std::max(0.0, value(item.indent).toDouble() * item.indentStep);
+                if (item.kind == Item::Kind::Text)
+                    p.rect.setLeft(p.rect.left() + std::min(shift, item.rect.width() / 2));
+                else
+                    p.rect.translate(shift, 0);
             }
             p.pen = item.pen;
             p.align = item.align;

@@ -7,13 +7,18 @@
 #include "platform/datetimecodec.h"
 #include "platform/formats.h"
 #include "platform/reportoutput.h"
+#include "platform/treeindex.h"
+#include "reportrules.h"
+#include "tcm/katalog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTreeWidgetItem>
 
 using Yeno::Report::CustomConnection;
 
@@ -105,6 +110,7 @@ TdmBerichte::TdmBerichte(TADODatenModule& module, TdmYenoOptions& options, QObje
     if (!FProject.Load(QStringLiteral(":/reports/berichte.rep"), &error))
         qWarning("Report project: %s", qPrintable(error));
     makeConnections();
+    makeTreeConnections();
 }
 
 TdmBerichte::~TdmBerichte() = default;
@@ -353,6 +359,256 @@ void TdmBerichte::makeConnections()
     };
 }
 
+namespace {
+
+int Depth(const QTreeWidgetItem* node)
+{
+    int depth = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+// A node's picture as the tree shows it, as PNG bytes; empty when it has none.
+QByteArray NodePicture(const QTreeWidgetItem* node)
+{
+    if (!node || node->icon(0).isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    node->icon(0).pixmap(16, 16).toImage().save(&buffer, "PNG");
+    return bytes;
+}
+
+qint32 NodeID(const QTreeWidgetItem* node)
+{
+    const CatalogEntry* entry = TCatalog::Entry(node);
+    return entry ? entry->ID : 0;
+}
+
+qsizetype Split(QList<QTreeWidgetItem*>& list)
+{
+    using Node = QTreeWidgetItem*;
+    return Yeno::Reports::SplitIntoTwoColumns<Node>(
+        list, [](const Node& n) { return Depth(n); }, [](const Node& n) { return n->parent(); },
+        [](const Node& n) { return n == nullptr; });
+}
+
+} // namespace
+
+TCatalog* TdmBerichte::catalog(TCatalogState state) const
+{
+    if (Catalogs)
+        return Catalogs(state);
+    TfmKatalog* holder = TfmKatalog::Instance();
+    return holder ? holder->GetKatalog(state) : nullptr;
+}
+
+void TdmBerichte::makeTreeConnections()
+{
+    for (const char* name : {"Befragung", "Behandlung"}) {
+        auto c = std::make_unique<Yeno::Report::RowsConnection>();
+        FContext.connections.insert(QLatin1String(name), c.get());
+        FConnections.push_back(std::move(c));
+    }
+    auto add = [this](const QString& name, std::vector<CustomConnection::Column> columns) {
+        auto c = std::make_unique<CustomConnection>(std::move(columns));
+        CustomConnection* raw = c.get();
+        FContext.connections.insert(name, raw);
+        FConnections.push_back(std::move(c));
+        return raw;
+    };
+    auto details = [this](CustomConnection* c, const QString& textColumn) {
+        c->OnFirst = [this] { FDetail = 0; };
+        c->OnNext = [this] { ++FDetail; };
+        c->OnEof = [this] { return FDetail >= FDetails.size(); };
+        c->OnGetRow = [this, textColumn](QVariantList& row) {
+            const QVariantMap& d = FDetails.at(FDetail);
+            row = {d.value(QStringLiteral("Rubrik")).toString(), Lines(d.value(textColumn).toString())};
+        };
+    };
+    details(
+        add(QStringLiteral("RvCCBefragungsbefunde"), {{"Rubrik", "string", 256}, {"Befund", "string", 30}}),
+        QStringLiteral("Befund"));
+    details(add(QStringLiteral("RvCCBehandlungsinformationen"),
+                {{"Rubrik", "string", 256}, {"Information", "string", 30}}),
+            QStringLiteral("Information"));
+
+    CustomConnection* symptome = add(QStringLiteral("RvCCSymptome"), {{"LevelCol1", "integer", 8},
+                                                                      {"BitmapCol1", "blob", 32},
+                                                                      {"SymptomCol1", "string", 256},
+                                                                      {"LevelCol2", "integer", 8},
+                                                                      {"BitmapCol2", "blob", 32},
+                                                                      {"SymptomCol2", "string", 256}});
+    symptome->OnFirst = [this] { FParams.SymptomCounter = 0; };
+    symptome->OnNext = [this] { ++FParams.SymptomCounter; };
+    symptome->OnEof = [this] { return FParams.SymptomCounter >= FParams.SymptomColMax; };
+    symptome->OnGetRow = [this](QVariantList& row) {
+        row.clear();
+        for (qsizetype i : {FParams.SymptomCounter, FParams.SymptomCounter + FParams.SymptomColMax}) {
+            const QTreeWidgetItem* node = FParams.SymptomList.value(i);
+            if (!node || i >= FParams.SymptomColMax * 2) {
+                row << 0 << QByteArray() << QString();
+                continue;
+            }
+            // Ancestors that are not chosen themselves go without picture.
+            const bool chosen = FParams.SymptomIdx.contains(NodeID(node));
+            row << Depth(node) << (chosen ? NodePicture(node) : QByteArray()) << node->text(0);
+        }
+    };
+
+    CustomConnection* punkte =
+        add(QStringLiteral("RvCCBehandlungspunkte"), {{"LevelCol1", "integer", 8},
+                                                      {"Bitmap1Col1", "blob", 32},
+                                                      {"Bitmap2Col1", "blob", 32},
+                                                      {"BehandlungspunktCol1", "string", 256},
+                                                      {"LevelCol2", "integer", 8},
+                                                      {"Bitmap1Col2", "blob", 32},
+                                                      {"Bitmap2Col2", "blob", 32},
+                                                      {"BehandlungspunktCol2", "string", 256}});
+    punkte->OnFirst = [this] { FParams.PunktCounter = 0; };
+    punkte->OnNext = [this] { ++FParams.PunktCounter; };
+    punkte->OnEof = [this] { return FParams.PunktCounter >= FParams.PunktColMax; };
+    punkte->OnGetRow = [this](QVariantList& row) {
+        row.clear();
+        for (qsizetype i : {FParams.PunktCounter, FParams.PunktCounter + FParams.PunktColMax}) {
+            const QTreeWidgetItem* node = FParams.PunktList.value(i);
+            if (!node || i >= FParams.PunktColMax * 2) {
+                row << 0 << QByteArray() << QByteArray() << QString();
+                continue;
+            }
+            row << Depth(node) << QByteArray() << NodePicture(node) << node->text(0);
+        }
+    };
+}
+
+bool TdmBerichte::readSession(const QString& table, const QString& key, int id)
+{
+    const auto rows = Select(
+        FModule.ADOCYenoDaten().Database(),
+        QStringLiteral(
+            "SELECT Patienten.Anrede, Patienten.Vorname, Patienten.Nachname, Patienten.Strasse, "
+            "Patienten.Postleitzahl, Patienten.Wohnort, Patienten.Land, Einzeltermine.BeginnDatum, "
+            "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, %1.* FROM "
+            "(Patienten INNER JOIN Einzeltermine ON Patienten.PatientenID = Einzeltermine.PatientenID) "
+            "INNER JOIN %1 ON Einzeltermine.EinzelterminID = %1.EinzelterminID WHERE %1.%2=:%2")
+            .arg(table, key),
+        {{key, id}});
+    if (rows.isEmpty())
+        return false;
+    QVariantMap row = rows.first();
+    auto text = [&](const char* name) { return row.value(QLatin1String(name)).toString(); };
+    row.insert(QStringLiteral("Name"), PatientDisplayName(text("Nachname"), text("Vorname")));
+    row.insert(QStringLiteral("Ort"),
+               JoinNonEmpty({text("Postleitzahl"), text("Wohnort")}, QStringLiteral(" ")));
+    row.insert(QStringLiteral("Termin"),
+               AppointmentPeriodText(row.value(QStringLiteral("BeginnDatum")).toDouble(),
+                                     row.value(QStringLiteral("BeginnUhrzeit")).toDouble(),
+                                     row.value(QStringLiteral("EndDatum")).toDouble(),
+                                     row.value(QStringLiteral("EndUhrzeit")).toDouble()));
+    const QString connection =
+        table == QLatin1String("Befragungen") ? QStringLiteral("Befragung") : QStringLiteral("Behandlung");
+    static_cast<Yeno::Report::RowsConnection*>(FContext.connections.value(connection))
+        ->SetRows(row.keys(), {row});
+    FInvoice = row; // the patient's name for the mail-free runs and the title
+    return true;
+}
+
+void TdmBerichte::ExecuteDiagnose(int BefragungsID)
+{
+    FParams = {};
+    FParams.Report = TReport::rDiagnose;
+    FParams.BefragungsID = BefragungsID;
+    if (!FProject.Find(ReportName(TReport::rDiagnose)) ||
+        !readSession(QStringLiteral("Befragungen"), QStringLiteral("BefragungsID"), BefragungsID))
+        return;
+    if (TCatalog* symptoms = catalog(TCatalogState::csSymptome)) {
+        symptoms->TreeIndex(); // the whole catalog, also while it is still loading
+        TVarAVLTree chosen;
+        symptoms->LoadListFromBytes(FInvoice.value(QStringLiteral("SymptomIDList")).toByteArray(),
+                                    FParams.SymptomList, &chosen);
+        for (const QTreeWidgetItem* node : std::as_const(FParams.SymptomList))
+            if (chosen.GetAVLNode(NodeID(node)))
+                FParams.SymptomIdx.insert(NodeID(node));
+        chosen.Clear();
+    }
+    FParams.SymptomColMax = Split(FParams.SymptomList);
+    FParams.SymptomCounter = 0;
+    FDetails = Select(FModule.ADOCYenoDaten().Database(),
+                      QStringLiteral("SELECT Befragungsbefunde.RubrikID, Befragungsbefunde.Befund FROM "
+                                     "Befragungsbefunde WHERE Befragungsbefunde.BefragungsID=:BefragungsID"),
+                      {{QStringLiteral("BefragungsID"), BefragungsID}});
+    const auto rubriken = Select(FModule.ADOCYenoLng().Database(),
+                                 QStringLiteral("SELECT Befunde.RubrikID, Befunde.Rubrik FROM Befunde"), {});
+    for (QVariantMap& d : FDetails)
+        for (const QVariantMap& r : rubriken)
+            if (r.value(QStringLiteral("RubrikID")) == d.value(QStringLiteral("RubrikID")))
+                d.insert(QStringLiteral("Rubrik"), r.value(QStringLiteral("Rubrik")));
+    TReportRun details;
+    details.Title = FContext.parameters.value(QStringLiteral("Diagnose"), QStringLiteral("Diagnose")) + u' ' +
+                    FInvoice.value(QStringLiteral("Name")).toString();
+    run(TReport::rDiagnose, details);
+}
+
+void TdmBerichte::ExecuteTherapie(int BehandlungsID)
+{
+    FParams = {};
+    FParams.Report = TReport::rTherapie;
+    FParams.BehandlungsID = BehandlungsID;
+    if (!FProject.Find(ReportName(TReport::rTherapie)) ||
+        !readSession(QStringLiteral("Behandlungen"), QStringLiteral("BehandlungsID"), BehandlungsID))
+        return;
+    const auto points = Select(FModule.ADOCYenoDaten().Database(),
+                               QStringLiteral("SELECT * FROM Behandlungspunkte WHERE "
+                                              "Behandlungspunkte.BehandlungsID=:BehandlungsID"),
+                               {{QStringLiteral("BehandlungsID"), BehandlungsID}});
+    if (TCatalog* catalog = this->catalog(TCatalogState::csAkupunkturpunkte)) {
+        const TTreeIndex* master = catalog->TreeIndex();
+        // A node follows its parent, which is added first; a node added later goes right
+        // after the parent.
+        std::function<void(QTreeWidgetItem*, int)> add = [&](QTreeWidgetItem* node, int status) {
+            const qint32 id = NodeID(node);
+            if (FParams.PunktIdx.contains(id))
+                return;
+            if (QTreeWidgetItem* parent = node->parent()) {
+                add(parent, -1);
+                FParams.PunktList.insert(FParams.PunktList.indexOf(parent) + 1, node);
+            } else {
+                FParams.PunktList.append(node);
+            }
+            FParams.PunktIdx.insert(id, status);
+        };
+        for (const QVariantMap& p : points) {
+            QTreeWidgetItem* node =
+                master ? master->GetTreeNode(p.value(QStringLiteral("PunktID")).toInt()) : nullptr;
+            if (node) {
+                const QVariant status = p.value(QStringLiteral("Status"));
+                add(node, status.isNull() ? -1 : status.toInt());
+            }
+        }
+    }
+    FParams.PunktColMax = Split(FParams.PunktList);
+    FParams.PunktCounter = 0;
+    FDetails = Select(
+        FModule.ADOCYenoDaten().Database(),
+        QStringLiteral("SELECT Behandlungsinformationen.RubrikID, Behandlungsinformationen.Information "
+                       "FROM Behandlungsinformationen WHERE "
+                       "Behandlungsinformationen.BehandlungsID=:BehandlungsID"),
+        {{QStringLiteral("BehandlungsID"), BehandlungsID}});
+    const auto rubriken =
+        Select(FModule.ADOCYenoLng().Database(),
+               QStringLiteral("SELECT Informationen.RubrikID, Informationen.Rubrik FROM Informationen"), {});
+    for (QVariantMap& d : FDetails)
+        for (const QVariantMap& r : rubriken)
+            if (r.value(QStringLiteral("RubrikID")) == d.value(QStringLiteral("RubrikID")))
+                d.insert(QStringLiteral("Rubrik"), r.value(QStringLiteral("Rubrik")));
+    TReportRun details;
+    details.Title = FContext.parameters.value(QStringLiteral("Therapie"), QStringLiteral("Therapie")) + u' ' +
+                    FInvoice.value(QStringLiteral("Name")).toString();
+    run(TReport::rTherapie, details);
+}
+
 QString TdmBerichte::merge(const QString& lines, bool dropEmptyLines)
 {
     TSharedQueries& shared = TSharedQueries::Of(FModule);
@@ -493,6 +749,9 @@ void TdmBerichte::run(TReport report, const TReportRun& given)
     FGroups.clear();
     FPositions.clear();
     FVatRows.clear();
+    FDetails.clear();
+    FParams.SymptomList.clear();
+    FParams.PunktList.clear();
 }
 
 void TdmBerichte::defaultRunner(const Yeno::Report::ReportDef& report, Yeno::Report::Context& context,

@@ -6,9 +6,11 @@
 // parameters) and hands the chosen report to the output: preview, printer or PDF.
 
 #include "platform/report.h"
+#include "tcm/catalog.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,6 +28,19 @@ QString ReportName(TReport report);
 // The state of the report being run; which members count depends on Report.
 struct TParams {
     TReport Report = TReport::rRechnung;
+    // rDiagnose: the consultation's symptoms with their ancestors in tree order, the
+    // selected ones by ID, and the rows of the two-column list.
+    int BefragungsID = 0;
+    QList<QTreeWidgetItem*> SymptomList;
+    QSet<qint32> SymptomIdx;
+    qsizetype SymptomCounter = 0;
+    qsizetype SymptomColMax = 0;
+    // rTherapie: the treatment's points with their ancestors, the status of each by ID.
+    int BehandlungsID = 0;
+    QList<QTreeWidgetItem*> PunktList;
+    QHash<qint32, int> PunktIdx;
+    qsizetype PunktCounter = 0;
+    qsizetype PunktColMax = 0;
     int RechnungsID = 0;
     int PatientenID = 0;
     int PosCounter = 0; // position number within the current group of an invoice
@@ -53,6 +68,8 @@ public:
     // Hands the report texts of the language database to the project as parameters.
     void SetParams();
 
+    void ExecuteDiagnose(int BefragungsID);
+    void ExecuteTherapie(int BehandlungsID);
     void ExecuteRechnung(int RechnungsID);
     void ExecuteMahnung(int RechnungsID, int Stufe);
 
@@ -61,6 +78,8 @@ public:
     using TRunner =
         std::function<void(const Yeno::Report::ReportDef&, Yeno::Report::Context&, const TReportRun&)>;
     TRunner Runner;
+    // The catalog a report reads its tree from; default: the catalog holder's.
+    std::function<TCatalog*(TCatalogState)> Catalogs;
 
     Yeno::Report::Project& Project() { return FProject; }
     const TParams& Params() const { return FParams; }
@@ -79,6 +98,11 @@ private:
     void defaultRunner(const Yeno::Report::ReportDef& report, Yeno::Report::Context& context,
                        const TReportRun& run);
     void makeConnections();
+    void makeTreeConnections();
+    // The consultation or treatment with its patient and appointment as query connection;
+    // false when there is none.
+    bool readSession(const QString& table, const QString& key, int id);
+    TCatalog* catalog(TCatalogState state) const;
     void makeInvoice();
     // The invoice row for the RvCCRechnung and RvCCMahnung connections; empty when none.
     bool readInvoice(int rechnungsID);
@@ -96,6 +120,9 @@ private:
     // The invoice being printed: its row, its groups and the rows of the current group.
     QVariantMap FInvoice;
     QList<QVariantMap> FGroups, FPositions, FVatRows;
+    // Findings or treatment information of the consultation or treatment being printed.
+    QList<QVariantMap> FDetails;
+    qsizetype FDetail = 0;
     qsizetype FGroup = 0, FPosition = 0, FVatRow = 0;
     int FParamsLanguage = -1;
     bool FLetterheadRead = false;

@@ -1,3 +1,4 @@
+#include "catalogfixture.h"
 #include "data/dmyenooptions.h"
 #include "pdftext.h"
 #include "platform/datetimecodec.h"
@@ -5,6 +6,7 @@
 #include "reports/dmberichte.h"
 #include "reports/reportrules.h"
 #include "sharedqueriesfixture.h"
+#include "tcm/idlist.h"
 
 #include <QImage>
 #include <QPainter>
@@ -126,7 +128,40 @@ struct Practice {
         position(4, "1", Day(2024, 3, 12), "20.2", "Akupunktur, 30 Minuten", 1, "", 36, "0");
         position(5, "2", Day(2024, 3, 5), "A-11", "Akupunkturnadeln, steril", 2, "Packung", 10, "19");
         position(6, "2", Day(2024, 3, 12), "K-3", "Kräutermischung Leber-Qi", 1, "Beutel", 14, "7");
+        // A consultation with seven symptoms at the top level and a treatment with two points of
+        // each of two meridians, on one appointment.
+        options << QStringLiteral(
+                       "INSERT INTO Einzeltermine (EinzelterminID, PatientenID, BeginnDatum, "
+                       "BeginnUhrzeit, EndDatum, EndUhrzeit) VALUES (1, 1, %1, 0.375, %1, 0.40625)")
+                       .arg(Day(2024, 3, 5))
+                << "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES (1, 1, "
+                   "'Erstgespräch')"
+                << "INSERT INTO Befragungsbefunde VALUES (1, 1, 'blass, dünner weißer Belag')"
+                << "INSERT INTO Befragungsbefunde VALUES (1, 2, 'fadenförmig')"
+                << "INSERT INTO Behandlungen (BehandlungsID, EinzelterminID, Beschreibung) VALUES (1, 1, "
+                   "'Akupunktur')"
+                << "INSERT INTO BehandlungsInformationen VALUES (1, 1, 'Nadeln 20 Minuten belassen')";
+        for (int id : {101, 102, 201, 202})
+            options << QStringLiteral("INSERT INTO Behandlungspunkte VALUES (1, %1, %2)").arg(id).arg(id % 2);
+        for (auto [id, parent, item] :
+             {std::tuple{100, 0, 0}, {101, 100, 1}, {102, 100, 1}, {200, 0, 0}, {201, 200, 1}, {202, 200, 1}})
+            options << QStringLiteral("INSERT INTO Akupunkturpunkte (PunktID, ParentID, Punkt, ImageIndex, "
+                                      "OverlayIndex, Reihenfolge) VALUES (%1, %2, %3, 0, -1, %1)")
+                           .arg(id)
+                           .arg(parent ? QString::number(parent) : QStringLiteral("NULL"))
+                           .arg(item);
+        for (int id = 11; id <= 17; ++id)
+            options << QStringLiteral(
+                           "INSERT INTO Symptomgliederung (SymptomgliederungsID, ParentID, Symptom, "
+                           "Bedeutung, Westlich) VALUES (%1, NULL, 1, 0, 0)")
+                           .arg(id);
         db.Practice(options);
+        {
+            QSqlQuery q(db.Module->ADOCYenoDaten().Database());
+            q.prepare("UPDATE Befragungen SET SymptomIDList = ? WHERE BefragungsID = 1");
+            q.addBindValue(Yeno::IDList::Encode({11, 12, 13, 14, 15, 16, 17}));
+            QVERIFY(q.exec());
+        }
 
         QStringList language{
             "UPDATE ZuvSysDB SET Adressformat = '<Anrede>\n<Vorname> <Nachname>\n<Strasse>\n<Adresszusatz>\n"
@@ -139,16 +174,51 @@ struct Practice {
         for (const char* t : {"1. Mahnung", "2. Mahnung", "3. Mahnung"})
             language << QStringLiteral("INSERT INTO Texte VALUES ('%1', '', '%1', 0)").arg(t);
         for (const char* t : {"Rechnung", "Rechnungsnummer", "Rechnungsdatum", "Seite", "Datum", "Patient",
-                              "Geburtsdatum", "Diagnose", "Einheit", "Einzelbetrag", "Betrag", "Nettobetrag",
+                              "Geburtsdatum", "Einheit", "Einzelbetrag", "Betrag", "Nettobetrag",
                               "Mehrwertsteuer", "Anzahlung", "Gesamtbetrag", "Restbetrag", "Summe"})
+            language << QStringLiteral("INSERT INTO Texte VALUES ('%1', '', '%2', 1)")
+                            .arg(t, QString(t).toLower());
+        const QStringList symptomTexts{"Müdigkeit",       "Kälteempfindlichkeit", "Appetitlosigkeit",
+                                       "Schlafstörungen", "Kopfschmerz",          "Schwindel",
+                                       "Nachtschweiß"};
+        for (int i = 0; i < symptomTexts.size(); ++i)
+            language << QStringLiteral("INSERT INTO Symptomgliederungsangaben VALUES (%1, '%2')")
+                            .arg(11 + i)
+                            .arg(symptomTexts[i]);
+        for (auto [id, code] : {std::pair{100, "Lunge"},
+                                {101, "Lu 7"},
+                                {102, "Lu 9"},
+                                {200, "Dickdarm"},
+                                {201, "Di 4"},
+                                {202, "Di 11"}})
+            language << QStringLiteral(
+                            "INSERT INTO Akupunkturpunktangaben (PunktID, Kodierung) VALUES (%1, '%2')")
+                            .arg(id)
+                            .arg(QLatin1String(code));
+        language << "INSERT INTO Befunde VALUES (1, 'Zunge', NULL)"
+                 << "INSERT INTO Befunde VALUES (2, 'Puls', NULL)"
+                 << "INSERT INTO Informationen VALUES (1, 'Verlauf', NULL)";
+        for (const char* t :
+             {"Diagnose", "Therapie", "Symptome", "Befunde", "Informationen", "Akupunkturpunkte"})
             language << QStringLiteral("INSERT INTO Texte VALUES ('%1', '', '%2', 1)")
                             .arg(t, QString(t).toLower());
         db.Language(language);
         db.ReloadTexts();
 
+        symptomDb = std::make_unique<CatalogDatabase>(TCatalogState::csSymptome, db.Folder.Daten());
+        pointDb = std::make_unique<CatalogDatabase>(TCatalogState::csAkupunkturpunkte, db.Folder.Daten());
+        symptoms = std::make_unique<Catalog>(*symptomDb);
+        points = std::make_unique<Catalog>(*pointDb);
+        symptoms->Cat->LoadTree();
+        points->Cat->LoadTree();
+        symptoms->Cat->WaitFor();
+        points->Cat->WaitFor();
         this->options = std::make_unique<TdmYenoOptions>(*db.Module);
         berichte = std::make_unique<TdmBerichte>(*db.Module, *this->options);
         berichte->SetParams();
+        berichte->Catalogs = [this](TCatalogState state) {
+            return state == TCatalogState::csSymptome ? symptoms->Cat.get() : points->Cat.get();
+        };
         berichte->Runner = [this](const Yeno::Report::ReportDef& report, Yeno::Report::Context& context,
                                   const TReportRun& run) {
             ++runs;
@@ -167,6 +237,14 @@ struct Practice {
     }
     TReportRun lastRun;
     QImage firstPage;
+    std::unique_ptr<CatalogDatabase> symptomDb, pointDb;
+    std::unique_ptr<Catalog> symptoms, points;
+    ~Practice()
+    {
+        berichte.reset();
+        symptoms.reset();
+        points.reset();
+    }
 };
 
 void CompareWithCase(const QString& name, const QString& pdf, const QImage& page, bool mayUpdate = true)
@@ -218,11 +296,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("rechnung");
-        QTest::addColumn<int>("stufe"); // 0: the invoice
+        QTest::addColumn<int>("stufe"); // 0: the invoice; -1 the consultation, -2 the treatment
         QTest::newRow("invoice in two groups") << "rechnung-zwei-gruppen" << 1 << 0;
         QTest::newRow("invoice without positions") << "rechnung-ohne-positionen" << 2 << 0;
         QTest::newRow("first reminder") << "mahnung-1" << 1 << 1;
         QTest::newRow("third reminder") << "mahnung-3" << 1 << 3;
+        QTest::newRow("consultation, seven symptoms in four rows") << "diagnose" << 1 << -1;
+        QTest::newRow("treatment, a meridian moves to column 2") << "therapie" << 1 << -2;
     }
     void golden()
     {
@@ -230,7 +310,11 @@ private Q_SLOTS:
         QFETCH(int, rechnung);
         QFETCH(int, stufe);
         Practice practice;
-        if (stufe == 0)
+        if (stufe == -1)
+            practice.berichte->ExecuteDiagnose(rechnung);
+        else if (stufe == -2)
+            practice.berichte->ExecuteTherapie(rechnung);
+        else if (stufe == 0)
             practice.berichte->ExecuteRechnung(rechnung);
         else
             practice.berichte->ExecuteMahnung(rechnung, stufe);
