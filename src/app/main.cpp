@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/errorbox.h"
 #include "platform/yenoapplication.h"
+#include "reports/dmberichte.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
@@ -344,6 +345,9 @@ int main(int argc, char* argv[])
     if (automation)
         automation->SetDaten(daten);
     guarded([&] { options = new TdmYenoOptions(*daten, owner); });
+    // The report module; windows reach it through TdmBerichte::Instance().
+    if (options)
+        guarded([&] { new TdmBerichte(*daten, *options, owner); });
     guarded([&] { bilder = new TBilderModule(owner, settingsFile); });
 
     // Window classes the main window offers when it decides its commands.
