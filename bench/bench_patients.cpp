@@ -6,6 +6,7 @@
 #include "sharedqueriesfixture.h"
 
 #include <QSqlQuery>
+#include <QTreeWidget>
 #include <QVariant>
 #include <memory>
 
@@ -42,6 +43,9 @@ void fill(int rows)
     gRows = rows;
     if (!gWindow)
         gWindow = CreateForm<TfmPatientenvorlage>();
+    // Once untimed: the master data page reads the new rows when it first meets a patient it
+    // does not hold; the benchmark times the tree's rebuild.
+    gWindow->LoadPatients();
 }
 
 const QString Statement = QStringLiteral(

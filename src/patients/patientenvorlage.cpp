@@ -189,7 +189,12 @@ QTreeWidgetItem* TfmPatientenvorlage::getGroupNode(const QString& nachname)
     bold.setBold(true);
     group->setFont(0, bold);
     group->setIcon(0, patientIcon(0));
-    trvPatienten->addTopLevelItem(group);
+    // While the tree is rebuilt, groups are filled apart from the view and added at the end:
+    // a view told of every single row would make the rebuild grow faster than the rows.
+    if (FLoadingGroups)
+        FLoadingGroups->append(group);
+    else
+        trvPatienten->addTopLevelItem(group);
     FParentIdx->Add(key, group);
     return group;
 }
@@ -220,6 +225,10 @@ void TfmPatientenvorlage::LoadPatients()
     trvPatienten->setUpdatesEnabled(false);
     FIdx->Clear();
     FParentIdx->Clear();
+    // Children taken out at once: deleted one by one, each would search its place among the
+    // group's others.
+    for (int i = 0; i < trvPatienten->topLevelItemCount(); ++i)
+        qDeleteAll(trvPatienten->topLevelItem(i)->takeChildren());
     trvPatienten->clear();
     int first = 0;
     QSqlQuery query(db);
@@ -228,6 +237,8 @@ void TfmPatientenvorlage::LoadPatients()
         trvPatienten->setUpdatesEnabled(true);
         throw EDataSetError(query.lastError().text());
     }
+    QList<QTreeWidgetItem*> groups;
+    FLoadingGroups = &groups;
     while (query.next()) {
         const int id = query.value(0).toInt();
         if (first == 0)
@@ -236,6 +247,8 @@ void TfmPatientenvorlage::LoadPatients()
         AddPatientNode(id, query.value(2).toString(), (geschlecht.isNull() ? -1 : geschlecht.toInt()) + 3,
                        query.value(1).toString());
     }
+    FLoadingGroups = nullptr;
+    trvPatienten->addTopLevelItems(groups);
     trvPatienten->setUpdatesEnabled(true);
     if (first != 0)
         SelectPatient(first, true);

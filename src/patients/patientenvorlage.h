@@ -94,6 +94,7 @@ private:
 
     int FPatientenID = 0;
     bool FShown = false;
+    QList<QTreeWidgetItem*>* FLoadingGroups = nullptr;
     std::unique_ptr<TTreeIndex> FIdx;
     std::unique_ptr<TTreeIndex> FParentIdx;
     QPointer<TfmPatientendaten> FPatientendaten;
