@@ -145,6 +145,7 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     lblStatus->setToolTip(QStringLiteral("Status des Patienten"));
     lblStatus->setFrameShape(QFrame::StyledPanel);
     lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    lblStatus->setMinimumWidth(90);
     bar.Bar->addWidget(lblStatus);
     nvPatienten = new TDBNavigator(bar.Bar);
     nvPatienten->setObjectName(QStringLiteral("nvPatienten"));
@@ -721,8 +722,12 @@ void TfmPatientendaten::ShowRecord(TMessage& message)
     const int id = static_cast<int>(message.LParam);
     if (id == FPatientenID && Patienten->Active())
         return;
-    if (!PostPending())
+    if (!PostPending() &&
+        (Patienten->State() == TDataSetState::dsEdit || Patienten->State() == TDataSetState::dsInsert)) {
+        // The record stays for the user to complete; the host's tree goes back to it.
+        Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
         return;
+    }
     dsPatienten->SetEnabled(false);
     Yeno::RunUserAction([this, id] {
         if (!Patienten->Active())
@@ -785,7 +790,8 @@ void TfmPatientendaten::RecordDeleted(TMessage& message)
 
 void TfmPatientendaten::closeEvent(QCloseEvent* event)
 {
-    if (!PostPending()) {
+    if (!PostPending() &&
+        (Patienten->State() == TDataSetState::dsEdit || Patienten->State() == TDataSetState::dsInsert)) {
         event->ignore();
         return;
     }

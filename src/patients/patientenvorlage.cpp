@@ -318,7 +318,18 @@ void TfmPatientenvorlage::RefreshData()
     // The search engine of the program hooks in here once it exists.
 }
 
-void TfmPatientenvorlage::DoNotify(TMessage&) {}
+void TfmPatientenvorlage::DoNotify(TMessage& message)
+{
+    if (message.LParam != nfDisplay)
+        return;
+    // The pictures of the new display size.
+    for (int g = 0; g < trvPatienten->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = trvPatienten->topLevelItem(g);
+        group->setIcon(0, patientIcon(0));
+        for (int p = 0; p < group->childCount(); ++p)
+            group->child(p)->setIcon(0, patientIcon(group->child(p)->data(0, Qt::UserRole + 1).toInt()));
+    }
+}
 
 void TfmPatientenvorlage::RecordDeleted(TMessage& message)
 {

@@ -1,5 +1,6 @@
 #include "data/records.h"
 #include "data/sharedqueries.h"
+#include "output/mail.h"
 #include "output/messagedialog.h"
 #include "patients/patientendaten.h"
 #include "patients/patientenvorlage.h"
@@ -19,7 +20,10 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QUrlQuery>
 
 // The patient tree window, the chooser and the master data on a real practice file.
 class TstPatientWindows : public QObject {
@@ -40,6 +44,7 @@ private Q_SLOTS:
     void typedBirthDate();
     void badFactorIsRefused();
     void longAndForeignNamesAreKept();
+    void mailAddressCannotBreakTheMail();
     void deletionRule();
     void deletingThePatientShownElsewhere();
     void saveMadeElsewhereIsNotOverwritten();
@@ -317,6 +322,30 @@ void TstPatientWindows::longAndForeignNamesAreKept()
              thirty);
     QVERIFY(w->PatientNode(id));
     QCOMPARE(w->PatientNode(id)->parent(), w->GroupNode(QStringLiteral("N")));
+}
+
+void TstPatientWindows::mailAddressCannotBreakTheMail()
+{
+    FDb->Practice({QStringLiteral("UPDATE Patienten SET emailAdresse=' anna mueller\"@x.de&cc=spy@y.de ' "
+                                  "WHERE PatientenID=1")});
+    TfmPatientenvorlage* w = openWindow();
+    w->SelectPatient(1, true);
+    QVERIFY(data(w)->MailButton()->isEnabled());
+    QUrl opened;
+    const auto keep = MailToOpener;
+    MailToOpener = [&opened](const QUrl& url) { opened = url; };
+    data(w)->MailButton()->click();
+    MailToOpener = keep;
+    QVERIFY(opened.isValid());
+    QCOMPARE(opened.scheme(), QStringLiteral("mailto"));
+    // The whole typed address is one recipient; nothing of it became a header field.
+    QVERIFY(!QUrlQuery(opened).hasQueryItem(QStringLiteral("cc")));
+    QCOMPARE(opened.path(QUrl::FullyDecoded), QStringLiteral("anna mueller\"@x.de&cc=spy@y.de"));
+    // An empty address leaves the button off.
+    data(w)->DataSet()->Edit();
+    data(w)->DataSet()->FieldByName(QStringLiteral("emailAdresse"))->SetAsString(QString());
+    QVERIFY(!data(w)->MailButton()->isEnabled());
+    data(w)->DataSet()->Cancel();
 }
 
 void TstPatientWindows::deletionRule()
