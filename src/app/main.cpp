@@ -5,6 +5,7 @@
 #include "data/dmyenooptions.h"
 #include "foundation/stdregistry.h"
 #include "output/messagedialog.h"
+#include "patients/patientwindows.h"
 #include "platform/application.h"
 #include "platform/errorbox.h"
 #include "platform/yenoapplication.h"
@@ -379,6 +380,7 @@ int main(int argc, char* argv[])
     }
     // The reference windows the TCM controls' menus open; they read the catalogs above.
     Yeno::RegisterTCMWindows();
+    Yeno::RegisterPatientWindows();
     auto* info = new TfmInfo(daten, anwendung);
     info->hide();
     QObject::connect(anwendung->Command(QStringLiteral("itmInfo")), &QAction::triggered, info,

@@ -87,7 +87,9 @@ void TstStartup::startsConnectedAndClosesCleanly()
     const QStringList commands = enabled(report);
     for (const char* name : {"mnuBearbeiten", "mnuFenster", "mnuHilfe", "itmBeenden", "itmSpracheBestimmen"})
         QVERIFY2(commands.contains(QLatin1String(name)), name);
-    QVERIFY(!commands.contains(QStringLiteral("itmPatienten")));
+    // The patient window exists; its command is on once the catalogs are loaded.
+    QCOMPARE(commands.contains(QStringLiteral("itmPatienten")),
+             report.value(QStringLiteral("catalogsLoaded")).toBool());
 
     // The three catalogs report one by one; the loaded state comes with the third.
     const QJsonArray reports = report.value(QStringLiteral("catalogReports")).toArray();

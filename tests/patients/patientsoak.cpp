@@ -303,7 +303,10 @@ int verify(const QString& file, const QString& logPath)
         if (expected.contains(it.key()))
             continue;
         // Only an insert a kill cut short may have reached the file without its acknowledgement.
+        // An edit cut short may have changed such a row since.
         const qsizetype at = mayBeInserted.indexOf(it.value());
+        if (at < 0 && mayBe.value(it.key()).contains(std::optional<TValues>(it.value())))
+            continue;
         if (at < 0) {
             std::fprintf(stderr, "patient %d is in the file but was never posted\n", it.key());
             return 1;

@@ -1,0 +1,799 @@
+#include "patients/patientendaten.h"
+
+#include "data/adodatenmodule.h"
+#include "data/dmyenooptions.h"
+#include "data/sharedqueries.h"
+#include "output/mail.h"
+#include "output/messagedialog.h"
+#include "patients/patientrecords.h"
+#include "platform/clock.h"
+#include "platform/dataerror.h"
+#include "platform/dataset.h"
+#include "platform/datasource.h"
+#include "platform/datetimecodec.h"
+#include "platform/dbcontrols.h"
+#include "platform/dbnavigator.h"
+#include "platform/formats.h"
+#include "shell/bildermodule.h"
+#include "shell/controlbars.h"
+#include "shell/formmessages.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <cmath>
+
+namespace {
+
+const QString PatientenSQL =
+    QStringLiteral("SELECT Patienten.*\nFROM Patienten\n"
+                   "ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
+
+// A grid of labelled controls, as the tabs lay them out.
+class TFieldGrid {
+public:
+    explicit TFieldGrid(QWidget* page) : FLayout(new QGridLayout(page))
+    {
+        FLayout->setContentsMargins(8, 8, 8, 8);
+        FLayout->setHorizontalSpacing(6);
+        FLayout->setVerticalSpacing(4);
+        FLayout->setColumnStretch(1, 1);
+    }
+    void Add(const QString& label, QWidget* control, int span = 1)
+    {
+        auto* caption = new QLabel(label, control->parentWidget());
+        caption->setBuddy(control);
+        FLayout->addWidget(caption, FRow, 0);
+        FLayout->addWidget(control, FRow, 1, 1, span);
+        ++FRow;
+    }
+    void Heading(const QString& text, QWidget* page)
+    {
+        auto* heading = new QLabel(text, page);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        FLayout->addWidget(heading, FRow++, 0, 1, 2);
+    }
+    void Stretch(QWidget* control)
+    {
+        FLayout->setRowStretch(FRow - 1, 1);
+        (void)control;
+    }
+    void Finish() { FLayout->setRowStretch(FRow, 1); }
+
+private:
+    QGridLayout* FLayout;
+    int FRow = 0;
+};
+
+// A birth date in the user's short format with the full year: two digits would turn 1920 into
+// 2020 when the text is read back.
+QString birthDateText(const QDate& date)
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QLocale().toString(date, format);
+}
+
+QString stateText(TDataSetState state)
+{
+    switch (state) {
+    case TDataSetState::dsEdit:
+        return QStringLiteral("Bearbeiten");
+    case TDataSetState::dsInsert:
+        return QStringLiteral("Neuer Patient");
+    case TDataSetState::dsInactive:
+        return QStringLiteral("Geschlossen");
+    default:
+        return QStringLiteral("Anzeigen");
+    }
+}
+
+} // namespace
+
+TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost, QWidget* controlPanel)
+    : TDockForm(owner, dockHost, controlPanel)
+{
+    setObjectName(QStringLiteral("fmPatientendaten"));
+    setWindowTitle(QStringLiteral("Patientendaten"));
+
+    Patienten = new TDataSet(this);
+    Patienten->setObjectName(QStringLiteral("Patienten"));
+    Patienten->SetSQL(PatientenSQL);
+    dsPatienten = new TDataSource(this, Patienten);
+    dsPatienten->setObjectName(QStringLiteral("dsPatienten"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TToolBarParts bar = BuildToolBar(
+        this, QStringLiteral("Patientendaten"), QStringLiteral("Patientendaten"),
+        {{TToolBarEntry::tkButton, QStringLiteral("tbtnWord"), QStringLiteral("Mit MS Word veröffentlichen")},
+         {TToolBarEntry::tkButton, QStringLiteral("tbtnEMail"),
+          QStringLiteral("Mit e-mail veröffentlichen")}});
+    tbtnWord = bar.Button<QToolButton>(0);
+    tbtnEMail = bar.Button<QToolButton>(1);
+    tbtnWord->setText(QStringLiteral("W"));
+    tbtnEMail->setText(QStringLiteral("@"));
+    // Documents from Word templates come with the document module; until then the button
+    // stays off rather than pretending.
+    tbtnWord->setEnabled(false);
+    tbtnEMail->setEnabled(false);
+    connect(tbtnEMail, &QToolButton::clicked, this,
+            [this] { Yeno::RunUserAction([this] { PublishMail(); }); });
+    lblAnzahl = new QLabel(bar.Bar);
+    lblAnzahl->setObjectName(QStringLiteral("lblAnzahl"));
+    lblAnzahl->setToolTip(QStringLiteral("Anzahl der Patienten"));
+    lblAnzahl->setAlignment(Qt::AlignCenter);
+    lblAnzahl->setFrameShape(QFrame::StyledPanel);
+    lblAnzahl->setMinimumWidth(40);
+    bar.Bar->addWidget(lblAnzahl);
+    lblStatus = new QLabel(bar.Bar);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setToolTip(QStringLiteral("Status des Patienten"));
+    lblStatus->setFrameShape(QFrame::StyledPanel);
+    lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    lblStatus->setMinimumWidth(90);
+    bar.Bar->addWidget(lblStatus);
+    nvPatienten = new TDBNavigator(bar.Bar);
+    nvPatienten->setObjectName(QStringLiteral("nvPatienten"));
+    nvPatienten->SetDataSource(dsPatienten);
+    nvPatienten->SetVisibleButtons({TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
+                                    TNavigateBtn::nbLast, TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
+                                    TNavigateBtn::nbPost, TNavigateBtn::nbCancel});
+    nvPatienten->SetHints({QStringLiteral("|Erster Patient"), QStringLiteral("|Vorheriger Patient"),
+                           QStringLiteral("|Nächster Patient"), QStringLiteral("|Letzter Patient"),
+                           QStringLiteral("|Patient einfügen"), QStringLiteral("|Patient löschen"), QString(),
+                           QStringLiteral("|Bearbeiteten Patienten speichern"),
+                           QStringLiteral("|Bearbeitung des Patienten abbrechen")});
+    nvPatienten->ConfirmDelete = false;
+    // Saving and deleting take the window's own ways: the conflict question and the deletion
+    // of everything that belongs to the patient.
+    nvPatienten->BeforeAction = [this](TNavigateBtn button) {
+        if (button == TNavigateBtn::nbDelete) {
+            DeletePatient();
+            Yeno::Abort();
+        }
+        if (button == TNavigateBtn::nbPost) {
+            PostPending();
+            Yeno::Abort();
+        }
+    };
+    nvPatienten->OnClick = [this](TNavigateBtn button) {
+        if (button <= TNavigateBtn::nbLast)
+            Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
+    };
+    bar.Bar->addWidget(nvPatienten);
+    layout->addWidget(bar.Host);
+
+    pnlRegister = new QStackedWidget(this);
+    pnlRegister->setObjectName(QStringLiteral("pnlRegister"));
+    pnlRegister->addWidget(buildAddressPage());
+    pnlRegister->addWidget(buildContactPage());
+    pnlRegister->addWidget(buildInsurancePage());
+    pnlRegister->addWidget(buildOtherPage());
+    layout->addWidget(pnlRegister, 1);
+    tbsRegister = new QTabBar(this);
+    tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
+    tbsRegister->setToolTip(QStringLiteral("Register zu Patientendaten"));
+    tbsRegister->setShape(QTabBar::RoundedSouth);
+    for (const char* tab : {"Anschrift", "Kontakt", "Krankenkasse", "Sonstiges"})
+        tbsRegister->addTab(QString::fromUtf8(tab));
+    connect(tbsRegister, &QTabBar::currentChanged, this, [this](int index) { tabChanged(index); });
+    layout->addWidget(tbsRegister);
+
+    dsPatienten->OnDataChange = [this](TField* field) { dataChanged(field); };
+    dsPatienten->OnStateChange = [this] {
+        const TADODatenModule* module = TADODatenModule::Instance();
+        const QString hint = module ? module->DataSetHint(Patienten, int(Patienten->State())) : QString();
+        lblStatus->setText(hint.isEmpty() || hint == Patienten->objectName() ? stateText(Patienten->State())
+                                                                             : hint);
+    };
+    Patienten->BeforePost = [this](TDataSet&) { beforePost(); };
+    Patienten->AfterPost = [this](TDataSet&) { afterPost(); };
+    Patienten->AfterScroll = [this](TDataSet&) { showRecordExtras(); };
+    Patienten->AfterInsert = [this](TDataSet&) { showRecordExtras(); };
+    Patienten->AfterCancel = [this](TDataSet&) {
+        showRecordExtras();
+        fillPatientenData();
+        broadcast(FormCommand(mkPatient, fcShowRecord));
+    };
+    connect(Patienten, &TDataSet::DataSetChanged, this, [this] { updateCounter(); });
+}
+
+TfmPatientendaten::~TfmPatientendaten()
+{
+    // The data set goes with the window's children; its last announcements find no window.
+    dsPatienten->OnDataChange = {};
+    dsPatienten->OnStateChange = {};
+    dsPatienten->SetDataSet(nullptr);
+}
+
+QLineEdit* TfmPatientendaten::edit(QWidget* parent, const QString& field, const QString& hint)
+{
+    auto* control = new TDBEdit(parent);
+    control->setObjectName(QStringLiteral("edt") + field);
+    control->SetDataSource(dsPatienten);
+    control->SetDataField(field);
+    if (!hint.isEmpty())
+        control->setToolTip(hint);
+    FControls.insert(field, control);
+    if (field == QLatin1String("Vorname") || field == QLatin1String("Nachname"))
+        connect(control, &QLineEdit::textEdited, this, [this] { typedName(); });
+    return control;
+}
+
+// The trees show the name as it is typed, before it reaches the field.
+void TfmPatientendaten::typedName()
+{
+    fillPatientenData();
+    FPatientenData.Vorname = static_cast<QLineEdit*>(FieldControl(QStringLiteral("Vorname")))->text();
+    FPatientenData.Nachname = static_cast<QLineEdit*>(FieldControl(QStringLiteral("Nachname")))->text();
+    broadcast(FormCommand(mkPatient, fcShowRecord));
+    UpdateCaption();
+}
+
+TDBComboBox* TfmPatientendaten::combo(QWidget* parent, const QString& field, const QString& option,
+                                      const QString& hint)
+{
+    auto* control = new TDBComboBox(parent);
+    control->setObjectName(QStringLiteral("cbx") + field);
+    control->SetDataSource(dsPatienten);
+    control->SetDataField(field);
+    if (!hint.isEmpty())
+        control->setToolTip(hint);
+    // One suggestion per line of the option, read once.
+    if (TdmYenoOptions* options = TdmYenoOptions::Instance()) {
+        QStringList lines;
+        options->ReadOption(lines, option);
+        lines.removeAll(QString());
+        control->addItems(lines);
+    }
+    FControls.insert(field, control);
+    return control;
+}
+
+QWidget* TfmPatientendaten::buildAddressPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pnlAnschrift"));
+    TFieldGrid grid(page);
+    auto* gender = new QWidget(page);
+    auto* genderLayout = new QHBoxLayout(gender);
+    genderLayout->setContentsMargins(0, 0, 0, 0);
+    rbMaennlich = new QRadioButton(QStringLiteral("&männlich"), gender);
+    rbMaennlich->setObjectName(QStringLiteral("rbMaennlich"));
+    rbWeiblich = new QRadioButton(QStringLiteral("&weiblich"), gender);
+    rbWeiblich->setObjectName(QStringLiteral("rbWeiblich"));
+    // Both may be unchecked: the sex is not always recorded.
+    for (QRadioButton* b : {rbMaennlich, rbWeiblich}) {
+        b->setAutoExclusive(false);
+        genderLayout->addWidget(b);
+    }
+    genderLayout->addStretch(1);
+    connect(rbMaennlich, &QRadioButton::clicked, this, [this] { genderClicked(0); });
+    connect(rbWeiblich, &QRadioButton::clicked, this, [this] { genderClicked(1); });
+    grid.Add(QStringLiteral("Ge&schlecht:"), gender);
+    FControls.insert(QStringLiteral("Geschlecht"), gender);
+    grid.Add(QStringLiteral("An&rede:"),
+             combo(page, QStringLiteral("Anrede"), QStringLiteral("PatientendatenAnrede"),
+                   QStringLiteral("Anrede des Patienten")));
+    grid.Add(QStringLiteral("&Vorname:"),
+             edit(page, QStringLiteral("Vorname"), QStringLiteral("Vorname des Patienten")));
+    grid.Add(QStringLiteral("&Zweitname:"),
+             edit(page, QStringLiteral("Zweitname"), QStringLiteral("Zweitname des Patienten")));
+    grid.Add(QStringLiteral("&Nachname:"),
+             edit(page, QStringLiteral("Nachname"), QStringLiteral("Nachname des Patienten")));
+
+    auto* birth = new QWidget(page);
+    auto* birthLayout = new QHBoxLayout(birth);
+    birthLayout->setContentsMargins(0, 0, 0, 0);
+    birthLayout->setSpacing(2);
+    edtGeburtsdatum = new QLineEdit(birth);
+    edtGeburtsdatum->setObjectName(QStringLiteral("edtGeburtsdatum"));
+    edtGeburtsdatum->setToolTip(QStringLiteral("Geburtsdatum des Patienten"));
+    connect(edtGeburtsdatum, &QLineEdit::textEdited, this,
+            [this](const QString& text) { birthDateEdited(text); });
+    connect(edtGeburtsdatum, &QLineEdit::editingFinished, this, [this] { birthDateFinished(); });
+    dtpGeburtsdatum = new QToolButton(birth);
+    dtpGeburtsdatum->setObjectName(QStringLiteral("dtpGeburtsdatum"));
+    dtpGeburtsdatum->setToolTip(QStringLiteral("Geburtsdatum des Patienten"));
+    dtpGeburtsdatum->setText(QStringLiteral("▾"));
+    dtpGeburtsdatum->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(dtpGeburtsdatum);
+    calGeburtsdatum = new QCalendarWidget(menu);
+    calGeburtsdatum->setObjectName(QStringLiteral("calGeburtsdatum"));
+    calGeburtsdatum->setMinimumDate(QDate(1900, 1, 1));
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(calGeburtsdatum);
+    menu->addAction(action);
+    dtpGeburtsdatum->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        calGeburtsdatum->setMaximumDate(Yeno::Clock::Today());
+        if (dsPatienten->State() == TDataSetState::dsBrowse)
+            Yeno::RunUserAction([this] { Patienten->Edit(); });
+    });
+    connect(calGeburtsdatum, &QCalendarWidget::clicked, this, [this, menu](const QDate& date) {
+        menu->close();
+        pickedDate(date);
+    });
+    birthLayout->addWidget(edtGeburtsdatum, 1);
+    birthLayout->addWidget(dtpGeburtsdatum);
+    grid.Add(QStringLiteral("Geb.-da&t.:"), birth);
+    FControls.insert(QStringLiteral("Geburtsdatum"), edtGeburtsdatum);
+
+    grid.Add(QStringLiteral("&Strasse:"), edit(page, QStringLiteral("Strasse")));
+    grid.Add(QStringLiteral("&Adresszusatz:"), edit(page, QStringLiteral("Adresszusatz")));
+    grid.Add(QStringLiteral("PL&Z:"), edit(page, QStringLiteral("Postleitzahl")));
+    grid.Add(QStringLiteral("&Wohnort:"), edit(page, QStringLiteral("Wohnort")));
+    grid.Add(QStringLiteral("&Bundesland:"), edit(page, QStringLiteral("Bundesland")));
+    grid.Add(QStringLiteral("&Land:"), edit(page, QStringLiteral("Land")));
+    grid.Finish();
+    return page;
+}
+
+QWidget* TfmPatientendaten::buildContactPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pnlKontakt"));
+    TFieldGrid grid(page);
+    grid.Heading(QStringLiteral("Telefon:"), page);
+    grid.Add(QStringLiteral("&Privat:"), edit(page, QStringLiteral("TelefonPrivat")));
+    grid.Add(QStringLiteral("&Geschäftlich:"), edit(page, QStringLiteral("TelefonGeschaeftlich")));
+    grid.Add(QStringLiteral("&Mobil:"), edit(page, QStringLiteral("TelefonMobil")));
+    grid.Heading(QStringLiteral("Telefax:"), page);
+    grid.Add(QStringLiteral("P&rivat:"), edit(page, QStringLiteral("TelefaxPrivat")));
+    grid.Add(QStringLiteral("G&eschäftlich:"), edit(page, QStringLiteral("TelefaxGeschaeftlich")));
+    grid.Add(QStringLiteral("&e-mail:"), edit(page, QStringLiteral("emailAdresse")));
+    grid.Add(QStringLiteral("&Briefanrede:"), edit(page, QStringLiteral("Briefanrede")));
+    grid.Finish();
+    return page;
+}
+
+QWidget* TfmPatientendaten::buildInsurancePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pnlKrankenkasse"));
+    TFieldGrid grid(page);
+    grid.Add(QStringLiteral("&Krankenkasse:"),
+             combo(page, QStringLiteral("Krankenkasse"), QStringLiteral("Krankenkasse")));
+    grid.Add(QStringLiteral("Versicherungs&nummer:"), edit(page, QStringLiteral("KrankenkasseVersNr")));
+    grid.Add(QStringLiteral("&Versicherungsgruppe:"),
+             combo(page, QStringLiteral("KrankenkasseVersGruppe"), QStringLiteral("Versicherungsgruppe")));
+    grid.Add(QStringLiteral("&1. Textfeld:"), combo(page, QStringLiteral("KrankenkasseTextfeld1"),
+                                                    QStringLiteral("PatientendatenKrankenkasseTextfeld1")));
+    grid.Add(QStringLiteral("&2. Textfeld:"), combo(page, QStringLiteral("KrankenkasseTextfeld2"),
+                                                    QStringLiteral("PatientendatenKrankenkasseTextfeld2")));
+    grid.Add(QStringLiteral("&Abrechnungsfaktor:"), edit(page, QStringLiteral("Abrechnungsfaktor")));
+    auto* notes = new TDBMemo(page);
+    notes->setObjectName(QStringLiteral("mmoKrankenkasseNotizen"));
+    notes->SetDataSource(dsPatienten);
+    notes->SetDataField(QStringLiteral("KrankenkasseNotizen"));
+    FControls.insert(QStringLiteral("KrankenkasseNotizen"), notes);
+    grid.Add(QStringLiteral("N&otizen:"), notes);
+    grid.Stretch(notes);
+    return page;
+}
+
+QWidget* TfmPatientendaten::buildOtherPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pnlSonstiges"));
+    TFieldGrid grid(page);
+    for (int i = 1; i <= 4; ++i)
+        grid.Add(QStringLiteral("&%1. Textfeld:").arg(i),
+                 combo(page, QStringLiteral("SonstigesTextfeld%1").arg(i),
+                       QStringLiteral("PatientendatenSonstigesTextfeld%1").arg(i)));
+    auto* notes = new TDBMemo(page);
+    notes->setObjectName(QStringLiteral("mmoSonstigesNotizen"));
+    notes->SetDataSource(dsPatienten);
+    notes->SetDataField(QStringLiteral("SonstigesNotizen"));
+    FControls.insert(QStringLiteral("SonstigesNotizen"), notes);
+    grid.Add(QStringLiteral("N&otizen:"), notes);
+    grid.Stretch(notes);
+    return page;
+}
+
+void TfmPatientendaten::FormCreate()
+{
+    FParam = 0;
+    FPatientenID = 0;
+    for (int tab = 0; tab < 4; ++tab)
+        AddSearchItem(tbsRegister->tabText(tab), pnlRegister->widget(tab), QList<int>{4, 41, 42, 87}[tab],
+                      tab, tbsRegister);
+    const QList<std::pair<const char*, int>> items = {
+        {"Vorname", 115}, {"Nachname", 64},    {"Geburtsdatum", 37}, {"Strasse", 95}, {"Postleitzahl", 77},
+        {"Wohnort", 116}, {"Adresszusatz", 1}, {"Bundesland", 14},   {"Land", 44}};
+    for (const auto& [field, text] : items)
+        AddSearchItem(QString::fromLatin1(field), FieldControl(QString::fromLatin1(field)), text, 0,
+                      tbsRegister);
+    openDataSet();
+}
+
+QSqlDatabase TfmPatientendaten::database() const
+{
+    TADODatenModule* module = TADODatenModule::Instance();
+    return module ? module->ADOCYenoDaten().Database() : QSqlDatabase();
+}
+
+void TfmPatientendaten::openDataSet()
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return;
+    Patienten->SetDatabase(db);
+    Yeno::RunUserAction([this] { Patienten->Open(); });
+    showRecordExtras();
+    updateCounter();
+}
+
+void TfmPatientendaten::updateCounter()
+{
+    lblAnzahl->setText(QString::number(Patienten->Active() ? Patienten->RecordCount() : 0));
+}
+
+void TfmPatientendaten::tabChanged(int index)
+{
+    pnlRegister->setCurrentIndex(index);
+}
+
+void TfmPatientendaten::showRecordExtras()
+{
+    const bool open = Patienten->Active() && !Patienten->IsEmpty();
+    const QVariant birth = open ? Patienten->FieldValue(QStringLiteral("Geburtsdatum")) : QVariant();
+    FShowingBirthDate = true;
+    edtGeburtsdatum->setText(birth.isNull() ? QString()
+                                            : birthDateText(Yeno::DateTimeCodec::ToDate(birth.toDouble())));
+    FShowingBirthDate = false;
+    FBirthDateInvalid = false;
+    edtGeburtsdatum->setStyleSheet(QString());
+    edtGeburtsdatum->setToolTip(QStringLiteral("Geburtsdatum des Patienten"));
+    calGeburtsdatum->setSelectedDate(birth.isNull() ? Yeno::Clock::Today()
+                                                    : Yeno::DateTimeCodec::ToDate(birth.toDouble()));
+    Lock(rbMaennlich);
+    const QVariant gender =
+        Patienten->Active() ? Patienten->FieldValue(QStringLiteral("Geschlecht")) : QVariant();
+    if (!Patienten->Active() || Patienten->IsEmpty() || gender.isNull()) {
+        rbMaennlich->setChecked(false);
+        rbWeiblich->setChecked(false);
+    } else if (gender.toInt() == 0 || gender.toInt() == 1) {
+        rbMaennlich->setChecked(gender.toInt() == 0);
+        rbWeiblich->setChecked(gender.toInt() == 1);
+    }
+    Unlock(rbMaennlich);
+}
+
+void TfmPatientendaten::genderClicked(int value)
+{
+    if (Locked(rbMaennlich))
+        return;
+    Yeno::RunUserAction([this, value] {
+        if (!Patienten->Active())
+            Yeno::Abort();
+        if (Patienten->State() == TDataSetState::dsBrowse)
+            Patienten->Edit();
+        Patienten->FieldByName(QStringLiteral("Geschlecht"))->SetAsInteger(value);
+    });
+    rbMaennlich->setChecked(value == 0);
+    rbWeiblich->setChecked(value == 1);
+}
+
+void TfmPatientendaten::birthDateEdited(const QString& text)
+{
+    if (FShowingBirthDate || !Patienten->Active())
+        return;
+    if (!Yeno::RunUserAction([this] {
+            if (Patienten->State() == TDataSetState::dsBrowse)
+                Patienten->Edit();
+        }))
+        return;
+    QDate date;
+    const Yeno::Patients::TBirthDateCheck check = Yeno::Patients::CheckBirthDate(text, &date);
+    TField* field = Patienten->FieldByName(QStringLiteral("Geburtsdatum"));
+    if (check == Yeno::Patients::TBirthDateCheck::Valid)
+        field->SetAsFloat(Yeno::DateTimeCodec::FromDate(date));
+    else if (check == Yeno::Patients::TBirthDateCheck::Empty)
+        field->Clear();
+    // A text that is no birth date stays as typed, marked, and the stored date is kept.
+    FBirthDateInvalid = check == Yeno::Patients::TBirthDateCheck::NotADate ||
+                        check == Yeno::Patients::TBirthDateCheck::OutOfRange;
+    edtGeburtsdatum->setStyleSheet(FBirthDateInvalid ? QStringLiteral("QLineEdit { background: #ffd8d8; }")
+                                                     : QString());
+    edtGeburtsdatum->setToolTip(FBirthDateInvalid ? Yeno::Patients::BirthDateMessage(check)
+                                                  : QStringLiteral("Geburtsdatum des Patienten"));
+}
+
+void TfmPatientendaten::birthDateFinished()
+{
+    if (!FBirthDateInvalid)
+        return;
+    const Yeno::Patients::TBirthDateCheck check = Yeno::Patients::CheckBirthDate(edtGeburtsdatum->text());
+    // A date out of range is refused at once; a text that is no date yet stays marked.
+    if (check == Yeno::Patients::TBirthDateCheck::OutOfRange)
+        MessageDialog(Yeno::Patients::BirthDateMessage(check), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+}
+
+void TfmPatientendaten::pickedDate(const QDate& date)
+{
+    if (Patienten->State() != TDataSetState::dsEdit && Patienten->State() != TDataSetState::dsInsert)
+        return;
+    if (date < QDate(1900, 1, 1) || date > Yeno::Clock::Today())
+        return;
+    Patienten->FieldByName(QStringLiteral("Geburtsdatum"))->SetAsFloat(Yeno::DateTimeCodec::FromDate(date));
+    showRecordExtras();
+}
+
+void TfmPatientendaten::fillPatientenData()
+{
+    const bool row =
+        Patienten->Active() && (!Patienten->IsEmpty() || Patienten->State() == TDataSetState::dsInsert);
+    FPatientenData.PatientenID = row ? Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger() : 0;
+    FPatientenData.Vorname = row ? Patienten->FieldByName(QStringLiteral("Vorname"))->AsString() : QString();
+    FPatientenData.Nachname =
+        row ? Patienten->FieldByName(QStringLiteral("Nachname"))->AsString() : QString();
+    const QVariant gender = row ? Patienten->FieldValue(QStringLiteral("Geschlecht")) : QVariant();
+    FPatientenData.ImageIndex = (gender.isNull() ? -1 : gender.toInt()) + 3;
+}
+
+void TfmPatientendaten::broadcast(quintptr command)
+{
+    BroadcastMessage(WM_FORMCOMMAND, command, reinterpret_cast<qintptr>(&FPatientenData), false);
+}
+
+void TfmPatientendaten::dataChanged(TField* field)
+{
+    if (!Patienten->Active())
+        return;
+    if (!Patienten->IsEmpty() && Patienten->State() != TDataSetState::dsInsert)
+        FPatientenID = Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();
+    tbtnEMail->setEnabled(
+        !Patienten->IsEmpty() &&
+        !Patienten->FieldByName(QStringLiteral("emailAdresse"))->AsString().trimmed().isEmpty());
+    if (field &&
+        (field->FieldName() == QLatin1String("Vorname") || field->FieldName() == QLatin1String("Nachname") ||
+         field->FieldName() == QLatin1String("Geschlecht"))) {
+        fillPatientenData();
+        broadcast(FormCommand(mkPatient, fcShowRecord));
+    }
+    UpdateCaption();
+}
+
+void TfmPatientendaten::beforePost()
+{
+    if (Patienten->FieldByName(QStringLiteral("Nachname"))->AsString().trimmed().isEmpty()) {
+        if (MessageDialog(LoadText(33), TMsgDlgType::mtError, mbOKCancel) != mrOk)
+            Patienten->Cancel();
+        Yeno::Abort();
+    }
+    if (FBirthDateInvalid) {
+        MessageDialog(
+            Yeno::Patients::BirthDateMessage(Yeno::Patients::CheckBirthDate(edtGeburtsdatum->text())),
+            TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        edtGeburtsdatum->setFocus();
+        Yeno::Abort();
+    }
+    const QVariant factor = Patienten->FieldValue(QStringLiteral("Abrechnungsfaktor"));
+    if (!factor.isNull() && factor.toDouble() < 0) {
+        MessageDialog(QStringLiteral("Der Abrechnungsfaktor darf nicht negativ sein."), TMsgDlgType::mtError,
+                      Btn(TMsgDlgBtn::mbOK));
+        if (QWidget* control = FieldControl(QStringLiteral("Abrechnungsfaktor")))
+            control->setFocus();
+        Yeno::Abort();
+    }
+    fillPatientenData();
+    FParam = FormCommand(mkPatient, Patienten->State() == TDataSetState::dsInsert ? fcInserted : fcChanged);
+}
+
+void TfmPatientendaten::afterPost()
+{
+    if (FPatientenData.PatientenID == 0)
+        FPatientenData.PatientenID = Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();
+    FPatientenID = FPatientenData.PatientenID;
+    broadcast(FParam);
+}
+
+bool TfmPatientendaten::PostPending()
+{
+    if (!Patienten->Active() ||
+        (Patienten->State() != TDataSetState::dsEdit && Patienten->State() != TDataSetState::dsInsert))
+        return true;
+    try {
+        Patienten->Post();
+        return Patienten->State() == TDataSetState::dsBrowse;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const ERecordChangedError&) {
+        // Someone else saved this patient since it was read: never overwrite that unasked.
+        if (MessageDialog(QStringLiteral("Der Patient wurde inzwischen an einem anderen Arbeitsplatz oder in "
+                                         "einem anderen Fenster geändert oder gelöscht.\n\nIhre Änderungen "
+                                         "verwerfen und die gespeicherten Daten anzeigen?\n(Nein: Sie können "
+                                         "Ihre Eingaben weiter bearbeiten.)"),
+                          TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
+            Patienten->Cancel();
+            Yeno::RunUserAction([this] { Patienten->Refresh(); });
+            showRecordExtras();
+        }
+        return false;
+    } catch (const EYenoError& error) {
+        MessageDialog(error.Message(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        return false;
+    }
+}
+
+void TfmPatientendaten::DeletePatient()
+{
+    if (!Patienten->Active())
+        return;
+    if (Patienten->State() == TDataSetState::dsInsert) {
+        Patienten->Cancel();
+        return;
+    }
+    if (Patienten->IsEmpty())
+        return;
+    const int id = Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();
+    const QSqlDatabase db = database();
+    const Yeno::Patients::TPatientDependents dependents = Yeno::Patients::PatientDependents(db, id);
+    if (const QString refusal = Yeno::Patients::DeletionRefusal(dependents); !refusal.isEmpty()) {
+        MessageDialog(refusal, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        return;
+    }
+    if (MessageDialog(Yeno::Patients::DeletionQuestion(dependents), TMsgDlgType::mtConfirmation,
+                      mbOKCancel) != mrOk)
+        return;
+    Patienten->Cancel();
+    fillPatientenData();
+    FParam = FormCommand(mkPatient, fcDeleted);
+    QString error;
+    if (!Yeno::Patients::DeletePatient(db, id, &error, [this] { Patienten->Delete(); })) {
+        MessageDialog(error, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        // The data set may have let the row go although the file kept it.
+        Yeno::RunUserAction([this] { Patienten->Refresh(); });
+        showRecordExtras();
+        return;
+    }
+    FPatientenID =
+        Patienten->IsEmpty() ? 0 : Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();
+    broadcast(FParam);
+    Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
+}
+
+void TfmPatientendaten::PublishMail()
+{
+    if (!Patienten->Active() || Patienten->IsEmpty())
+        return;
+    TdmYenoOptions* options = TdmYenoOptions::Instance();
+    TADODatenModule* module = TADODatenModule::Instance();
+    const QString subject =
+        options ? options->Option(QStringLiteral("PatientendatenEMailBetreff"), QString()).toString()
+                : QString();
+    QString body =
+        options ? options->Option(QStringLiteral("PatientendatenEMail"), QString()).toString() : QString();
+    if (module) {
+        QString merged;
+        if (TSharedQueries::Of(*module).MergeFields({Patienten}, {1}, body, {}, merged))
+            body = merged;
+    }
+    // The mail module encodes the address, so spaces or quotes cannot add recipients.
+    OpenMailTo(subject, body, Patienten->FieldByName(QStringLiteral("emailAdresse"))->AsString().trimmed());
+}
+
+void TfmPatientendaten::UpdateCaption()
+{
+    if (!Floating())
+        return;
+    const QString name =
+        PatientDisplayName(static_cast<QLineEdit*>(FieldControl(QStringLiteral("Nachname")))->text(),
+                           static_cast<QLineEdit*>(FieldControl(QStringLiteral("Vorname")))->text());
+    setWindowTitle(name.isEmpty() ? StoredCaption() : StoredCaption() + QStringLiteral(": ") + name);
+}
+
+void TfmPatientendaten::RefreshData()
+{
+    Yeno::RunUserAction([this] {
+        if (Patienten->Active())
+            Patienten->Refresh();
+    });
+    dsPatienten->OnStateChange();
+}
+
+void TfmPatientendaten::DoNotify(TMessage& message)
+{
+    if (message.LParam == nfDisplay)
+        if (const TBilderModule* images = TBilderModule::Instance())
+            lblAnzahl->setMinimumWidth(images->Scaled(26));
+}
+
+void TfmPatientendaten::ShowRecord(TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkPatientID << 8))
+        return;
+    const int id = static_cast<int>(message.LParam);
+    if (id == FPatientenID && Patienten->Active())
+        return;
+    if (!PostPending() &&
+        (Patienten->State() == TDataSetState::dsEdit || Patienten->State() == TDataSetState::dsInsert)) {
+        // The record stays for the user to complete; the host's tree goes back to it.
+        Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
+        return;
+    }
+    dsPatienten->SetEnabled(false);
+    Yeno::RunUserAction([this, id] {
+        if (!Patienten->Active())
+            openDataSet();
+        // Another workstation may have added the patient since the rows were read.
+        if (id > 0 && !Patienten->Locate(QStringLiteral("PatientenID"), id)) {
+            Patienten->Refresh();
+            if (!Patienten->Locate(QStringLiteral("PatientenID"), id))
+                Patienten->Close();
+        }
+    });
+    dsPatienten->SetEnabled(Patienten->Active());
+    FPatientenID = id;
+    showRecordExtras();
+    updateCounter();
+    dataChanged(nullptr);
+}
+
+void TfmPatientendaten::NewRecord(TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkPatient << 8))
+        return;
+    Yeno::RunUserAction([this] {
+        if (!Patienten->Active())
+            openDataSet();
+        Patienten->Append();
+    });
+}
+
+void TfmPatientendaten::RecordChanged(TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkPatient << 8) || !Patienten->Active())
+        return;
+    // Another window saved a patient; a pending edit here stays as typed.
+    if (Patienten->State() == TDataSetState::dsBrowse)
+        Yeno::RunUserAction([this] { Patienten->Refresh(); });
+}
+
+void TfmPatientendaten::RecordDeleted(TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkPatient << 8) || !message.LParam)
+        return;
+    const auto* data = reinterpret_cast<const TPatientenData*>(message.LParam);
+    if (data->PatientenID == FPatientenID) {
+        Patienten->Cancel();
+        Yeno::RunUserAction([this] {
+            Patienten->Close();
+            Patienten->Open();
+        });
+        FPatientenID = Patienten->Active() && !Patienten->IsEmpty()
+                           ? Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger()
+                           : 0;
+        showRecordExtras();
+        updateCounter();
+        Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
+    } else if (Patienten->Active() && Patienten->State() == TDataSetState::dsBrowse) {
+        Yeno::RunUserAction([this] { Patienten->Refresh(); });
+    }
+}
+
+void TfmPatientendaten::closeEvent(QCloseEvent* event)
+{
+    if (!PostPending() &&
+        (Patienten->State() == TDataSetState::dsEdit || Patienten->State() == TDataSetState::dsInsert)) {
+        event->ignore();
+        return;
+    }
+    TDockForm::closeEvent(event);
+}

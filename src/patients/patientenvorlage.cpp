@@ -1,0 +1,465 @@
+#include "patients/patientenvorlage.h"
+
+#include "data/adodatenmodule.h"
+#include "data/records.h"
+#include "data/sharedqueries.h"
+#include "output/messagedialog.h"
+#include "patients/patientendaten.h"
+#include "platform/dataerror.h"
+#include "platform/imagelist.h"
+#include "platform/nodedata.h"
+#include "shell/bildermodule.h"
+#include "shell/controlbars.h"
+#include "shell/formmessages.h"
+#include "shell/hostpagecontrol.h"
+#include "tcm/srchtrvedit.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString PatientenSQL = QStringLiteral(
+    "SELECT Patienten.PatientenID, Patienten.Vorname, Patienten.Nachname, Patienten.Geschlecht, "
+    "Patienten.Postleitzahl, Patienten.Wohnort\n"
+    "FROM Patienten\n"
+    "ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
+
+// Group and patient nodes sort by text without regard to case.
+class TPatientItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
+    }
+};
+
+QIcon patientIcon(int image)
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    return images && images->PatientImages() ? images->PatientImages()->Icon(image) : QIcon();
+}
+
+} // namespace
+
+TfmPatientenvorlage::TfmPatientenvorlage(QWidget* owner) : THostForm(owner)
+{
+    setObjectName(QStringLiteral("fmPatientenvorlage"));
+    setWindowTitle(QStringLiteral("Patienten"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splLinks = new QSplitter(this);
+    splLinks->setObjectName(QStringLiteral("splLinks"));
+    layout->addWidget(splLinks, 1);
+
+    pnlPatienten = new QWidget(splLinks);
+    pnlPatienten->setObjectName(QStringLiteral("pnlPatienten"));
+    auto* left = new QVBoxLayout(pnlPatienten);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(2);
+    trvPatienten = new QTreeWidget(pnlPatienten);
+    trvPatienten->setObjectName(QStringLiteral("trvPatienten"));
+    trvPatienten->setHeaderHidden(true);
+    trvPatienten->setToolTip(QStringLiteral("Übersicht der Patienten"));
+    trvPatienten->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    trvPatienten->installEventFilter(this);
+    left->addWidget(trvPatienten, 1);
+    // The search field sits on a panel of its own, which the display size sets to its height.
+    auto* pnlSuchen = new QWidget(pnlPatienten);
+    pnlSuchen->setObjectName(QStringLiteral("pnlSuchen"));
+    auto* search = new QVBoxLayout(pnlSuchen);
+    search->setContentsMargins(0, 0, 0, 0);
+    edtSuchen = new TSrchAVLTrvEdit(pnlSuchen);
+    edtSuchen->setObjectName(QStringLiteral("edtSuchen"));
+    edtSuchen->setToolTip(QStringLiteral("Suchbegriff für eine Suche nach einem Patienten"));
+    edtSuchen->SetSearchTreeView(trvPatienten);
+    search->addWidget(edtSuchen);
+    left->addWidget(pnlSuchen);
+
+    pgcSeiten = new QTabWidget(splLinks);
+    pgcSeiten->setObjectName(QStringLiteral("pgcSeiten"));
+    tsPatienten = new QWidget(pgcSeiten);
+    tsPatienten->setObjectName(QStringLiteral("tsPatienten"));
+    auto* page = new QVBoxLayout(tsPatienten);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    TToolBarParts bar = BuildToolBar(tsPatienten, QStringLiteral("Patienten"), QStringLiteral("Patienten"),
+                                     {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnAnsicht"),
+                                       QStringLiteral("Ansicht umschalten")}});
+    tbtnAnsicht = bar.Button<TExpandTreeViewButton>(0);
+    tbtnAnsicht->SetControl(trvPatienten);
+    page->addWidget(bar.Host);
+    Daten = new THostPageControl(tsPatienten);
+    Daten->setObjectName(QStringLiteral("Daten"));
+    page->addWidget(Daten, 1);
+    pgcSeiten->addTab(tsPatienten, QStringLiteral("&Patienten"));
+
+    splLinks->addWidget(pnlPatienten);
+    splLinks->addWidget(pgcSeiten);
+    splLinks->setStretchFactor(0, 0);
+    splLinks->setStretchFactor(1, 1);
+    splLinks->setSizes({200, 437});
+
+    // Patient nodes own their id; group nodes own nothing.
+    FIdx = std::make_unique<TTreeIndex>(trvPatienten);
+    FParentIdx = std::make_unique<TTreeIndex>(trvPatienten);
+    FIdx->OnDeletion = [](void* data) { delete static_cast<int*>(data); };
+
+    connect(trvPatienten, &QTreeWidget::itemClicked, this, [this] { ChoosePatient(); });
+}
+
+TfmPatientenvorlage::~TfmPatientenvorlage()
+{
+    FreeData(GetPageData(0));
+    FIdx->Clear();
+    FParentIdx->Clear();
+}
+
+void TfmPatientenvorlage::FormCreate()
+{
+    auto* pageData = new TPageData;
+    pageData->ControlList.append(tsPatienten);
+    pageData->TreeView = trvPatienten;
+    AddPageData(0, pageData);
+    FPatientendaten = CreateForm<TfmPatientendaten>(this, Daten, pnlPatienten);
+    if (FPatientendaten->Floating())
+        pageData->ControlList.append(FPatientendaten.data());
+    LoadPatients();
+}
+
+TfmPatientendaten* TfmPatientenvorlage::Patientendaten() const
+{
+    return FPatientendaten;
+}
+
+TPageData* TfmPatientenvorlage::GetPageData(int key) const
+{
+    return static_cast<TPageData*>(GetData(key));
+}
+
+void TfmPatientenvorlage::AddPageData(int key, TPageData* pageData)
+{
+    AddData(key, pageData);
+}
+
+void TfmPatientenvorlage::FreeData(void* data)
+{
+    delete static_cast<TPageData*>(data);
+}
+
+QSqlDatabase TfmPatientenvorlage::Database() const
+{
+    TADODatenModule* module = TADODatenModule::Instance();
+    return module ? module->ADOCYenoDaten().Database() : QSqlDatabase();
+}
+
+QString TfmPatientenvorlage::GroupKey(const QString& nachname)
+{
+    return nachname.left(1).toUpper();
+}
+
+int TfmPatientenvorlage::NodePatientID(const QTreeWidgetItem* node)
+{
+    const int* id = node && node->parent() ? Yeno::NodeDataAs<int>(node) : nullptr;
+    return id ? *id : 0;
+}
+
+int TfmPatientenvorlage::SelectedPatientID() const
+{
+    const QList<QTreeWidgetItem*> selected = trvPatienten->selectedItems();
+    return selected.size() == 1 ? NodePatientID(selected.first()) : 0;
+}
+
+QTreeWidgetItem* TfmPatientenvorlage::getGroupNode(const QString& nachname)
+{
+    const QString key = GroupKey(nachname);
+    if (QTreeWidgetItem* group = FParentIdx->GetTreeNode(key))
+        return group;
+    auto* group = new TPatientItem(QStringList{key});
+    QFont bold = group->font(0);
+    bold.setBold(true);
+    group->setFont(0, bold);
+    group->setIcon(0, patientIcon(0));
+    // While the tree is rebuilt, groups are filled apart from the view and added at the end:
+    // a view told of every single row would make the rebuild grow faster than the rows.
+    if (FLoadingGroups)
+        FLoadingGroups->append(group);
+    else
+        trvPatienten->addTopLevelItem(group);
+    FParentIdx->Add(key, group);
+    return group;
+}
+
+void TfmPatientenvorlage::setPatientImage(QTreeWidgetItem* node, int image)
+{
+    node->setIcon(0, patientIcon(image));
+    node->setData(0, Qt::UserRole + 1, image);
+}
+
+QTreeWidgetItem* TfmPatientenvorlage::AddPatientNode(int id, const QString& nachname, int image,
+                                                     const QString& vorname)
+{
+    QTreeWidgetItem* group = getGroupNode(nachname);
+    auto* node = new TPatientItem(QStringList{PatientDisplayName(nachname, vorname)});
+    Yeno::SetNodeData(node, new int(id));
+    setPatientImage(node, image);
+    group->addChild(node);
+    FIdx->Add(id, node);
+    return node;
+}
+
+void TfmPatientenvorlage::LoadPatients()
+{
+    const QSqlDatabase db = Database();
+    if (!db.isOpen())
+        return;
+    trvPatienten->setUpdatesEnabled(false);
+    FIdx->Clear();
+    FParentIdx->Clear();
+    // Children taken out at once: deleted one by one, each would search its place among the
+    // group's others.
+    for (int i = 0; i < trvPatienten->topLevelItemCount(); ++i)
+        qDeleteAll(trvPatienten->topLevelItem(i)->takeChildren());
+    trvPatienten->clear();
+    int first = 0;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(PatientenSQL)) {
+        trvPatienten->setUpdatesEnabled(true);
+        throw EDataSetError(query.lastError().text());
+    }
+    QList<QTreeWidgetItem*> groups;
+    FLoadingGroups = &groups;
+    while (query.next()) {
+        const int id = query.value(0).toInt();
+        if (first == 0)
+            first = id;
+        const QVariant geschlecht = query.value(3);
+        AddPatientNode(id, query.value(2).toString(), (geschlecht.isNull() ? -1 : geschlecht.toInt()) + 3,
+                       query.value(1).toString());
+    }
+    FLoadingGroups = nullptr;
+    trvPatienten->addTopLevelItems(groups);
+    trvPatienten->setUpdatesEnabled(true);
+    if (first != 0)
+        SelectPatient(first, true);
+}
+
+void TfmPatientenvorlage::sortTree()
+{
+    trvPatienten->sortItems(0, Qt::AscendingOrder);
+}
+
+void TfmPatientenvorlage::removeIfEmpty(QTreeWidgetItem* group)
+{
+    if (!group || group->childCount() > 0)
+        return;
+    FParentIdx->Delete(group->text(0));
+    delete group;
+}
+
+bool TfmPatientenvorlage::SelectPatient(int id, bool choose)
+{
+    QTreeWidgetItem* node = FIdx->GetTreeNode(id);
+    if (!node)
+        return false;
+    trvPatienten->scrollToItem(node);
+    trvPatienten->setCurrentItem(node);
+    if (choose)
+        ChoosePatient();
+    return true;
+}
+
+void TfmPatientenvorlage::ChoosePatient()
+{
+    const int id = SelectedPatientID();
+    if (id == 0)
+        return;
+    FPatientenID = id;
+    Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), id);
+}
+
+bool TfmPatientenvorlage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == trvPatienten && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            ChoosePatient();
+            return true;
+        }
+    }
+    return THostForm::eventFilter(watched, event);
+}
+
+void TfmPatientenvorlage::showEvent(QShowEvent* event)
+{
+    THostForm::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    // The tree keeps the panel width of the display size; the page takes the rest.
+    const TBilderModule* images = TBilderModule::Instance();
+    const int panel =
+        qMin(images ? images->Scaled(205) : 205, qMax(0, width() - THostPageControl::HostMargin));
+    splLinks->setSizes({panel, qMax(0, splLinks->width() - panel)});
+}
+
+void TfmPatientenvorlage::RefreshData()
+{
+    // The search engine of the program hooks in here once it exists.
+}
+
+void TfmPatientenvorlage::DoNotify(TMessage& message)
+{
+    if (message.LParam != nfDisplay)
+        return;
+    // The pictures of the new display size.
+    for (int g = 0; g < trvPatienten->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = trvPatienten->topLevelItem(g);
+        group->setIcon(0, patientIcon(0));
+        for (int p = 0; p < group->childCount(); ++p)
+            group->child(p)->setIcon(0, patientIcon(group->child(p)->data(0, Qt::UserRole + 1).toInt()));
+    }
+}
+
+void TfmPatientenvorlage::RecordDeleted(TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkPatient << 8) || !message.LParam)
+        return;
+    const auto* data = reinterpret_cast<const TPatientenData*>(message.LParam);
+    QTreeWidgetItem* node = FIdx->GetTreeNode(data->PatientenID);
+    if (!node)
+        return;
+    QTreeWidgetItem* group = node->parent();
+    FIdx->Delete(data->PatientenID);
+    delete node;
+    removeIfEmpty(group);
+    if (FPatientenID == data->PatientenID)
+        FPatientenID = 0;
+}
+
+void TfmPatientenvorlage::RecordInserted(TMessage& message)
+{
+    RecordChanged(message);
+}
+
+void TfmPatientenvorlage::RecordChanged(TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkPatient << 8) || !message.LParam)
+        return;
+    const auto* data = reinterpret_cast<const TPatientenData*>(message.LParam);
+    QTreeWidgetItem* node = FIdx->GetTreeNode(data->PatientenID);
+    if (node) {
+        node->setText(0, PatientDisplayName(data->Nachname, data->Vorname));
+        setPatientImage(node, data->ImageIndex);
+        QTreeWidgetItem* oldGroup = node->parent();
+        if (oldGroup->text(0) != GroupKey(data->Nachname)) {
+            const bool wasCurrent = trvPatienten->currentItem() == node;
+            oldGroup->removeChild(node);
+            getGroupNode(data->Nachname)->addChild(node);
+            removeIfEmpty(oldGroup);
+            if (wasCurrent)
+                trvPatienten->setCurrentItem(node);
+        }
+    } else {
+        node = AddPatientNode(data->PatientenID, data->Nachname, data->ImageIndex, data->Vorname);
+    }
+    sortTree();
+    const int shown = FPatientendaten ? FPatientendaten->PatientenID() : FPatientenID;
+    if (data->PatientenID == shown)
+        SelectPatient(data->PatientenID, true);
+}
+
+void TfmPatientenvorlage::ShowRecord(TMessage& message)
+{
+    if (KeyOf(message.WParam) == (mkPatientID << 8)) {
+        const int id = static_cast<int>(message.LParam);
+        SelectPatient(id, false);
+        if (FIdx->GetTreeNode(id))
+            FPatientenID = id;
+    } else if (KeyOf(message.WParam) == (mkPatient << 8) && message.LParam) {
+        // Typed in the master data: the tree shows the new name and picture at once.
+        const auto* data = reinterpret_cast<const TPatientenData*>(message.LParam);
+        if (QTreeWidgetItem* node = FIdx->GetTreeNode(data->PatientenID)) {
+            node->setText(0, PatientDisplayName(data->Nachname, data->Vorname));
+            setPatientImage(node, data->ImageIndex);
+        }
+    }
+}
+
+// --- the chooser
+
+namespace {
+QPointer<TfmPatientenDlg> gChooser;
+}
+
+TfmPatientenDlg::TfmPatientenDlg(QWidget* owner) : TfmPatientenvorlage(owner)
+{
+    setObjectName(QStringLiteral("fmPatientenDlg"));
+    setWindowTitle(QStringLiteral("Patient"));
+    pnlButtons = new QWidget(this);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    auto* buttons = new QHBoxLayout(pnlButtons);
+    buttons->setContentsMargins(0, 4, 2, 4);
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    btnOk = new QPushButton(QStringLiteral("Ok"), pnlButtons);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), pnlButtons);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    btnHilfe = new QPushButton(QStringLiteral("&Hilfe"), pnlButtons);
+    btnHilfe->setObjectName(QStringLiteral("btnHilfe"));
+    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe}) {
+        b->setFixedSize(75, 22);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    btnOk->setDefault(true);
+    static_cast<QVBoxLayout*>(layout())->addWidget(pnlButtons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(btnAbbrechen, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    // The help viewer opens the dialog's topic once it takes help contexts.
+    btnHilfe->setEnabled(false);
+    if (!gChooser)
+        gChooser = this;
+}
+
+TfmPatientenDlg::~TfmPatientenDlg() = default;
+
+TfmPatientenDlg* TfmPatientenDlg::Instance()
+{
+    if (!gChooser)
+        gChooser = CreateForm<TfmPatientenDlg>();
+    return gChooser;
+}
+
+bool TfmPatientenDlg::ApplyDisplaySize(const TBilderModule& images, double magnification)
+{
+    pnlButtons->setFixedHeight(images.Scaled(30));
+    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
+        b->setFixedSize(images.Scaled(75), images.Scaled(22));
+    return TfmPatientenvorlage::ApplyDisplaySize(images, magnification);
+}
+
+int TfmPatientenDlg::ShowModal(int& patientenID)
+{
+    raise();
+    if (patientenID > 0)
+        SelectPatient(patientenID, true);
+    const int result = ShowModal();
+    if (Patientendaten())
+        Patientendaten()->PostPending();
+    if (result == mrOk)
+        patientenID = SelectedPatientID();
+    return result;
+}

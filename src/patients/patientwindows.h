@@ -1,0 +1,7 @@
+#pragma once
+
+namespace Yeno {
+// Registers the patient window with the main window (wcPatienten): the patient tree with
+// the master data page. Call once at start.
+void RegisterPatientWindows();
+} // namespace Yeno
