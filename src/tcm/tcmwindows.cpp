@@ -2,9 +2,12 @@
 
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
+#include "tcm/akupunkturtafeln.h"
 #include "tcm/avltreeview.h"
 #include "tcm/gliederung.h"
+#include "tcm/punktinformationen.h"
 #include "tcm/tcmdiagnostik.h"
+#include "tcm/tcminformationen.h"
 
 #include <memory>
 
@@ -16,10 +19,25 @@ void RegisterTCMWindows()
         mkDiagnostics, [](QWidget* owner) -> QWidget* { return CreateForm<TfmTCMDiagnostik>(owner); });
     FormRegistry::DockingWindows().Register(
         mkOutline, [](QWidget* owner) -> QWidget* { return CreateForm<TfmGliederung>(owner); });
+    FormRegistry::DockingWindows().Register(
+        mkCharts, [](QWidget* owner) -> QWidget* { return CreateForm<TfmAkupunkturtafeln>(owner); });
+    FormRegistry::DockingWindows().Register(FormRegistry::dkPointInformation, [](QWidget* owner) -> QWidget* {
+        return CreateForm<TfmPunktinformationen>(owner);
+    });
+    FormRegistry::DockingWindows().Register(
+        mkInformation, [](QWidget* owner) -> QWidget* { return CreateForm<TfmTCMInformationen>(owner); });
 
     // From the main window's menu and the navigator: an empty evaluation to collect symptoms in.
     FormRegistry::WindowClasses().Register(wcDiagnostik, [](QWidget*) -> QWidget* {
         auto* window = CreateForm<TfmTCMDiagnostik>(nullptr);
+        window->show();
+        window->raise();
+        return window;
+    });
+    // From the main window's menu and the navigator: a charts window that the context menus
+    // of the catalogs then fill.
+    FormRegistry::WindowClasses().Register(wcAkupunkturtafeln, [](QWidget*) -> QWidget* {
+        auto* window = CreateForm<TfmAkupunkturtafeln>(nullptr);
         window->show();
         window->raise();
         return window;

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "shell/dockform.h"
+// Complete types for the dock form's guarded host pointers.
+#include "platform/dataset.h"
+#include "shell/hostform.h"
+#include "shell/hostpagecontrol.h"
+#include "tcm/akupunkturtafel.h"
+#include "tcm/tcmrecords.h"
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QSqlDatabase;
+class TDataSource;
+class TDBNavigator;
+class TDockControlBar;
+class THostControlBar;
+class TLinkedButton;
+class TScrollImage;
+class TTafelLabel;
+class TTafelLabels;
+
+// The acupuncture charts that carry the points of one request (a TCM term's points, a
+// diagnosis's point combination, one point, all points of a point's charts, or the free
+// selection), one chart a page. Four sliders mix the chart's layers; the point labels tell
+// which point is under the mouse and open its information.
+class TfmAkupunkturtafeln : public TDockForm {
+    Q_OBJECT
+public:
+    enum TSlider { slHaut, slMuskeln, slKnochen, slOrgane };
+
+    explicit TfmAkupunkturtafeln(QWidget* owner = nullptr);
+    ~TfmAkupunkturtafeln() override;
+
+    // The free selection of points that atAuswahlPunkte shows; callers empty it, add
+    // their points, then request the charts.
+    static void AddToSelection(const QSqlDatabase& practice, int punktID);
+    static void DeleteSelection(const QSqlDatabase& practice);
+
+    const QString& Context() const { return FContext; }
+    QScrollBar* Slider(TSlider slider) const { return FSliders[size_t(slider)]; }
+    TScrollImage* imgTafel() const { return FImage; }
+    TTafelLabels* Labels() const { return FLabels.get(); }
+    const TAkupunkturtafel& Tafel() const { return FTafel; }
+    QLabel* laSeite() const { return FSeite; }
+    QLabel* laPunkt() const { return FPunkt; }
+    TLinkedButton* tbtnDrucken() const { return FDrucken; }
+    TDBNavigator* dbnTafeln() const { return FNavigator; }
+    QAction* itmPunktinformationen() const { return FPunktinformationen; }
+    // The chart list and the points of the current chart.
+    TDataSet& Tafeln() { return FTafeln; }
+    TDataSet& Punkte() { return FPunkte; }
+    int Page() const { return FPage; }
+    // The four weights of the sliders' positions: top full, bottom none.
+    std::array<quint8, 4> Weights() const;
+
+    void UpdateCaption() override;
+    void RefreshData() override;
+
+protected:
+    void FormCreate() override;
+    void ShowRecord(TMessage& message) override;
+    void DoNotify(TMessage& message) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void openChartList();
+    void showPage();
+    void loadChart(int bildID);
+    void mixAndDraw();
+    void sliderChanged(TSlider slider);
+    void navigated(int button);
+    void openPunktinformationen();
+    void applyDisplaySizes();
+
+    TAkupunkturtafelData FData;
+    QString FContext;
+    TAkupunkturtafel FTafel;
+    TDataSet FTafeln;
+    TDataSet FPunkte;
+    TDataSet FKodierung;
+    TDataSet FBilder;
+    TDataSource* FTafelnSource = nullptr;
+    std::array<QScrollBar*, 4> FSliders{};
+    TScrollImage* FImage = nullptr;
+    std::unique_ptr<TTafelLabels> FLabels;
+    QMenu* FLabelMenu = nullptr;
+    QAction* FPunktinformationen = nullptr;
+    THostControlBar* FBarHost = nullptr;
+    TDockControlBar* FBar = nullptr;
+    TLinkedButton* FDrucken = nullptr;
+    QLabel* FSeite = nullptr;
+    QLabel* FPunkt = nullptr;
+    TDBNavigator* FNavigator = nullptr;
+    int FPage = 0;
+    bool FLoadingSettings = false;
+};

@@ -1,0 +1,610 @@
+// The point and TCM information windows on a copy of the shipped data folder, with the
+// program's catalog holder loading all three catalogs.
+
+#include "copyfolder.h"
+#include "data/adodatenmodule.h"
+#include "datafolderfixture.h"
+#include "output/messagedialog.h"
+#include "platform/dataerror.h"
+#include "platform/dbcontrols.h"
+#include "platform/nodedata.h"
+#include "platform/treeindex.h"
+#include "shell/bildermodule.h"
+#include "shell/controlbars.h"
+#include "shell/formmessages.h"
+#include "shell/formregistry.h"
+#include "tcm/akupunkturtafeln.h"
+#include "tcm/avllistview.h"
+#include "tcm/avltreeview.h"
+#include "tcm/katalog.h"
+#include "tcm/punktinformationen.h"
+#include "tcm/tcmdiagnostik.h"
+#include "tcm/tcminformationen.h"
+#include "tcm/tcmwindows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QSqlDatabase practice()
+{
+    return TADODatenModule::Instance()->ADOCYenoDaten().Database();
+}
+
+QSqlDatabase language()
+{
+    return TADODatenModule::Instance()->ADOCYenoLng().Database();
+}
+
+QList<QVariant> column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    QList<QVariant> result;
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    while (q.next())
+        result.append(q.value(0));
+    return result;
+}
+
+QList<int> ids(const QList<QVariant>& values)
+{
+    QList<int> result;
+    for (const QVariant& v : values)
+        result.append(v.toInt());
+    return result;
+}
+
+void exec(const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(practice());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+TCatalog* katalog(TCatalogState state)
+{
+    return TfmKatalog::Instance()->GetKatalog(state);
+}
+
+template <typename T>
+T* open(quintptr key, int id, const QList<qint32>& indexes = {}, const QString& context = {})
+{
+    TInformationenData data;
+    data.ID = id;
+    data.Context = context;
+    data.Indexes = indexes;
+    data.IndexCount = int(indexes.size());
+    return qobject_cast<T*>(Yeno::FormRegistry::OpenDocking(key, &data));
+}
+
+TfmPunktinformationen* openPoint(int id, const QList<qint32>& indexes = {}, const QString& context = {})
+{
+    return open<TfmPunktinformationen>(Yeno::FormRegistry::dkPointInformation, id, indexes, context);
+}
+
+TfmTCMInformationen* openTCM(int id, const QList<qint32>& indexes = {}, const QString& context = {})
+{
+    return open<TfmTCMInformationen>(mkInformation, id, indexes, context);
+}
+
+void typeNote(TDBMemo* memo, const QString& text)
+{
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClicks(memo, text);
+}
+
+QSet<int> treeIDs(QTreeWidget* tree)
+{
+    QSet<int> result;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (const CatalogEntry* entry = TCatalog::Entry(*it))
+            result.insert(entry->ID);
+    return result;
+}
+
+QList<int> listIDs(QTreeWidget* list)
+{
+    QList<int> result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        result.append(TAVLListView::ItemID(list->topLevelItem(i)));
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+} // namespace
+
+class TstInformationen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void pointTexts();
+    void pointPagesByIndex();
+    void functionCircles_data();
+    void functionCircles();
+    void pointNoteSaved();
+    void pointNoteSavedOnCloseAll();
+    void longNoteKeptWhole();
+
+    void tcmPages();
+    void rootsAndBranchesHistory();
+    void catalogButtonWhileDialogOpen();
+    void storePunktkombination();
+    void tcmNoteAndCharts();
+    void menusOpenTheWindows();
+
+private:
+    std::unique_ptr<DataFolderFixture> FFolder;
+    std::unique_ptr<TADODatenModule> FModule;
+    std::unique_ptr<TBilderModule> FImages;
+    std::unique_ptr<TfmKatalog> FKatalog;
+    QStringList FErrors;
+    int FPoint = 0;
+};
+
+void TstInformationen::initTestCase()
+{
+    FFolder = std::make_unique<DataFolderFixture>();
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
+    TDataModuleConfig config;
+    config.ProgramFolder = FFolder->ProgramFolder();
+    config.SettingsFile = FFolder->SettingsFile();
+    config.ShowError = [](const QString& message) { qWarning("%s", qPrintable(message)); };
+    FModule = std::make_unique<TADODatenModule>(nullptr, config);
+    QVERIFY(FModule->Connected());
+    FImages = std::make_unique<TBilderModule>(nullptr, FFolder->SettingsFile());
+    FKatalog.reset(CreateForm<TfmKatalog>(FModule.get()));
+    FKatalog->StartLoading();
+    for (auto state :
+         {TCatalogState::csTCMDiagnosen, TCatalogState::csSymptome, TCatalogState::csAkupunkturpunkte})
+        FKatalog->GetKatalog(state)->WaitFor();
+    Yeno::RegisterTCMWindows();
+    Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
+    FPoint = column(practice(), QStringLiteral("SELECT MIN(PunktID) FROM Akupunkturpunkte WHERE Punkt = 1"))
+                 .first()
+                 .toInt();
+}
+
+void TstInformationen::cleanupTestCase()
+{
+    FKatalog.reset();
+    FImages.reset();
+    FModule.reset();
+}
+
+void TstInformationen::cleanup()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TDockForm*>(w))
+            form->CloseForGood();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TYenoForm::ModalInterceptor = nullptr;
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QLatin1Char('\n'))));
+}
+
+void TstInformationen::pointTexts()
+{
+    TfmPunktinformationen* window = openPoint(FPoint, {}, QStringLiteral("Lu 1"));
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Punktinformationen: Lu 1"));
+    QSqlQuery texts(language());
+    texts.prepare(
+        QStringLiteral("SELECT Name, Lage, Funktion, Indikation, Qualifikation, Erlaeuterung, Nadelung "
+                       "FROM Akupunkturpunktangaben WHERE PunktID = ?"));
+    texts.addBindValue(FPoint);
+    QVERIFY(texts.exec() && texts.next());
+    QCOMPARE(window->Name()->toPlainText(), texts.value(0).toString());
+    QCOMPARE(window->Lage()->toPlainText(), texts.value(1).toString());
+    QVERIFY(!window->Name()->toPlainText().isEmpty());
+    for (int page = 0; page < 5; ++page) {
+        QCOMPARE(window->Text(page)->toPlainText(), texts.value(2 + page).toString());
+        QVERIFY(window->Text(page)->isReadOnly());
+    }
+    QVERIFY(!window->Text(TfmPunktinformationen::pgNotiz)->isReadOnly());
+
+    // Each tab shows exactly its page; every text can be found.
+    for (int tab = 0; tab < TfmPunktinformationen::PageCount; ++tab) {
+        window->tabsPunktinformationen()->setCurrentIndex(tab);
+        for (int page = 0; page < TfmPunktinformationen::PageCount; ++page)
+            QCOMPARE(window->Page(page)->isVisible(), page == tab);
+    }
+    QCOMPARE(window->SearchItems().size(), 8);
+    QCOMPARE(window->SearchItems()[2].Text, QStringLiteral("Funktion"));
+    QCOMPARE(window->SearchItems()[7].Data.TabIndex, 5);
+}
+
+void TstInformationen::pointPagesByIndex()
+{
+    TfmPunktinformationen* window = openPoint(FPoint, {1});
+    QVERIFY(window);
+    QVERIFY(!window->Text(TfmPunktinformationen::pgIndikation)->toPlainText().isEmpty());
+    QVERIFY(window->Text(TfmPunktinformationen::pgFunktion)->toPlainText().isEmpty());
+    QVERIFY(!window->Notiz().Active());
+    // Name and location always.
+    QVERIFY(!window->Name()->toPlainText().isEmpty());
+}
+
+void TstInformationen::functionCircles_data()
+{
+    QTest::addColumn<QList<int>>("headings");
+    QTest::addColumn<QStringList>("lit");
+    QTest::newRow("none") << QList<int>{} << QStringList{};
+    QTest::newRow("heart and stomach") << QList<int>{30, 55} << QStringList{"He", "Ma"};
+    // -1: a term that is no function-circle heading.
+    QTest::newRow("gall bladder and another term") << QList<int>{27, -1} << QStringList{"Gbl"};
+}
+
+void TstInformationen::functionCircles()
+{
+    QFETCH(QList<int>, headings);
+    QFETCH(QStringList, lit);
+    const QList<QVariant> before = column(
+        practice(), QStringLiteral("SELECT TCMBegriffsID FROM AkupunkturpunktTCMBegriffe WHERE PunktID=?"),
+        {FPoint});
+    exec(QStringLiteral("DELETE FROM AkupunkturpunktTCMBegriffe WHERE PunktID=?"), {FPoint});
+    const int other =
+        column(practice(), QStringLiteral("SELECT MIN(TCMBegriffsgliederungsID) FROM "
+                                          "TCMBegriffsgliederung WHERE TCMBegriffsgliederungsID > 70"))
+            .first()
+            .toInt();
+    for (int h : headings)
+        exec(QStringLiteral("INSERT INTO AkupunkturpunktTCMBegriffe (PunktID, TCMBegriffsID) VALUES (?, ?)"),
+             {FPoint, h < 0 ? other : h});
+    TfmPunktinformationen* window = openPoint(FPoint);
+    exec(QStringLiteral("DELETE FROM AkupunkturpunktTCMBegriffe WHERE PunktID=?"), {FPoint});
+    for (const QVariant& h : before)
+        exec(QStringLiteral("INSERT INTO AkupunkturpunktTCMBegriffe (PunktID, TCMBegriffsID) VALUES (?, ?)"),
+             {FPoint, h});
+    QVERIFY(window);
+    QStringList shown;
+    for (int i = 0; i < 10; ++i) {
+        QLabel* panel = window->pnlFunktionskreise()->Panel(TFunktionskreis(i));
+        const bool on = window->pnlFunktionskreise()->Funktionskreise().Contains(TFunktionskreis(i));
+        QCOMPARE(panel->palette().color(QPalette::WindowText), on ? QColor(Qt::black) : QColor(Qt::gray));
+        if (on)
+            shown.append(panel->text());
+    }
+    QCOMPARE(shown, lit);
+}
+
+void TstInformationen::pointNoteSaved()
+{
+    const int other = FPoint + 1;
+    TfmPunktinformationen* window = openPoint(FPoint, {}, QStringLiteral("A"));
+    QVERIFY(window);
+    window->SetActiveTab(TfmPunktinformationen::pgNotiz);
+    typeNote(window->Text(TfmPunktinformationen::pgNotiz), QStringLiteral("Vorsicht bei Schwangeren"));
+    // Showing another point in the same window stores the first one's note.
+    TInformationenData data;
+    data.ID = other;
+    Yeno::SendMessage(window, WM_FORMCOMMAND, FormCommand(mkInformation, fcShowRecord),
+                      reinterpret_cast<qintptr>(&data));
+    QCOMPARE(
+        column(practice(), QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID=?"), {FPoint})
+            .first()
+            .toString(),
+        QStringLiteral("Vorsicht bei Schwangeren"));
+    QVERIFY(window->Text(TfmPunktinformationen::pgNotiz)->toPlainText() !=
+            QStringLiteral("Vorsicht bei Schwangeren"));
+
+    // Typed and closed: stored, and there when the point is shown again.
+    typeNote(window->Text(TfmPunktinformationen::pgNotiz), QStringLiteral("gut bei Kopfschmerz"));
+    QPointer<TfmPunktinformationen> guard(window);
+    window->close();
+    QTRY_VERIFY(!guard);
+    TfmPunktinformationen* again = openPoint(other);
+    QCOMPARE(again->Text(TfmPunktinformationen::pgNotiz)->toPlainText(),
+             QStringLiteral("gut bei Kopfschmerz"));
+}
+
+void TstInformationen::pointNoteSavedOnCloseAll()
+{
+    TfmPunktinformationen* window = openPoint(FPoint + 2);
+    QVERIFY(window);
+    typeNote(window->Text(TfmPunktinformationen::pgNotiz), QStringLiteral("beim Schließen aller Fenster"));
+    // What the main window's close-all does to every docking window.
+    window->CloseForGood();
+    QCOMPARE(
+        column(practice(), QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID=?"), {FPoint + 2})
+            .first()
+            .toString(),
+        QStringLiteral("beim Schließen aller Fenster"));
+}
+
+void TstInformationen::longNoteKeptWhole()
+{
+    // Far beyond what a note usually holds: stored whole, nothing cut off.
+    TfmPunktinformationen* window = openPoint(FPoint + 3);
+    QVERIFY(window);
+    TDBMemo* memo = window->Text(TfmPunktinformationen::pgNotiz);
+    typeNote(memo, QStringLiteral("x"));
+    const QString text = QString(70000, QLatin1Char('y'));
+    memo->setPlainText(text);
+    QVERIFY(window->SaveNote() || !FErrors.isEmpty());
+    const QString stored =
+        column(practice(), QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID=?"), {FPoint + 3})
+            .first()
+            .toString();
+    if (FErrors.isEmpty()) {
+        QCOMPARE(stored.size(), text.size());
+    } else {
+        // Refused with a message: the typed text stays in the window.
+        QCOMPARE(memo->toPlainText().size(), text.size());
+        FErrors.clear();
+        window->Notiz().Cancel();
+        memo->DataLink().Modified = false;
+    }
+}
+
+void TstInformationen::tcmPages()
+{
+    // A diagnosis with symptoms, causes, roots or branches and a point combination.
+    const QList<int> candidates = ids(column(
+        practice(),
+        QStringLiteral(
+            "SELECT t.TCMBegriffsID FROM TCMBegriffsbehandlungspunkte t WHERE EXISTS (SELECT 1 FROM "
+            "SymptomTCMBegriffe s WHERE s.TCMBegriffsID = t.TCMBegriffsID) AND EXISTS (SELECT 1 FROM "
+            "TCMBegriffsrelationen r WHERE r.TCMBegriffsgliederungsID = t.TCMBegriffsID OR r.ParentID = "
+            "t.TCMBegriffsID) GROUP BY t.TCMBegriffsID ORDER BY t.TCMBegriffsID LIMIT 1")));
+    QVERIFY(!candidates.isEmpty());
+    const int id = candidates.first();
+    TfmTCMInformationen* window = openTCM(id, {}, QStringLiteral("Diagnose"));
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("TCM-Informationen: Diagnose"));
+
+    QSet<int> symptoms;
+    for (int s :
+         ids(column(practice(),
+                    QStringLiteral("SELECT SymptomID FROM SymptomTCMBegriffe WHERE TCMBegriffsID=?"), {id})))
+        if (katalog(TCatalogState::csSymptome)->TreeIndex()->GetTreeNode(s))
+            symptoms.insert(s);
+    QVERIFY(!symptoms.isEmpty());
+    QVERIFY(treeIDs(window->trvSymptome()).contains(symptoms));
+
+    QSqlQuery texts(language());
+    texts.prepare(QStringLiteral("SELECT Ursachen, Therapiehinweise FROM TCMBegriffsgliederungsangaben WHERE "
+                                 "TCMBegriffsgliederungsID=?"));
+    texts.addBindValue(id);
+    QVERIFY(texts.exec() && texts.next());
+    QCOMPARE(window->Ursachen()->toPlainText(), texts.value(0).toString());
+    QCOMPARE(window->Therapiehinweise()->toPlainText(), texts.value(1).toString());
+
+    QCOMPARE(window->laDiagnose()->text(), katalog(TCatalogState::csTCMDiagnosen)->Text(id));
+    QCOMPARE(listIDs(window->lvWurzel()),
+             ids(column(practice(),
+                        QStringLiteral("SELECT ParentID FROM TCMBegriffsrelationen WHERE "
+                                       "TCMBegriffsgliederungsID=? ORDER BY ParentID"),
+                        {id})));
+    QCOMPARE(listIDs(window->lvZweig()),
+             ids(column(practice(),
+                        QStringLiteral("SELECT TCMBegriffsgliederungsID FROM TCMBegriffsrelationen "
+                                       "WHERE ParentID=? ORDER BY TCMBegriffsgliederungsID"),
+                        {id})));
+    // The combination as stored, each point the catalog holds.
+    const QSet<int> points = treeIDs(window->trvPunktkombination());
+    for (int p : ids(column(practice(),
+                            QStringLiteral("SELECT PunktID FROM TCMBegriffsbehandlungspunkte WHERE "
+                                           "TCMBegriffsID=?"),
+                            {id})))
+        if (katalog(TCatalogState::csAkupunkturpunkte)->TreeIndex()->GetTreeNode(p))
+            QVERIFY(points.contains(p));
+    QVERIFY(!points.isEmpty());
+    QVERIFY(window->tbtnKatalog()->isEnabled());
+    QVERIFY(window->tbtnTafeln()->isEnabled());
+    for (int tab = 0; tab < TfmTCMInformationen::PageCount; ++tab) {
+        window->SetActiveTab(tab);
+        for (int page = 0; page < TfmTCMInformationen::PageCount; ++page)
+            QCOMPARE(window->Page(page)->isVisible(), page == tab);
+    }
+    QCOMPARE(window->SearchItems().size(), 6);
+
+    // Only the pages asked for: the causes page alone loads no symptoms.
+    TfmTCMInformationen* causes = openTCM(id, {1});
+    QCOMPARE(causes->trvSymptome()->topLevelItemCount(), 0);
+    QCOMPARE(causes->Ursachen()->toPlainText(), texts.value(0).toString());
+    QVERIFY(!causes->NotizQuery().Active());
+}
+
+void TstInformationen::rootsAndBranchesHistory()
+{
+    // A root with a branch that has a branch in turn.
+    const QList<QVariant> chain =
+        column(practice(),
+               QStringLiteral("SELECT a.ParentID || ',' || a.TCMBegriffsgliederungsID || ',' || "
+                              "b.TCMBegriffsgliederungsID FROM TCMBegriffsrelationen a JOIN "
+                              "TCMBegriffsrelationen b ON b.ParentID = a.TCMBegriffsgliederungsID ORDER BY "
+                              "a.ParentID LIMIT 1"));
+    QVERIFY(!chain.isEmpty());
+    const QStringList parts = chain.first().toString().split(QLatin1Char(','));
+    const int first = parts[0].toInt();
+    const int second = parts[1].toInt();
+    const int third = parts[2].toInt();
+    TfmTCMInformationen* window = openTCM(first);
+    QVERIFY(window);
+    window->SetActiveTab(TfmTCMInformationen::pgWurzelZweig);
+    auto itemOf = [](TTCMList* list, int id) -> QTreeWidgetItem* {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (TAVLListView::ItemID(list->topLevelItem(i)) == id)
+                return list->topLevelItem(i);
+        return nullptr;
+    };
+    QCOMPARE(window->History(), QList<int>{first});
+    QVERIFY(!window->udHistory()->isEnabled());
+
+    // Down the branches twice by double-click.
+    QTreeWidgetItem* item = itemOf(window->lvZweig(), second);
+    QVERIFY(item);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    // A double-click as the mouse makes it: a click, then the second press.
+    QTest::mouseClick(window->lvZweig()->viewport(), Qt::LeftButton, {},
+                      window->lvZweig()->visualItemRect(item).center());
+    QTest::mouseDClick(window->lvZweig()->viewport(), Qt::LeftButton, {},
+                       window->lvZweig()->visualItemRect(item).center());
+    QCOMPARE(window->History(), (QList<int>{first, second}));
+    QVERIFY(window->udHistory()->isEnabled());
+    window->BrowseTo(itemOf(window->lvZweig(), third));
+    QCOMPARE(window->History(), (QList<int>{first, second, third}));
+    QCOMPARE(window->udHistory()->Min(), -2);
+
+    // Back two steps shows the first diagnosis again, without changing the history.
+    window->udHistory()->Down()->click();
+    window->udHistory()->Down()->click();
+    QCOMPARE(window->udHistory()->Position(), -2);
+    QCOMPARE(window->laDiagnose()->text(), katalog(TCatalogState::csTCMDiagnosen)->Text(first));
+    QCOMPARE(window->History().size(), 3);
+    // A double-click there drops the two newer entries.
+    window->BrowseTo(itemOf(window->lvZweig(), second));
+    QCOMPARE(window->History(), (QList<int>{first, second}));
+    QCOMPARE(window->udHistory()->Position(), 0);
+    QCOMPARE(window->udHistory()->Min(), -1);
+}
+
+void TstInformationen::catalogButtonWhileDialogOpen()
+{
+    const int id =
+        column(practice(), QStringLiteral("SELECT MIN(TCMBegriffsID) FROM TCMBegriffsbehandlungspunkte"))
+            .first()
+            .toInt();
+    FKatalog->show();
+    TfmTCMInformationen* window = openTCM(id);
+    FKatalog->hide();
+    QVERIFY(window);
+    QVERIFY(!window->tbtnKatalog()->isEnabled());
+    QVERIFY(window->tbtnTafeln()->isEnabled());
+    // No diagnosis: neither.
+    TfmTCMInformationen* none = openTCM(0);
+    QVERIFY(!none->tbtnKatalog()->isEnabled());
+    QVERIFY(!none->tbtnTafeln()->isEnabled());
+}
+
+void TstInformationen::storePunktkombination()
+{
+    // Two points under one meridian heading, for a diagnosis without a combination.
+    const QList<QVariant> pair = column(
+        practice(),
+        QStringLiteral("SELECT a.PunktID || ',' || b.PunktID || ',' || a.ParentID FROM Akupunkturpunkte a "
+                       "JOIN Akupunkturpunkte b ON a.ParentID = b.ParentID AND a.PunktID < b.PunktID "
+                       "WHERE a.Punkt = 1 AND b.Punkt = 1 ORDER BY a.PunktID LIMIT 1"));
+    const QStringList parts = pair.first().toString().split(QLatin1Char(','));
+    const int p1 = parts[0].toInt();
+    const int p2 = parts[1].toInt();
+    const int meridian = parts[2].toInt();
+    const int id = column(practice(), QStringLiteral("SELECT MAX(TCMBegriffsgliederungsID) FROM "
+                                                     "TCMBegriffsgliederung WHERE TCMBegriff = 1"))
+                       .first()
+                       .toInt();
+    QVERIFY(id > 0);
+    exec(QStringLiteral("DELETE FROM TCMBegriffsbehandlungspunkte WHERE TCMBegriffsID=?"), {id});
+    TfmTCMInformationen* window = openTCM(id);
+    QVERIFY(window);
+    QCOMPARE(window->trvPunktkombination()->topLevelItemCount(), 0);
+    window->SetActiveTab(TfmTCMInformationen::pgPunktkombination);
+    QTreeWidgetItem* master1 = katalog(TCatalogState::csAkupunkturpunkte)->TreeIndex()->GetTreeNode(p1);
+    QTreeWidgetItem* master2 = katalog(TCatalogState::csAkupunkturpunkte)->TreeIndex()->GetTreeNode(p2);
+    TYenoForm::ModalInterceptor = [&](TYenoForm& form) {
+        auto& dialog = static_cast<TfmKatalog&>(form);
+        dialog.MoveEntry(master1, TSelectionEvts::nInclude);
+        dialog.MoveEntry(master2, TSelectionEvts::nInclude);
+        dialog.SetModalResult(mrOk);
+    };
+    window->tbtnKatalog()->click();
+    QCOMPARE(FKatalog->GetSelection(TCatalogState::csAkupunkturpunkte)->Count(), 0);
+    const QList<int> stored = ids(
+        column(practice(),
+               QStringLiteral(
+                   "SELECT PunktID FROM TCMBegriffsbehandlungspunkte WHERE TCMBegriffsID=? ORDER BY PunktID"),
+               {id}));
+    // Every node, the meridian heading too, so that the tree comes back as it was.
+    QList<int> nodes;
+    for (QTreeWidgetItemIterator it(window->trvPunktkombination()); *it; ++it)
+        nodes.append(TCatalog::Entry(*it)->ID);
+    std::sort(nodes.begin(), nodes.end());
+    QCOMPARE(stored, nodes);
+    QVERIFY(stored.contains(p1) && stored.contains(p2) && stored.contains(meridian));
+    const QSet<int> shown = treeIDs(window->trvPunktkombination());
+    TfmTCMInformationen* reopened = openTCM(id);
+    QCOMPARE(treeIDs(reopened->trvPunktkombination()), shown);
+    exec(QStringLiteral("DELETE FROM TCMBegriffsbehandlungspunkte WHERE TCMBegriffsID=?"), {id});
+}
+
+void TstInformationen::tcmNoteAndCharts()
+{
+    const int id =
+        column(practice(), QStringLiteral("SELECT MIN(TCMBegriffsID) FROM TCMBegriffsbehandlungspunkte"))
+            .first()
+            .toInt();
+    TfmTCMInformationen* window = openTCM(id);
+    QVERIFY(window);
+    typeNote(window->Notiz(), QStringLiteral("Zunge beachten"));
+    window->CloseForGood();
+    QCOMPARE(
+        column(practice(),
+               QStringLiteral("SELECT Notiz FROM TCMBegriffsgliederung WHERE TCMBegriffsgliederungsID=?"),
+               {id})
+            .first()
+            .toString(),
+        QStringLiteral("Zunge beachten"));
+    TfmTCMInformationen* again = openTCM(id);
+    QCOMPARE(again->Notiz()->toPlainText(), QStringLiteral("Zunge beachten"));
+
+    // The charts of the combination.
+    again->tbtnTafeln()->click();
+    TfmAkupunkturtafeln* charts = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<TfmAkupunkturtafeln*>(w))
+            charts = c;
+    QVERIFY(charts);
+    QCOMPARE(charts->windowTitle(), QStringLiteral("Akupunkturtafeln: Punktkombination"));
+    QVERIFY(charts->laSeite()->text().startsWith(QStringLiteral("1/")));
+}
+
+void TstInformationen::menusOpenTheWindows()
+{
+    // The point tree's entries and the TCM entries are enabled now that the windows exist.
+    const int id =
+        column(practice(), QStringLiteral("SELECT MIN(TCMBegriffsID) FROM TCMBegriffsbehandlungspunkte"))
+            .first()
+            .toInt();
+    TfmTCMInformationen* window = openTCM(id);
+    TAkupunkturTree* tree = window->trvPunktkombination();
+    window->SetActiveTab(TfmTCMInformationen::pgPunktkombination);
+    window->show();
+    QTreeWidgetItem* point = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (tree->IsItemNode(*it))
+            point = *it;
+    QVERIFY(point);
+    tree->scrollToItem(point);
+    tree->PreparePopup(tree->visualItemRect(point).center());
+    QVERIFY(tree->itmPunktinformationen()->isEnabled());
+    QVERIFY(tree->itmAkupunkturtafeln()->isEnabled());
+    tree->itmPunktinformationen()->trigger();
+    TfmPunktinformationen* info = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<TfmPunktinformationen*>(w))
+            info = c;
+    QVERIFY(info);
+    QCOMPARE(info->PunktID(), TCatalog::Entry(point)->ID);
+}
+
+QTEST_MAIN(TstInformationen)
+#include "tst_informationen.moc"
