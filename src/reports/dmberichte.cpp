@@ -9,7 +9,9 @@
 #include "platform/reportoutput.h"
 #include "platform/treeindex.h"
 #include "reportrules.h"
+#include "tcm/akupunkturtafel.h"
 #include "tcm/katalog.h"
+#include "tcm/recherchemodel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -727,12 +729,19 @@ void TdmBerichte::ExecuteAkupunkturtafel(TDataSet& Picture, TDataSet& Lines, TDa
     FParams.Organe = Organe;
     if (!FProject.Find(ReportName(TReport::rAkupunkturtafel)))
         return;
-    FChart = {};
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (ChartComposer) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         FChart = ChartComposer(Picture, Lines, Labels, Haut, Muskeln, Knochen, Organe);
-        QGuiApplication::restoreOverrideCursor();
+    } else {
+        TAkupunkturtafel chart;
+        chart.LoadLayer(Picture);
+        FChart = chart.Mix(Haut, Muskeln, Knochen, Organe);
+        if (!FChart.isNull()) {
+            TAkupunkturtafel::RenderLines(FChart, Lines);
+            TAkupunkturtafel::RenderLabels(FChart, Labels);
+        }
     }
+    QGuiApplication::restoreOverrideCursor();
     TReportRun details;
     details.Title =
         FContext.parameters.value(QStringLiteral("Akupunkturtafel"), QStringLiteral("Akupunkturtafel"));
@@ -760,6 +769,19 @@ void TdmBerichte::ExecuteRecherche(const QList<QStringList>& StringGrid, QTreeWi
     run(TReport::rRecherche, details);
     FParams.TreeView = nullptr;
     FParams.TreeNode = nullptr;
+}
+
+void TdmBerichte::ExecuteRecherche(const TRechercheGrid& StringGrid, QTreeWidget* AkupunkturTree)
+{
+    // Row 0 holds the captions; a row's column 0 its term, columns 1 on its cells.
+    QList<QStringList> cells{QStringList(StringGrid.ColumnCount() + 1)};
+    for (int r = 1; r <= StringGrid.RowCount(); ++r) {
+        QStringList row{StringGrid.Row(r).Caption};
+        for (int c = 1; c <= StringGrid.ColumnCount(); ++c)
+            row << QString(QLatin1Char(StringGrid.Cell(c, r)));
+        cells << row;
+    }
+    ExecuteRecherche(cells, AkupunkturTree);
 }
 
 QString TdmBerichte::merge(const QString& lines, bool dropEmptyLines)

@@ -20,6 +20,7 @@
 
 class QTreeWidget;
 class TADODatenModule;
+class TRechercheGrid;
 class TDataSet;
 class TdmYenoOptions;
 class QWidget;
@@ -87,6 +88,7 @@ public:
     void ExecuteDiagnose(int BefragungsID);
     // The research condition of the grid (grid[row][column]) and the points of the result tree.
     void ExecuteRecherche(const QList<QStringList>& StringGrid, QTreeWidget* AkupunkturTree);
+    void ExecuteRecherche(const TRechercheGrid& StringGrid, QTreeWidget* AkupunkturTree);
     void ExecuteTherapie(int BehandlungsID);
     void ExecuteRechnung(int RechnungsID);
     void ExecuteMahnung(int RechnungsID, int Stufe);
@@ -97,8 +99,7 @@ public:
         std::function<void(const Yeno::Report::ReportDef&, Yeno::Report::Context&, const TReportRun&)>;
     TRunner Runner;
     // Composes a chart picture: layers of Picture mixed by the opacities, Lines and Labels drawn
-    // on it. The charts subsystem installs its chart renderer here; without one the chart
-    // report has no picture.
+    // on it. Unset: the charts' own renderer (TAkupunkturtafel); tests put pictures of their own.
     using TChartComposer = std::function<QImage(TDataSet& picture, TDataSet& lines, TDataSet& labels,
                                                 quint8 haut, quint8 muskeln, quint8 knochen, quint8 organe)>;
     static TChartComposer ChartComposer;

@@ -8,6 +8,7 @@
 #include "sharedqueriesfixture.h"
 #include "tcm/idlist.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -345,6 +346,35 @@ private Q_SLOTS:
             practice.berichte->ExecuteMahnung(rechnung, stufe);
         QCOMPARE(practice.runs, 1);
         CompareWithCase(name, practice.lastPdf, practice.firstPage);
+    }
+
+    // The chart through the charts' own renderer: the skin layer alone at full opacity.
+    void chartFromLayers()
+    {
+        Practice practice;
+        QImage skin(200, 300, QImage::Format_RGB32);
+        skin.fill(QColor(230, 190, 160));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(skin.save(&buffer, "JPEG", 95));
+        const QSqlDatabase db = practice.db.Module->ADOCYenoDaten().Database();
+        TDataSet picture, lines, labels;
+        picture.SetDatabase(db);
+        picture.SetSQL(QStringLiteral("SELECT x'%1' AS Bild").arg(QString::fromLatin1(jpeg.toHex())));
+        picture.Open(); // as the charts window hands its pictures over
+        for (TDataSet* d : {&lines, &labels}) {
+            d->SetDatabase(db);
+            d->SetSQL(
+                "SELECT 0 AS ID, 0 AS TextX, 0 AS TextY, 0 AS PunktX, 0 AS PunktY, 0 AS PunktCol, '' AS "
+                "Caption WHERE 0");
+        }
+        practice.berichte->ExecuteAkupunkturtafel(picture, lines, labels, 255, 0, 0, 0);
+        QCOMPARE(practice.runs, 1);
+        const QColor middle = practice.firstPage.pixelColor(practice.firstPage.rect().center());
+        QVERIFY2(qAbs(middle.red() - 230) < 8 && qAbs(middle.green() - 190) < 8 &&
+                     qAbs(middle.blue() - 160) < 8,
+                 qPrintable(middle.name()));
     }
 
     // The letterhead option naming a file that is no picture: the letter comes without it.
