@@ -9,16 +9,21 @@
 #include "platform/reportoutput.h"
 #include "platform/treeindex.h"
 #include "reportrules.h"
+#include "tcm/akupunkturtafel.h"
 #include "tcm/katalog.h"
+#include "tcm/recherchemodel.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 
 using Yeno::Report::CustomConnection;
 
@@ -111,7 +116,10 @@ TdmBerichte::TdmBerichte(TADODatenModule& module, TdmYenoOptions& options, QObje
         qWarning("Report project: %s", qPrintable(error));
     makeConnections();
     makeTreeConnections();
+    makeResearchConnections();
 }
+
+TdmBerichte::TChartComposer TdmBerichte::ChartComposer;
 
 TdmBerichte::~TdmBerichte() = default;
 
@@ -607,6 +615,173 @@ void TdmBerichte::ExecuteTherapie(int BehandlungsID)
     details.Title = FContext.parameters.value(QStringLiteral("Therapie"), QStringLiteral("Therapie")) + u' ' +
                     FInvoice.value(QStringLiteral("Name")).toString();
     run(TReport::rTherapie, details);
+}
+
+void TdmBerichte::makeResearchConnections()
+{
+    auto add = [this](const QString& name, std::vector<CustomConnection::Column> columns) {
+        auto c = std::make_unique<CustomConnection>(std::move(columns));
+        CustomConnection* raw = c.get();
+        FContext.connections.insert(name, raw);
+        FConnections.push_back(std::move(c));
+        return raw;
+    };
+    auto single = [](CustomConnection* c) {
+        auto row = std::make_shared<int>(0);
+        c->OnFirst = [row] { *row = 0; };
+        c->OnNext = [row] { ++*row; };
+        c->OnEof = [row] { return *row > 0; };
+    };
+
+    CustomConnection* tafel = add(QStringLiteral("RvCCAkupunkturtafel"), {{"Bitmap", "blob", 32}});
+    single(tafel);
+    tafel->OnGetRow = [this](QVariantList& row) { row = {FChart}; };
+
+    CustomConnection* verknuepfung =
+        add(QStringLiteral("RvCCVerknuepfung"), {{"Verknuepfung", "string", 30}});
+    single(verknuepfung);
+    verknuepfung->OnGetRow = [this](QVariantList& row) {
+        row = {Yeno::Reports::ResearchCondition(FParams.StringGrid)};
+    };
+
+    CustomConnection* punkte =
+        add(QStringLiteral("RvCCAkupunkturpunkte"),
+            {{"PunktID", "integer", 8}, {"Bitmap", "blob", 32}, {"Kodierung", "string", 6}});
+    punkte->OnFirst = [this] {
+        FParams.TreeNode = FParams.TreeView ? FParams.TreeView->topLevelItem(0) : nullptr;
+        skipToPoint();
+    };
+    punkte->OnNext = [this] {
+        if (!FParams.TreeNode)
+            return;
+        QTreeWidgetItemIterator it(FParams.TreeNode);
+        ++it;
+        FParams.TreeNode = *it;
+        skipToPoint();
+    };
+    punkte->OnEof = [this] { return FParams.TreeNode == nullptr; };
+    punkte->OnGetRow = [this](QVariantList& row) {
+        row = {NodeID(FParams.TreeNode), NodePicture(FParams.TreeNode), FParams.TreeNode->text(0)};
+    };
+
+    CustomConnection* angaben =
+        add(QStringLiteral("RvCCAkupunkturpunktangaben"),
+            {{"PunktID", "integer", 8}, {"Bezeichnung", "string", 256}, {"Angabe", "string", 30}});
+    // The fields of the current point that are printed and not empty.
+    angaben->OnOpen = [this] {
+        FPointInfo.clear();
+        const qint32 id = NodeID(FParams.TreeNode);
+        if (!id)
+            return;
+        QVariantMap values =
+            Select(FModule.ADOCYenoLng().Database(),
+                   QStringLiteral("SELECT Akupunkturpunktangaben.PunktID, Akupunkturpunktangaben.Name, "
+                                  "Akupunkturpunktangaben.Lage, Akupunkturpunktangaben.Indikation, "
+                                  "Akupunkturpunktangaben.Funktion, "
+                                  "Akupunkturpunktangaben.Qualifikation, "
+                                  "Akupunkturpunktangaben.Erlaeuterung, "
+                                  "Akupunkturpunktangaben.Nadelung FROM Akupunkturpunktangaben "
+                                  "WHERE Akupunkturpunktangaben.PunktID=:PunktID"),
+                   {{QStringLiteral("PunktID"), id}})
+                .value(0);
+        values.insert(Select(FModule.ADOCYenoDaten().Database(),
+                             QStringLiteral("SELECT Akupunkturpunkte.PunktID, Akupunkturpunkte.Notiz FROM "
+                                            "Akupunkturpunkte WHERE Akupunkturpunkte.PunktID=:PunktID"),
+                             {{QStringLiteral("PunktID"), id}})
+                          .value(0));
+        for (const QString& field : std::as_const(FParams.FieldList)) {
+            const QString text = Lines(values.value(field).toString());
+            if (!text.trimmed().isEmpty())
+                FPointInfo.append({FModule.ResourceText(field) + u':', text});
+        }
+    };
+    angaben->OnFirst = [this] { FParams.FieldCounter = 0; };
+    angaben->OnNext = [this] { ++FParams.FieldCounter; };
+    angaben->OnEof = [this] { return FParams.FieldCounter >= FPointInfo.size(); };
+    angaben->OnGetRow = [this](QVariantList& row) {
+        const auto& info = FPointInfo.at(FParams.FieldCounter);
+        row = {NodeID(FParams.TreeNode), info.first, info.second};
+    };
+}
+
+void TdmBerichte::skipToPoint()
+{
+    if (!FParams.TreeNode)
+        return;
+    QTreeWidgetItemIterator it(FParams.TreeNode);
+    while (*it) {
+        const CatalogEntry* entry = TCatalog::Entry(*it);
+        if (entry && entry->Selectable)
+            break;
+        ++it;
+    }
+    FParams.TreeNode = *it;
+}
+
+void TdmBerichte::ExecuteAkupunkturtafel(TDataSet& Picture, TDataSet& Lines, TDataSet& Labels, quint8 Haut,
+                                         quint8 Muskeln, quint8 Knochen, quint8 Organe)
+{
+    FParams = {};
+    FParams.Report = TReport::rAkupunkturtafel;
+    FParams.Haut = Haut;
+    FParams.Muskeln = Muskeln;
+    FParams.Knochen = Knochen;
+    FParams.Organe = Organe;
+    if (!FProject.Find(ReportName(TReport::rAkupunkturtafel)))
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (ChartComposer) {
+        FChart = ChartComposer(Picture, Lines, Labels, Haut, Muskeln, Knochen, Organe);
+    } else {
+        TAkupunkturtafel chart;
+        chart.LoadLayer(Picture);
+        FChart = chart.Mix(Haut, Muskeln, Knochen, Organe);
+        if (!FChart.isNull()) {
+            TAkupunkturtafel::RenderLines(FChart, Lines);
+            TAkupunkturtafel::RenderLabels(FChart, Labels);
+        }
+    }
+    QGuiApplication::restoreOverrideCursor();
+    TReportRun details;
+    details.Title =
+        FContext.parameters.value(QStringLiteral("Akupunkturtafel"), QStringLiteral("Akupunkturtafel"));
+    run(TReport::rAkupunkturtafel, details);
+    FChart = {};
+}
+
+void TdmBerichte::ExecuteRecherche(const QList<QStringList>& StringGrid, QTreeWidget* AkupunkturTree)
+{
+    FParams = {};
+    FParams.Report = TReport::rRecherche;
+    if (!FProject.Find(ReportName(TReport::rRecherche)))
+        return;
+    FParams.StringGrid = StringGrid;
+    FParams.TreeView = AkupunkturTree;
+    FParams.TreeNode = AkupunkturTree ? AkupunkturTree->topLevelItem(0) : nullptr;
+    // The point information the options ask for, in the order of the point window.
+    for (const char* field :
+         {"Name", "Lage", "Indikation", "Funktion", "Qualifikation", "Erlaeuterung", "Nadelung", "Notiz"})
+        if (FOptions.Option(QLatin1String(field), 0).toInt() == 1)
+            FParams.FieldList << QLatin1String(field);
+    TReportRun details;
+    details.Title =
+        FContext.parameters.value(QStringLiteral("Punktrecherche"), QStringLiteral("Punktrecherche"));
+    run(TReport::rRecherche, details);
+    FParams.TreeView = nullptr;
+    FParams.TreeNode = nullptr;
+}
+
+void TdmBerichte::ExecuteRecherche(const TRechercheGrid& StringGrid, QTreeWidget* AkupunkturTree)
+{
+    // Row 0 holds the captions; a row's column 0 its term, columns 1 on its cells.
+    QList<QStringList> cells{QStringList(StringGrid.ColumnCount() + 1)};
+    for (int r = 1; r <= StringGrid.RowCount(); ++r) {
+        QStringList row{StringGrid.Row(r).Caption};
+        for (int c = 1; c <= StringGrid.ColumnCount(); ++c)
+            row << QString(QLatin1Char(StringGrid.Cell(c, r)));
+        cells << row;
+    }
+    ExecuteRecherche(cells, AkupunkturTree);
 }
 
 QString TdmBerichte::merge(const QString& lines, bool dropEmptyLines)

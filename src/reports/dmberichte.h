@@ -9,14 +9,19 @@
 #include "tcm/catalog.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QTreeWidget;
 class TADODatenModule;
+class TRechercheGrid;
+class TDataSet;
 class TdmYenoOptions;
 class QWidget;
 
@@ -41,6 +46,15 @@ struct TParams {
     QHash<qint32, int> PunktIdx;
     qsizetype PunktCounter = 0;
     qsizetype PunktColMax = 0;
+    // rRecherche: the research grid, the result tree, its current node and the point
+    // information fields to print.
+    QList<QStringList> StringGrid;
+    QTreeWidget* TreeView = nullptr;
+    QTreeWidgetItem* TreeNode = nullptr;
+    QStringList FieldList;
+    qsizetype FieldCounter = 0;
+    // rAkupunkturtafel: the layer opacities.
+    quint8 Haut = 0, Muskeln = 0, Knochen = 0, Organe = 0;
     int RechnungsID = 0;
     int PatientenID = 0;
     int PosCounter = 0; // position number within the current group of an invoice
@@ -68,7 +82,13 @@ public:
     // Hands the report texts of the language database to the project as parameters.
     void SetParams();
 
+    // The chart composed from its picture layers with the four opacities, its lines and labels.
+    void ExecuteAkupunkturtafel(TDataSet& Picture, TDataSet& Lines, TDataSet& Labels, quint8 Haut,
+                                quint8 Muskeln, quint8 Knochen, quint8 Organe);
     void ExecuteDiagnose(int BefragungsID);
+    // The research condition of the grid (grid[row][column]) and the points of the result tree.
+    void ExecuteRecherche(const QList<QStringList>& StringGrid, QTreeWidget* AkupunkturTree);
+    void ExecuteRecherche(const TRechercheGrid& StringGrid, QTreeWidget* AkupunkturTree);
     void ExecuteTherapie(int BehandlungsID);
     void ExecuteRechnung(int RechnungsID);
     void ExecuteMahnung(int RechnungsID, int Stufe);
@@ -78,6 +98,11 @@ public:
     using TRunner =
         std::function<void(const Yeno::Report::ReportDef&, Yeno::Report::Context&, const TReportRun&)>;
     TRunner Runner;
+    // Composes a chart picture: layers of Picture mixed by the opacities, Lines and Labels drawn
+    // on it. Unset: the charts' own renderer (TAkupunkturtafel); tests put pictures of their own.
+    using TChartComposer = std::function<QImage(TDataSet& picture, TDataSet& lines, TDataSet& labels,
+                                                quint8 haut, quint8 muskeln, quint8 knochen, quint8 organe)>;
+    static TChartComposer ChartComposer;
     // The catalog a report reads its tree from; default: the catalog holder's.
     std::function<TCatalog*(TCatalogState)> Catalogs;
 
@@ -99,6 +124,9 @@ private:
                        const TReportRun& run);
     void makeConnections();
     void makeTreeConnections();
+    void makeResearchConnections();
+    // From the current node on, the first node that carries a point (or none).
+    void skipToPoint();
     // The consultation or treatment with its patient and appointment as query connection;
     // false when there is none.
     bool readSession(const QString& table, const QString& key, int id);
@@ -123,6 +151,9 @@ private:
     // Findings or treatment information of the consultation or treatment being printed.
     QList<QVariantMap> FDetails;
     qsizetype FDetail = 0;
+    // The chart picture and the printed information of the current research point.
+    QImage FChart;
+    QList<QPair<QString, QString>> FPointInfo;
     qsizetype FGroup = 0, FPosition = 0, FVatRow = 0;
     int FParamsLanguage = -1;
     bool FLetterheadRead = false;

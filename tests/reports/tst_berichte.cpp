@@ -8,6 +8,7 @@
 #include "sharedqueriesfixture.h"
 #include "tcm/idlist.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -42,7 +43,7 @@ struct Practice {
     {
         QVERIFY2(db.Module->ConnectDBs(), qPrintable(db.Errors.join('\n')));
         QStringList options;
-        for (int page : {20, 12, 13, 15, 21, 31, 32})
+        for (int page : {20, 12, 13, 15, 21, 31, 32, 35})
             options << QStringLiteral(
                            "INSERT INTO Optionsgliederung (OptionsgliederungsID, ParentID, Option) "
                            "VALUES (%1, %2, 0)")
@@ -88,6 +89,10 @@ struct Practice {
         option(320, 32, "Links", "TMemo", "Naturheilpraxis Lotus\r\nAnna Berger, Heilpraktikerin");
         option(321, 32, "Mitte", "TMemo", "Sparkasse Freiburg\r\nIBAN DE12 6805 0101 0000 1234 56");
         option(322, 32, "Rechts", "TMemo", "Steuernummer 06/123/45678\r\nUSt-IdNr. DE123456789");
+        option(350, 35, "Name", "TCheckBox", "1");
+        option(351, 35, "Lage", "TCheckBox", "1");
+        option(353, 35, "Indikation", "TCheckBox", "1");
+        option(357, 35, "Notiz", "TCheckBox", "0");
 
         const int born = 1971;
         options
@@ -195,11 +200,17 @@ struct Practice {
                             "INSERT INTO Akupunkturpunktangaben (PunktID, Kodierung) VALUES (%1, '%2')")
                             .arg(id)
                             .arg(QLatin1String(code));
-        language << "INSERT INTO Befunde VALUES (1, 'Zunge', NULL)"
-                 << "INSERT INTO Befunde VALUES (2, 'Puls', NULL)"
-                 << "INSERT INTO Informationen VALUES (1, 'Verlauf', NULL)";
-        for (const char* t :
-             {"Diagnose", "Therapie", "Symptome", "Befunde", "Informationen", "Akupunkturpunkte"})
+        language
+            << "UPDATE Akupunkturpunktangaben SET Name = 'Lieque', Lage = 'Oberhalb des Processus styloideus "
+               "radii, 1,5 Cun proximal der Handgelenksfalte', Indikation = 'Husten, Kopfschmerz' WHERE "
+               "PunktID = 101"
+            << "UPDATE Akupunkturpunktangaben SET Name = 'Hegu', Indikation = 'Schmerzen im Gesicht' WHERE "
+               "PunktID = 201"
+            << "INSERT INTO Befunde VALUES (1, 'Zunge', NULL)"
+            << "INSERT INTO Befunde VALUES (2, 'Puls', NULL)"
+            << "INSERT INTO Informationen VALUES (1, 'Verlauf', NULL)";
+        for (const char* t : {"Diagnose", "Therapie", "Symptome", "Befunde", "Informationen",
+                              "Akupunkturpunkte", "Punktrecherche", "Akupunkturtafel"})
             language << QStringLiteral("INSERT INTO Texte VALUES ('%1', '', '%2', 1)")
                             .arg(t, QString(t).toLower());
         db.Language(language);
@@ -303,6 +314,8 @@ private Q_SLOTS:
         QTest::newRow("third reminder") << "mahnung-3" << 1 << 3;
         QTest::newRow("consultation, seven symptoms in four rows") << "diagnose" << 1 << -1;
         QTest::newRow("treatment, a meridian moves to column 2") << "therapie" << 1 << -2;
+        QTest::newRow("point research") << "recherche" << 0 << -3;
+        QTest::newRow("chart") << "akupunkturtafel" << 0 << -4;
     }
     void golden()
     {
@@ -314,12 +327,54 @@ private Q_SLOTS:
             practice.berichte->ExecuteDiagnose(rechnung);
         else if (stufe == -2)
             practice.berichte->ExecuteTherapie(rechnung);
-        else if (stufe == 0)
+        else if (stufe == -3)
+            practice.berichte->ExecuteRecherche(
+                {{"", "1", "2", ""}, {"Lu 7", "1", "0", ""}, {"Di 4", "0", "2", ""}}, &practice.points->Tree);
+        else if (stufe == -4) {
+            TdmBerichte::ChartComposer = [](TDataSet&, TDataSet&, TDataSet&, quint8, quint8, quint8, quint8) {
+                QImage chart(300, 400, QImage::Format_RGB32);
+                chart.fill(QColor(200, 120, 90));
+                return chart;
+            };
+            TDataSet picture, lines, labels;
+            practice.berichte->ExecuteAkupunkturtafel(picture, lines, labels, 255, 128, 0, 0);
+            TdmBerichte::ChartComposer = nullptr;
+            QCOMPARE(practice.firstPage.pixelColor(practice.firstPage.rect().center()), QColor(200, 120, 90));
+        } else if (stufe == 0)
             practice.berichte->ExecuteRechnung(rechnung);
         else
             practice.berichte->ExecuteMahnung(rechnung, stufe);
         QCOMPARE(practice.runs, 1);
         CompareWithCase(name, practice.lastPdf, practice.firstPage);
+    }
+
+    // The chart through the charts' own renderer: the skin layer alone at full opacity.
+    void chartFromLayers()
+    {
+        Practice practice;
+        QImage skin(200, 300, QImage::Format_RGB32);
+        skin.fill(QColor(230, 190, 160));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(skin.save(&buffer, "JPEG", 95));
+        const QSqlDatabase db = practice.db.Module->ADOCYenoDaten().Database();
+        TDataSet picture, lines, labels;
+        picture.SetDatabase(db);
+        picture.SetSQL(QStringLiteral("SELECT x'%1' AS Bild").arg(QString::fromLatin1(jpeg.toHex())));
+        picture.Open(); // as the charts window hands its pictures over
+        for (TDataSet* d : {&lines, &labels}) {
+            d->SetDatabase(db);
+            d->SetSQL(
+                "SELECT 0 AS ID, 0 AS TextX, 0 AS TextY, 0 AS PunktX, 0 AS PunktY, 0 AS PunktCol, '' AS "
+                "Caption WHERE 0");
+        }
+        practice.berichte->ExecuteAkupunkturtafel(picture, lines, labels, 255, 0, 0, 0);
+        QCOMPARE(practice.runs, 1);
+        const QColor middle = practice.firstPage.pixelColor(practice.firstPage.rect().center());
+        QVERIFY2(qAbs(middle.red() - 230) < 8 && qAbs(middle.green() - 190) < 8 &&
+                     qAbs(middle.blue() - 160) < 8,
+                 qPrintable(middle.name()));
     }
 
     // The letterhead option naming a file that is no picture: the letter comes without it.
