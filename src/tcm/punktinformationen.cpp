@@ -69,18 +69,22 @@ QLabel* boldLabel(const QString& text, QWidget* parent, const char* name)
     return label;
 }
 
-// A read-only text on a light 3D background.
 TDBMemo* readOnlyText(QWidget* parent, const QString& name, const QString& hint)
 {
     auto* memo = new TDBMemo(parent);
     memo->setObjectName(name);
     memo->setReadOnly(true);
-    memo->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    QPalette palette = memo->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
-    memo->setPalette(palette);
     Yeno::SetHint(memo, hint);
     return memo;
+}
+
+// Name and location stand on a light 3D background, apart from the texts below.
+void lightBackground(TDBMemo* memo)
+{
+    memo->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window).lighter(104));
+    memo->setPalette(palette);
 }
 
 } // namespace
@@ -122,6 +126,8 @@ void TfmPunktinformationen::buildControls()
     QLabel* kreise = boldLabel(QStringLiteral("Funktions&kreise:"), FUpper, "laFunktionskreise");
     FName = readOnlyText(FUpper, QStringLiteral("Name"), QStringLiteral("|Name des Akupunkturpunktes"));
     FLage = readOnlyText(FUpper, QStringLiteral("Lage"), QStringLiteral("|Lage des Akupunkturpunktes"));
+    lightBackground(FName);
+    lightBackground(FLage);
     FName->SetDataSource(FTexteSource);
     FName->SetDataField(QStringLiteral("Name"));
     FLage->SetDataSource(FTexteSource);

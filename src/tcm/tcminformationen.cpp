@@ -8,6 +8,7 @@
 #include "platform/datafield.h"
 #include "platform/datasource.h"
 #include "platform/dbcontrols.h"
+#include "platform/imagelist.h"
 #include "platform/nodedata.h"
 #include "platform/transaction.h"
 #include "platform/treeindex.h"
@@ -623,6 +624,17 @@ void TfmTCMInformationen::applyDisplaySizes()
                                   static_cast<TLinkedButton*>(FPunktAnsicht), FKatalog, FTafeln})
         button->SetImageIndex(button->ImageIndex());
     FMitte->setFixedHeight(scaled(28));
+    // Lists without a header get no pictures from the display size; the diagnoses' picture
+    // is the one of the views.
+    if (const TBilderModule* images = TBilderModule::Instance())
+        for (TTCMList* list : {FZweig, FWurzel})
+            Yeno::SetImageList(list, images->ViewImages());
+}
+
+void TfmTCMInformationen::AfterDisplaySize(const TBilderModule& images, double magnification)
+{
+    TDockForm::AfterDisplaySize(images, magnification);
+    applyDisplaySizes();
 }
 
 void TfmTCMInformationen::closeEvent(QCloseEvent* event)
