@@ -10,6 +10,7 @@
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
 #include "shell/localization.h"
+#include "tcm/notiz.h"
 #include "tcm/tcmdiagnostik.h"
 
 #include <QCloseEvent>
@@ -185,6 +186,7 @@ void TfmPunktinformationen::buildControls()
 
 void TfmPunktinformationen::FormCreate()
 {
+    FNote = std::make_unique<TNotiz>(FNotiz, *FTexts[pgNotiz]);
     if (TADODatenModule* module = dataModule()) {
         FTexte.SetDatabase(module->ADOCYenoLng().Database());
         FKreiseQuery.SetDatabase(module->ADOCYenoDaten().Database());
@@ -296,22 +298,12 @@ void TfmPunktinformationen::showKreise()
 
 bool TfmPunktinformationen::SaveNote()
 {
-    if (!FNotiz.Active())
-        return true;
-    return Yeno::RunUserAction([this] {
-        FTexts[pgNotiz]->DataLink().UpdateRecord();
-        if (FNotiz.State() == TDataSetState::dsEdit || FNotiz.State() == TDataSetState::dsInsert)
-            FNotiz.Post();
-        FTexts[pgNotiz]->DataLink().Modified = false;
-    });
+    return FNote->Save();
 }
 
 void TfmPunktinformationen::closeNote()
 {
-    if (FNotiz.State() == TDataSetState::dsEdit || FNotiz.State() == TDataSetState::dsInsert)
-        FNotiz.Cancel();
-    FTexts[pgNotiz]->DataLink().Modified = false;
-    FNotiz.Close();
+    FNote->Close();
 }
 
 void TfmPunktinformationen::RefreshData()

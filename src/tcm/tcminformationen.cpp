@@ -24,6 +24,7 @@
 #include "tcm/catalog.h"
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
+#include "tcm/notiz.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -317,6 +318,7 @@ void TfmTCMInformationen::buildControls()
 
 void TfmTCMInformationen::FormCreate()
 {
+    FNote = std::make_unique<TNotiz>(FNotizQuery, *FNotiz);
     FSymptomIdx = std::make_unique<TTreeIndex>(FSymptome);
     FPunktIdx = std::make_unique<TTreeIndex>(FPunkte);
     if (TADODatenModule* module = dataModule()) {
@@ -583,22 +585,12 @@ void TfmTCMInformationen::OpenTafeln()
 
 bool TfmTCMInformationen::SaveNote()
 {
-    if (!FNotizQuery.Active())
-        return true;
-    return Yeno::RunUserAction([this] {
-        FNotiz->DataLink().UpdateRecord();
-        if (FNotizQuery.State() == TDataSetState::dsEdit || FNotizQuery.State() == TDataSetState::dsInsert)
-            FNotizQuery.Post();
-        FNotiz->DataLink().Modified = false;
-    });
+    return FNote->Save();
 }
 
 void TfmTCMInformationen::closeNote()
 {
-    if (FNotizQuery.State() == TDataSetState::dsEdit || FNotizQuery.State() == TDataSetState::dsInsert)
-        FNotizQuery.Cancel();
-    FNotiz->DataLink().Modified = false;
-    FNotizQuery.Close();
+    FNote->Close();
 }
 
 void TfmTCMInformationen::RefreshData()

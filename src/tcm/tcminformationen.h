@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class TAkupunkturTree;
 class TDataSource;
 class TDBMemo;
+class TNotiz;
 class TExpandTreeViewButton;
 class TLinkedButton;
 class TSymptomTree;
@@ -128,6 +129,7 @@ private:
     TDataSet FPunktQuery;
     TDataSet FTexte;
     TDataSet FNotizQuery;
+    std::unique_ptr<TNotiz> FNote;
     TDataSource* FTexteSource = nullptr;
     TDataSource* FNotizSource = nullptr;
     std::array<QWidget*, PageCount> FPages{};

@@ -147,6 +147,7 @@ private Q_SLOTS:
     void pointNoteSaved();
     void pointNoteSavedOnCloseAll();
     void longNoteKeptWhole();
+    void noteChangedElsewhereIsNotOverwritten();
 
     void tcmPages();
     void rootsAndBranchesHistory();
@@ -358,6 +359,34 @@ void TstInformationen::longNoteKeptWhole()
         window->Notiz().Cancel();
         memo->DataLink().Modified = false;
     }
+}
+
+void TstInformationen::noteChangedElsewhereIsNotOverwritten()
+{
+    const int point = FPoint + 4;
+    TfmPunktinformationen* window = openPoint(point);
+    QVERIFY(window);
+    typeNote(window->Text(TfmPunktinformationen::pgNotiz), QStringLiteral("meine Notiz"));
+    // Another workstation stores its note for the point meanwhile.
+    exec(QStringLiteral("UPDATE Akupunkturpunkte SET Notiz = 'fremde Notiz' WHERE PunktID=?"), {point});
+    QPointer<TfmPunktinformationen> guard(window);
+    window->close();
+    // Refused with a message; the window stays with the typed text, the other note stays stored.
+    QCOMPARE(FErrors.size(), 1);
+    FErrors.clear();
+    QVERIFY(guard && window->isVisible());
+    QCOMPARE(window->Text(TfmPunktinformationen::pgNotiz)->toPlainText(), QStringLiteral("meine Notiz"));
+    QCOMPARE(column(practice(), QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID=?"), {point})
+                 .first()
+                 .toString(),
+             QStringLiteral("fremde Notiz"));
+    // Closed again, knowing: the typed note replaces the other one.
+    window->close();
+    QTRY_VERIFY(!guard);
+    QCOMPARE(column(practice(), QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID=?"), {point})
+                 .first()
+                 .toString(),
+             QStringLiteral("meine Notiz"));
 }
 
 void TstInformationen::tcmPages()
