@@ -210,6 +210,12 @@ void TstAkupunkturtafeln::pointOnThreeCharts()
     QCOMPARE(check(QStringLiteral("1/3")), first);
     QCOMPARE(QSet<int>({first, second, third}).size(), 3);
 
+    // Texts changed: the chart list is read anew from its first page.
+    press(*window, TNavigateBtn::nbNext);
+    QCOMPARE(window->laSeite()->text(), QStringLiteral("2/3"));
+    window->RefreshData();
+    QCOMPARE(check(QStringLiteral("1/3")), first);
+
     // The print button waits for the report module.
     QVERIFY(!window->tbtnDrucken()->isEnabled());
     // Closing frees it.

@@ -450,6 +450,11 @@ void TstInformationen::tcmPages()
             QCOMPARE(window->Page(page)->isVisible(), page == tab);
     }
     QCOMPARE(window->SearchItems().size(), 6);
+    // Texts changed: the caption follows the catalog, the pages are filled again.
+    window->RefreshData();
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("TCM-Informationen: ") + katalog(TCatalogState::csTCMDiagnosen)->Text(id));
+    QCOMPARE(window->Ursachen()->toPlainText(), texts.value(0).toString());
 
     // Only the pages asked for: the causes page alone loads no symptoms.
     TfmTCMInformationen* causes = openTCM(id, {1});
