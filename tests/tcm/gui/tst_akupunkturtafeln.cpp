@@ -17,6 +17,7 @@
 #include "tcm/tafellabels.h"
 #include "tcm/tcmwindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -366,7 +367,11 @@ void TstAkupunkturtafeln::labelsFollowTheScale()
     TScrollImage image;
     image.resize(400, 400);
     image.SetPicture(solid(QSize(400, 400), qRgb(255, 255, 255)));
-    image.SetDisplayMode(TScrollImage::dmProportional);
+    // Chosen in the control's own menu, as the user does; one entry checked at a time.
+    image.ModeItem(TScrollImage::dmProportional)->trigger();
+    QCOMPARE(image.DisplayMode(), TScrollImage::dmProportional);
+    QVERIFY(image.ModeItem(TScrollImage::dmProportional)->isChecked());
+    QVERIFY(!image.ModeItem(TScrollImage::dmRelativ)->isChecked());
     TDataSet points;
     points.SetDatabase(FMemory);
     points.SetSQL(QStringLiteral("SELECT 7 AS ID, 200 AS TextX, 100 AS TextY, 'Lu 7' AS Caption"));
