@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/errorbox.h"
 #include "platform/yenoapplication.h"
+#include "reports/dmberichte.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
@@ -72,7 +73,8 @@ QJsonObject geometryReport(const QWidget* window)
 // YENO_AUTOMATION_HOST = "x,y,width,height" opens the calendar's place with a bare host
 // window (unless one reopened by itself) and puts its frame there before closing;
 // YENO_AUTOMATION_MINIMIZE then minimizes it; YENO_AUTOMATION_DOCK opens a diagnostics
-// window, which must not keep the program alive once the main window is closed.
+// window, which must not keep the program alive once the main window is closed;
+// YENO_AUTOMATION_COMMAND names a command of the "Ansicht" menu to choose before closing.
 class TAutomation {
 public:
     explicit TAutomation(const QString& reportFile) : FReportFile(reportFile)
@@ -132,6 +134,8 @@ public:
         placeHost(window);
         if (!qEnvironmentVariableIsEmpty("YENO_AUTOMATION_DOCK"))
             report.insert(QStringLiteral("dockOpened"), openDiagnostics() != nullptr);
+        if (const QString id = qEnvironmentVariable("YENO_AUTOMATION_COMMAND"); !id.isEmpty())
+            report.insert(QStringLiteral("afterCommand"), runViewCommand(window, id));
         if (!FShots.isEmpty())
             screenshotTour();
         QFile file(FReportFile);
@@ -213,6 +217,23 @@ private:
                 button->click();
         TYenoForm::ModalInterceptor = nullptr;
         pause(300);
+    }
+
+    // Chooses the command in the "Ansicht" menu as the user does; the titles of the windows
+    // of their own then shown, or nothing when the menu does not offer it enabled.
+    static QJsonArray runViewCommand(TfmAnwendung& window, const QString& id)
+    {
+        QJsonArray titles;
+        QMenu* menu = window.Menu(QStringLiteral("mnuAnsicht"));
+        QAction* command = window.Command(id);
+        if (!menu || !command || !menu->actions().contains(command) || !command->isEnabled())
+            return titles;
+        command->trigger();
+        pause(300);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &window && top->isVisible() && !top->windowTitle().isEmpty())
+                titles.append(top->windowTitle());
+        return titles;
     }
 
     static void pause(int milliseconds)
@@ -324,6 +345,9 @@ int main(int argc, char* argv[])
     if (automation)
         automation->SetDaten(daten);
     guarded([&] { options = new TdmYenoOptions(*daten, owner); });
+    // The report module; windows reach it through TdmBerichte::Instance().
+    if (options)
+        guarded([&] { new TdmBerichte(*daten, *options, owner); });
     guarded([&] { bilder = new TBilderModule(owner, settingsFile); });
 
     // Window classes the main window offers when it decides its commands.

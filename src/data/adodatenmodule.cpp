@@ -492,11 +492,18 @@ bool TADODatenModule::ConnectDatabase(TADOConnection& connection, const QString&
     // Only a verified file is written to: WAL keeps every posted row across a crash. On a
     // network share its shared memory cannot reach the other workstations: there the
     // rollback journal keeps the file consistent instead.
-    QSqlQuery pragma(connection.Database());
+    Yeno::PreparePracticeConnection(connection.Database(), fileName);
+    return connection.Connected();
+}
+
+void Yeno::PreparePracticeConnection(const QSqlDatabase& db, const QString& fileName)
+{
+    QSqlQuery pragma(db);
     pragma.exec(OnNetworkFileSystem(fileName) ? QStringLiteral("PRAGMA journal_mode=DELETE")
                                               : QStringLiteral("PRAGMA journal_mode=WAL"));
+    // A committed row is on the disk before the commit returns, also across a power cut.
+    pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    return connection.Connected();
 }
 
 QString TADODatenModule::upgradePractice(QSqlDatabase db, const QString& fileName) const

@@ -134,3 +134,9 @@ private:
 
 // The localized numbered text N, else the built-in German text N, else empty.
 QString LoadText(int n);
+
+namespace Yeno {
+// The journal and safety settings of a connection to a practice file that is written to:
+// WAL (the rollback journal on a network share), synchronous writes, foreign keys.
+void PreparePracticeConnection(const QSqlDatabase& db, const QString& fileName);
+} // namespace Yeno

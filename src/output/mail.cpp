@@ -30,13 +30,16 @@ QString encoded(const QString& text, const QByteArray& keep = {})
 } // namespace
 
 QStringList MailComposerArguments(const QString& Subject, const QString& Body,
-                                  const QString& RecipientAddress, const QString& RecipientName)
+                                  const QString& RecipientAddress, const QString& RecipientName,
+                                  const QStringList& Attachments)
 {
     QStringList arguments{QStringLiteral("--utf8")};
     if (!Subject.isEmpty())
         arguments << QStringLiteral("--subject") << Subject;
     if (!Body.isEmpty())
         arguments << QStringLiteral("--body") << Body;
+    for (const QString& file : Attachments)
+        arguments << QStringLiteral("--attach") << file;
     if (!RecipientAddress.isEmpty()) {
         // The display name travels quoted, so a comma in it does not make two recipients.
         QString name = RecipientName;
@@ -50,11 +53,18 @@ QStringList MailComposerArguments(const QString& Subject, const QString& Body,
 int SendMapiMail(const QString& Subject, const QString& Body, const QString& RecipientAddress,
                  const QString& RecipientName)
 {
+    return SendMapiMail(Subject, Body, RecipientAddress, RecipientName, {});
+}
+
+int SendMapiMail(const QString& Subject, const QString& Body, const QString& RecipientAddress,
+                 const QString& RecipientName, const QStringList& Attachments)
+{
     int result = -1;
     const QString composer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (!composer.isEmpty()) {
         QProcess process;
-        process.start(composer, MailComposerArguments(Subject, Body, RecipientAddress, RecipientName));
+        process.start(composer,
+                      MailComposerArguments(Subject, Body, RecipientAddress, RecipientName, Attachments));
         if (!process.waitForStarted()) {
             result = -1;
         } else {

@@ -11,6 +11,10 @@ class QUrl;
 // composer's exit code. Every non-zero result is reported in an error box first.
 int SendMapiMail(const QString& Subject, const QString& Body, const QString& RecipientAddress,
                  const QString& RecipientName);
+// The same with files attached (an invoice as PDF); the files must outlive the call, as the
+// mail program may read them after the composer returned.
+int SendMapiMail(const QString& Subject, const QString& Body, const QString& RecipientAddress,
+                 const QString& RecipientName, const QStringList& Attachments);
 
 // Opens a "mailto:" address with subject and body in the default mail program.
 void OpenMailTo(const QString& Subject, const QString& Body, const QString& Address);
@@ -19,9 +23,10 @@ void OpenMailTo(const QString& Subject, const QString& Body, const QString& Addr
 // "%0D%0A"), so that neither can add recipients or header fields.
 QString MailToAddress(const QString& Subject, const QString& Body, const QString& Address);
 
-// The composer's arguments for a mail: subject, body and the recipient, if any.
+// The composer's arguments for a mail: subject, body, attachments and the recipient, if any.
 QStringList MailComposerArguments(const QString& Subject, const QString& Body,
-                                  const QString& RecipientAddress, const QString& RecipientName);
+                                  const QString& RecipientAddress, const QString& RecipientName,
+                                  const QStringList& Attachments = {});
 
 // Where OpenMailTo's address goes; tests replace it. Default: the desktop's URL handler.
 extern std::function<void(const QUrl&)> MailToOpener;

@@ -20,6 +20,13 @@ public:
     using EYenoError::EYenoError;
 };
 
+// A post or delete found its row changed or gone since it was read (another window or
+// another workstation saved first). The pending input is kept, so the user can decide.
+class ERecordChangedError : public EDataSetError {
+public:
+    using EDataSetError::EDataSetError;
+};
+
 namespace Yeno {
 
 [[noreturn]] void Abort();

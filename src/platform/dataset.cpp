@@ -719,9 +719,10 @@ QVariant TDataSet::writeRow(const QString& sql, const QVariantList& values)
         query.addBindValue(v);
     if (!query.exec())
         throw EDataSetError(query.lastError().text());
-    // The statement addresses the row by the key it was read with: no row means it went.
+    // The statement addresses the row by the key it was read with (and, for an update, the
+    // values it changes as they were read): no row means it went or someone changed it.
     if (query.numRowsAffected() == 0)
-        throw EDataSetError(QStringLiteral(
+        throw ERecordChangedError(QStringLiteral(
             "Row cannot be located for updating. Some values may have been changed since it was last read."));
     const QVariant insertId = query.lastInsertId();
     query.finish();
@@ -782,7 +783,16 @@ void TDataSet::updateRow()
         if (FKeyIndex < 0 || original[FKeyIndex].isNull())
             throw EDataSetError(QStringLiteral("%1: Cannot update a row without key").arg(objectName()));
         values.append(original[FKeyIndex]);
-        writeRow(Yeno::SQL::UpdateStatement(FUpdateTable, columns, Fields(FKeyIndex)->FieldName()), values);
+        // Only where the changed columns still hold what was read: a save made meanwhile by
+        // another window or workstation is never overwritten unnoticed.
+        QString sql = Yeno::SQL::UpdateStatement(FUpdateTable, columns, Fields(FKeyIndex)->FieldName());
+        for (int f = 0; f < FieldCount(); ++f) {
+            if (!FWritable[f] || sameValue(original[f], FBuffer[f]) || f == FKeyIndex)
+                continue;
+            sql += QStringLiteral(" AND %1 IS ?").arg(Yeno::SQL::QuotedName(Fields(f)->FieldName()));
+            values.append(original[f]);
+        }
+        writeRow(sql, values);
     }
     calculate(FBuffer);
     FRows[rowIndex(FCurrent)] = FBuffer;

@@ -345,6 +345,18 @@ QList<QPointer<TYenoForm>> TfmAnwendung::freeWindows() const
     return out;
 }
 
+void TfmAnwendung::closeFreeWindows(const QWidget* keep)
+{
+    for (const QPointer<TYenoForm>& form : freeWindows()) {
+        if (!form || (keep && (form == keep || keep->isAncestorOf(form))))
+            continue;
+        if (auto* dock = qobject_cast<TDockForm*>(form.data()))
+            dock->CloseForGood();
+        else
+            form->close();
+    }
+}
+
 void TfmAnwendung::loadQtTranslations()
 {
     // The locale of the program's language; German, the program's own, when none is chosen.
@@ -1171,14 +1183,7 @@ void TfmAnwendung::closeAllForReconnect()
     for (const QPointer<QWidget>& window : open)
         if (window && window != navigator)
             window->close();
-    for (const QPointer<TYenoForm>& form : freeWindows()) {
-        if (!form || (navigator && (form == navigator || navigator->isAncestorOf(form))))
-            continue;
-        if (auto* dock = qobject_cast<TDockForm*>(form.data()))
-            dock->CloseForGood();
-        else
-            form->close();
-    }
+    closeFreeWindows(navigator);
     FEnableActive = false;
     QCoreApplication::processEvents();
     setCommandEnabled(wcPatienten, false);
@@ -1245,14 +1250,7 @@ void TfmAnwendung::closeEvent(QCloseEvent* event)
             return;
         }
     // Closing the frame closes every window, also those of their own on the desktop.
-    for (const QPointer<TYenoForm>& form : freeWindows()) {
-        if (!form)
-            continue;
-        if (auto* dock = qobject_cast<TDockForm*>(form.data()))
-            dock->CloseForGood();
-        else
-            form->close();
-    }
+    closeFreeWindows(nullptr);
     qApp->removeEventFilter(this);
     QMainWindow::closeEvent(event);
 }

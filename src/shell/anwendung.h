@@ -132,6 +132,8 @@ private:
     QList<QPointer<TYenoForm>> applicationForms() const;
     // The windows of their own besides the frame: free docking windows and the like.
     QList<QPointer<TYenoForm>> freeWindows() const;
+    // Closes them for good, but for Keep and what it holds.
+    void closeFreeWindows(const QWidget* keep);
     void loadQtTranslations();
     void appNotify(TMessage& message);
     void openForm(TWindowClass windowClass);

@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QScreen>
 #include <cmath>
 
@@ -101,9 +102,12 @@ void TDockForm::LoadPlacement()
 
 QPoint TDockForm::defaultPosition() const
 {
-    // On the main window's work area, clear of its menu and tool bar.
-    if (auto* main = qobject_cast<QMainWindow*>(Yeno::MainWindow()); main && main->centralWidget())
+    // On the main window's work area, clear of its menu and tool bar and of a docked navigator.
+    if (auto* main = qobject_cast<QMainWindow*>(Yeno::MainWindow()); main && main->centralWidget()) {
+        if (const auto* area = main->findChild<QMdiArea*>(); area && area->isVisible())
+            return area->mapToGlobal(QPoint(kStagger, kStagger));
         return main->centralWidget()->mapToGlobal(QPoint(kStagger, kStagger));
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         return screen->availableGeometry().topLeft() + QPoint(kStagger, kStagger);
     return {kStagger, kStagger};

@@ -453,7 +453,7 @@ void TfmNavigator::FormCreate()
         move(centred.topLeft());
     }
     // A stored dock site that the main window has (not any other control of that name).
-    TStdRegistry settings;
+    TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
     if (settings.OpenKey(RegistryKey(), false)) {
         const int w = Yeno::Settings::Breite.Read(settings);
         const int h = Yeno::Settings::Hoehe.Read(settings);
@@ -926,7 +926,7 @@ void TfmNavigator::writeHost()
 {
     if (RegistryKey().isEmpty())
         return;
-    TStdRegistry settings;
+    TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
     if (settings.OpenKey(RegistryKey(), true))
         HostSetting.Write(settings, FHostName);
 }
@@ -942,7 +942,7 @@ void TfmNavigator::SavePlacement()
             if (const QScreen* screen = QGuiApplication::primaryScreen())
                 floating.moveCenter(screen->availableGeometry().center());
         }
-        TStdRegistry settings;
+        TStdRegistry settings(Yeno::Settings::ProgramSettingsFile());
         if (settings.OpenKey(RegistryKey(), true))
             Yeno::Settings::WriteGeometry(settings, floating);
     }

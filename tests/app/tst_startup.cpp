@@ -23,6 +23,7 @@ private Q_SLOTS:
     void brokenPracticeDatabaseLeavesTheFrame_data();
     void brokenPracticeDatabaseLeavesTheFrame();
     void hostWindowComesBackWhereItWas();
+    void diagnosticsFromTheViewMenu();
     void dockingWindowDoesNotKeepTheProgramRunning();
 
 private:
@@ -170,6 +171,16 @@ void TstStartup::hostWindowComesBackWhereItWas()
              QRect(40, 30, 520, 310));
     QCOMPARE(shown.value(QStringLiteral("minimized")).toBool(), false);
     QCOMPARE(shown.value(QStringLiteral("maximized")).toBool(), false);
+}
+
+void TstStartup::diagnosticsFromTheViewMenu()
+{
+    // The reference is reachable from the main window: the menu opens an empty evaluation.
+    const QJsonObject report =
+        run({{QStringLiteral("YENO_AUTOMATION_COMMAND"), QStringLiteral("itmTCMDiagnostik")}});
+    QVERIFY(!report.isEmpty());
+    const QJsonArray titles = report.value(QStringLiteral("afterCommand")).toArray();
+    QVERIFY2(titles.contains(QStringLiteral("TCM-Diagnostik")), QJsonDocument(titles).toJson().constData());
 }
 
 void TstStartup::dockingWindowDoesNotKeepTheProgramRunning()

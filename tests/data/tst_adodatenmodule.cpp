@@ -60,6 +60,7 @@ private Q_SLOTS:
     void olderPracticeFileIsUpgraded_data();
     void olderPracticeFileIsUpgraded();
     void sameLanguageTwiceKeepsTheFirst();
+    void reconnectKeepsTheChosenLanguage();
     void setLanguageFallsBackToPrimaryLanguage();
     void firstStartAndStoredLanguage();
     void textsAndTheirFallback();
@@ -335,6 +336,25 @@ void TstADODatenModule::sameLanguageTwiceKeepsTheFirst()
     QVERIFY(module.Errors.isEmpty());
     QCOMPARE(module->YenoLngIdx().Count(), 1);
     QCOMPARE(module->YenoLngIdx().GetYenoDB(7)->DataFilePathName, folder.Daten() + "Deutsch/YenoLng.mdb");
+}
+
+void TstADODatenModule::reconnectKeepsTheChosenLanguage()
+{
+    // A second connection discovers the languages anew; the chosen one stays connected, not
+    // the one discovered last.
+    DataFolderFixture folder;
+    folder.MakeComplete();
+    DataFolderFixture::MakeDatabase(folder.Daten() + "English/YenoLng.mdb", K::Language, "3.1", {}, 9,
+                                    "English");
+    Module module(folder);
+    QVERIFY(module.Errors.isEmpty());
+    for (int language : {7, 9}) {
+        module->SetLanguage(language);
+        const QString file = module->ADOCYenoLng().DatabaseFile();
+        QVERIFY(module->ConnectDBs());
+        QCOMPARE(module->Language(), language);
+        QCOMPARE(module->ADOCYenoLng().DatabaseFile(), file);
+    }
 }
 
 void TstADODatenModule::setLanguageFallsBackToPrimaryLanguage()

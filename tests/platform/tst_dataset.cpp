@@ -30,6 +30,8 @@ private Q_SLOTS:
     void abortInBeforePostKeepsTheEdit();
     void databaseErrorEndsTheActionAndStoresNothing();
     void rowDeletedElsewhereCannotBeUpdated();
+    void saveMadeElsewhereIsNotOverwritten_data();
+    void saveMadeElsewhereIsNotOverwritten();
     void typedTextThatDoesNotConvert_data();
     void typedTextThatDoesNotConvert();
     void filters_data();
@@ -392,6 +394,43 @@ void TstDataSet::rowDeletedElsewhereCannotBeUpdated()
     ds.FieldByName(QStringLiteral("Notiz"))->SetAsString(QStringLiteral("weg"));
     QVERIFY_THROWS_EXCEPTION(EDataSetError, ds.Post());
     QCOMPARE(ds.State(), TDataSetState::dsEdit);
+}
+
+void TstDataSet::saveMadeElsewhereIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<bool>("refused");
+    // Row 1 is Anna, factor 1.5; this window changes the factor.
+    QTest::newRow("same column changed") << QStringLiteral("UPDATE Personen SET Faktor=9 WHERE ID=1") << true;
+    QTest::newRow("same column set to Null")
+        << QStringLiteral("UPDATE Personen SET Faktor=NULL WHERE ID=1") << true;
+    QTest::newRow("row deleted") << QStringLiteral("DELETE FROM Personen WHERE ID=1") << true;
+    QTest::newRow("other column changed")
+        << QStringLiteral("UPDATE Personen SET Notiz='neu' WHERE ID=1") << false;
+    QTest::newRow("same value written")
+        << QStringLiteral("UPDATE Personen SET Faktor=1.5 WHERE ID=1") << false;
+}
+
+void TstDataSet::saveMadeElsewhereIsNotOverwritten()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, refused);
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Faktor"))->SetAsFloat(2.5);
+    db.Exec({elsewhere});
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(ERecordChangedError, ds.Post());
+        QCOMPARE(ds.State(), TDataSetState::dsEdit);
+        QCOMPARE(ds.FieldByName(QStringLiteral("Faktor"))->AsFloat(), 2.5); // the input is kept
+        QVERIFY(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Personen WHERE Faktor=2.5")).toInt() == 0);
+    } else {
+        ds.Post();
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT Faktor FROM Personen WHERE ID=1")).toDouble(), 2.5);
+    }
 }
 
 void TstDataSet::typedTextThatDoesNotConvert_data()

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void failedWindowLeavesNothingBehind();
     void todayKeyOnARefusingRecordShowsWhy();
     void placementGoesToTheSettingsFileInUse();
+    void unwritablePlacementIsReportedAndTheWindowCloses();
     void reconnectClosesEverythingAndKeepsTheLanguage();
 
 private:
@@ -984,6 +985,23 @@ void TstAnwendung::placementGoesToTheSettingsFileInUse()
     free->close();
     QVERIFY(TStdRegistry(file).SectionExists(QStringLiteral("Eigenschaften\\Frei")));
     QVERIFY(!TStdRegistry().SectionExists(QStringLiteral("Eigenschaften\\Frei")));
+}
+
+void TstAnwendung::unwritablePlacementIsReportedAndTheWindowCloses()
+{
+    QPointer<TFreeWindow> free = CreateForm<TFreeWindow>(QStringLiteral("Frei"));
+    free->show();
+    // The settings file became a folder meanwhile: nothing can be written there.
+    QTemporaryDir folder;
+    Yeno::SetSettingsFile(folder.path());
+    QStringList shown;
+    Yeno::SetErrorBox([&shown](const QString& message) { shown << message; });
+    free->close();
+    Yeno::SetErrorBox({});
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(!free->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!free);
 }
 
 void TstAnwendung::reconnectClosesEverythingAndKeepsTheLanguage()

@@ -281,9 +281,12 @@ void TstFormFramework::placementAtProgramEndOnAFullDisk()
     TIniFile::SetWriteFailureHandler([&](const EFileError&) { ++told; });
     {
         const TFileSizeLimit full(static_cast<rlim_t>(QFileInfo(settingsFile()).size()));
+        // The main window closes its windows as it ends; each stores its placement then.
+        QPointer<TTestHost> guard(host);
         Yeno::SetTerminating(true);
-        delete host;
+        host->close();
         Yeno::SetTerminating(false);
+        QTRY_VERIFY(!guard);
     }
     TIniFile::SetWriteFailureHandler({});
     QCOMPARE(told, 1);

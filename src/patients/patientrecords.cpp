@@ -1,0 +1,187 @@
+#include "patients/patientrecords.h"
+
+#include "data/databaseerror.h"
+#include "platform/clock.h"
+#include "platform/formats.h"
+#include "platform/transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace Yeno::Patients {
+
+namespace {
+
+const QString AppointmentsOf =
+    QStringLiteral("SELECT EinzelterminID FROM Einzeltermine WHERE PatientenID=:PatientenID");
+
+QString consultationsOf()
+{
+    return QStringLiteral("SELECT BefragungsID FROM Befragungen WHERE EinzelterminID IN (%1)")
+        .arg(AppointmentsOf);
+}
+
+QString treatmentsOf()
+{
+    return QStringLiteral("SELECT BehandlungsID FROM Behandlungen WHERE EinzelterminID IN (%1)")
+        .arg(AppointmentsOf);
+}
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, int patientenId)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw EDatabaseError(query.lastError().text());
+    query.bindValue(QStringLiteral(":PatientenID"), patientenId);
+    if (!query.exec())
+        throw EDatabaseError(query.lastError().text());
+    return query;
+}
+
+int count(const QSqlDatabase& db, const QString& sql, int patientenId)
+{
+    QSqlQuery query = run(db, sql, patientenId);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// "1 Termin", "3 Termine".
+QString counted(int n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
+} // namespace
+
+TPatientDependents PatientDependents(const QSqlDatabase& db, int patientenId)
+{
+    TPatientDependents d;
+    d.Einzeltermine = count(
+        db, QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=:PatientenID"), patientenId);
+    d.Befragungen =
+        count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(consultationsOf()), patientenId);
+    d.Behandlungen = count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(treatmentsOf()), patientenId);
+    d.Rechnungen = count(db, QStringLiteral("SELECT COUNT(*) FROM Rechnungen WHERE PatientenID=:PatientenID"),
+                         patientenId);
+    d.Rechnungspositionen = count(db,
+                                  QStringLiteral("SELECT COUNT(*) FROM Rechnungspositionen WHERE "
+                                                 "PatientenID=:PatientenID OR EinzelterminID IN (%1) OR "
+                                                 "BefragungsID IN (%2) OR BehandlungsID IN (%3)")
+                                      .arg(AppointmentsOf, consultationsOf(), treatmentsOf()),
+                                  patientenId);
+    return d;
+}
+
+QString DeletionRefusal(const TPatientDependents& d)
+{
+    if (d.Rechnungen > 0)
+        return QStringLiteral(
+                   "Der Patient kann nicht gelöscht werden: Für ihn %1 gespeichert. Rechnungen werden "
+                   "nicht gelöscht.")
+            .arg(d.Rechnungen == 1 ? QStringLiteral("ist 1 Rechnung")
+                                   : QStringLiteral("sind %1 Rechnungen").arg(d.Rechnungen));
+    if (d.Rechnungspositionen > 0)
+        return QStringLiteral(
+                   "Der Patient kann nicht gelöscht werden: %1 auf ihn. Bitte löschen Sie %2 zuerst "
+                   "im Rechnungswesen.")
+            .arg(d.Rechnungspositionen == 1
+                     ? QStringLiteral("1 Rechnungsposition verweist")
+                     : QStringLiteral("%1 Rechnungspositionen verweisen").arg(d.Rechnungspositionen),
+                 d.Rechnungspositionen == 1 ? QStringLiteral("sie") : QStringLiteral("diese"));
+    return {};
+}
+
+QString DeletionQuestion(const TPatientDependents& d)
+{
+    QStringList parts;
+    if (d.Einzeltermine > 0)
+        parts.append(counted(d.Einzeltermine, "Termin", "Termine"));
+    if (d.Befragungen > 0)
+        parts.append(counted(d.Befragungen, "Befragung", "Befragungen"));
+    if (d.Behandlungen > 0)
+        parts.append(counted(d.Behandlungen, "Behandlung", "Behandlungen"));
+    if (parts.isEmpty())
+        return QStringLiteral("Patient löschen?");
+    QString list = parts.takeLast();
+    if (!parts.isEmpty())
+        list = parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + list;
+    return QStringLiteral("Patient löschen?\n\nMit dem Patienten werden auch seine %1 gelöscht.").arg(list);
+}
+
+bool DeletePatient(const QSqlDatabase& db, int patientenId, QString* errorText,
+                   const std::function<void()>& deleteRow)
+{
+    const auto fail = [errorText](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    try {
+        TTransaction transaction(db, TTransaction::TRequire);
+        if (!transaction.IsActive())
+            return fail(transaction.ErrorText());
+        // Checked again inside the transaction: another workstation may have billed the
+        // patient since the question was asked.
+        const QString refusal = DeletionRefusal(PatientDependents(db, patientenId));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        // Children first, so that no row ever refers to one already gone.
+        const QStringList statements = {
+            QStringLiteral("DELETE FROM Befragungsbefunde WHERE BefragungsID IN (%1)").arg(consultationsOf()),
+            QStringLiteral("DELETE FROM Befragungen WHERE BefragungsID IN (%1)").arg(consultationsOf()),
+            QStringLiteral("DELETE FROM BehandlungsInformationen WHERE BehandlungsID IN (%1)")
+                .arg(treatmentsOf()),
+            QStringLiteral("DELETE FROM Behandlungspunkte WHERE BehandlungsID IN (%1)").arg(treatmentsOf()),
+            QStringLiteral("DELETE FROM Behandlungen WHERE BehandlungsID IN (%1)").arg(treatmentsOf()),
+            QStringLiteral("DELETE FROM Einzeltermine WHERE PatientenID=:PatientenID"),
+            QStringLiteral("DELETE FROM Patientenauswahlen WHERE PatientenID=:PatientenID"),
+        };
+        for (const QString& sql : statements)
+            run(db, sql, patientenId);
+        if (deleteRow) {
+            deleteRow();
+        } else {
+            QSqlQuery row =
+                run(db, QStringLiteral("DELETE FROM Patienten WHERE PatientenID=:PatientenID"), patientenId);
+            if (row.numRowsAffected() == 0)
+                return fail(
+                    QStringLiteral("Der Patient ist nicht mehr gespeichert; er wurde inzwischen an einem "
+                                   "anderen Arbeitsplatz gelöscht."));
+        }
+        if (!transaction.Commit())
+            return fail(transaction.ErrorText());
+        return true;
+    } catch (const EYenoError& e) {
+        return fail(e.Message());
+    }
+}
+
+TBirthDateCheck CheckBirthDate(const QString& text, QDate* date)
+{
+    if (text.trimmed().isEmpty())
+        return TBirthDateCheck::Empty;
+    const QDate parsed = Yeno::ParseDate(text.trimmed());
+    if (!parsed.isValid())
+        return TBirthDateCheck::NotADate;
+    if (parsed < QDate(1900, 1, 1) || parsed > Yeno::Clock::Today())
+        return TBirthDateCheck::OutOfRange;
+    if (date)
+        *date = parsed;
+    return TBirthDateCheck::Valid;
+}
+
+QString BirthDateMessage(TBirthDateCheck check)
+{
+    switch (check) {
+    case TBirthDateCheck::NotADate:
+        return QStringLiteral("Das Geburtsdatum ist kein gültiges Datum. Bitte geben Sie es im Format "
+                              "TT.MM.JJJJ ein.");
+    case TBirthDateCheck::OutOfRange:
+        return QStringLiteral("Das Geburtsdatum muss zwischen dem 01.01.1900 und heute liegen.");
+    default:
+        return {};
+    }
+}
+
+} // namespace Yeno::Patients

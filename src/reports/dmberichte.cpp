@@ -1,0 +1,794 @@
+#include "dmberichte.h"
+
+#include "data/adodatenmodule.h"
+#include "data/dmyenooptions.h"
+#include "data/sharedqueries.h"
+#include "output/mail.h"
+#include "platform/datetimecodec.h"
+#include "platform/formats.h"
+#include "platform/reportoutput.h"
+#include "platform/treeindex.h"
+#include "reportrules.h"
+#include "tcm/katalog.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTreeWidgetItem>
+
+using Yeno::Report::CustomConnection;
+
+namespace {
+
+QPointer<TdmBerichte> GInstance;
+
+QString Amount(const QVariant& value)
+{
+    return Yeno::FormatFixed(value.isNull() ? 0.0 : value.toDouble(), 2);
+}
+
+QString ShortDateText(const QVariant& value)
+{
+    const QDate date = Yeno::DateTimeCodec::DateOf(value);
+    return date.isValid() ? Yeno::FormatDateTime(QStringLiteral("dd/mm/yy"), QDateTime(date, QTime(0, 0)))
+                          : QString();
+}
+
+QString JoinNonEmpty(const QStringList& parts, const QString& separator)
+{
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.isEmpty())
+            kept << p;
+    return kept.join(separator);
+}
+
+QString Lines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return text;
+}
+
+QList<QVariantMap> Rows(QSqlQuery& query)
+{
+    QList<QVariantMap> rows;
+    while (query.next()) {
+        QVariantMap row;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), query.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+QList<QVariantMap> Select(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return {};
+    for (auto it = params.begin(); it != params.end(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+    if (!query.exec())
+        return {};
+    return Rows(query);
+}
+
+} // namespace
+
+QString ReportName(TReport report)
+{
+    switch (report) {
+    case TReport::rAkupunkturtafel:
+        return QStringLiteral("Akupunkturtafel");
+    case TReport::rDiagnose:
+        return QStringLiteral("Diagnose");
+    case TReport::rTherapie:
+        return QStringLiteral("Therapie");
+    case TReport::rRecherche:
+        return QStringLiteral("Recherche");
+    case TReport::rRechnung:
+        return QStringLiteral("Rechnung");
+    case TReport::rMahnung:
+        return QStringLiteral("Mahnung");
+    }
+    return {};
+}
+
+TdmBerichte::TdmBerichte(TADODatenModule& module, TdmYenoOptions& options, QObject* owner)
+    : QObject(owner), FModule(module), FOptions(options)
+{
+    setObjectName(QStringLiteral("dmBerichte"));
+    if (!GInstance)
+        GInstance = this;
+    QString error;
+    if (!FProject.Load(QStringLiteral(":/reports/berichte.rep"), &error))
+        qWarning("Report project: %s", qPrintable(error));
+    makeConnections();
+    makeTreeConnections();
+}
+
+TdmBerichte::~TdmBerichte() = default;
+
+TdmBerichte* TdmBerichte::Instance()
+{
+    return GInstance;
+}
+
+void TdmBerichte::SetParams()
+{
+    FParamsLanguage = FModule.Language();
+    const auto rows = Select(FModule.ADOCYenoLng().Database(),
+                             QStringLiteral("SELECT Texte.* FROM Texte WHERE Texte.ResourceType = 1"), {});
+    for (const QVariantMap& row : rows) {
+        QString text = row.value(QStringLiteral("Text")).toString();
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        FContext.parameters.insert(row.value(QStringLiteral("ResourceIdent")).toString(), text);
+    }
+}
+
+QString TdmBerichte::option(const QString& name) const
+{
+    return Lines(FOptions.Option(name, QString()).toString());
+}
+
+void TdmBerichte::makeConnections()
+{
+    auto add = [this](const QString& name, std::vector<CustomConnection::Column> columns) {
+        auto c = std::make_unique<CustomConnection>(std::move(columns));
+        CustomConnection* raw = c.get();
+        FContext.connections.insert(name, raw);
+        FConnections.push_back(std::move(c));
+        return raw;
+    };
+    // A connection of one row that exists while `present` says so.
+    auto oneRow = [](CustomConnection* c, std::function<bool()> present) {
+        auto row = std::make_shared<int>(0);
+        c->OnFirst = [row] { *row = 0; };
+        c->OnNext = [row] { ++*row; };
+        c->OnEof = [row, present] { return *row > 0 || !present(); };
+    };
+    auto indexed = [](CustomConnection* c, QList<QVariantMap>* rows, qsizetype* index) {
+        c->OnFirst = [index] { *index = 0; };
+        c->OnNext = [index] { ++*index; };
+        c->OnEof = [rows, index] { return *index >= rows->size(); };
+    };
+
+    CustomConnection* briefbogen = add(QStringLiteral("RvCCBriefbogen"), {{"Briefkopf", "blob", 32},
+                                                                          {"Kurzabsender", "string", 256},
+                                                                          {"Absender", "string", 30},
+                                                                          {"BrieffussLinks", "string", 30},
+                                                                          {"BrieffussMitte", "string", 30},
+                                                                          {"BrieffussRechts", "string", 30},
+                                                                          {"Waehrung", "string", 256}});
+    oneRow(briefbogen, [] { return true; });
+    briefbogen->OnOpen = [this] { FLetterheadRead = false; };
+    briefbogen->OnGetRow = [this](QVariantList& row) {
+        if (!FLetterheadRead) {
+            QByteArray picture;
+            FOptions.ReadOption(picture, QStringLiteral("Briefkopf"));
+            FLetterhead = {picture,
+                           option(QStringLiteral("Kurzabsender")),
+                           option(QStringLiteral("Absender")),
+                           option(QStringLiteral("Links")),
+                           option(QStringLiteral("Mitte")),
+                           option(QStringLiteral("Rechts")),
+                           option(QStringLiteral("Waehrung"))};
+            FLetterheadRead = true;
+        }
+        row = FLetterhead;
+    };
+
+    CustomConnection* rechnung = add(QStringLiteral("RvCCRechnung"), {{"RechnungsID", "integer", 8},
+                                                                      {"Rechnungsnummer", "string", 10},
+                                                                      {"Rechnungsdatum", "string", 8},
+                                                                      {"DatumErsteMahnung", "string", 8},
+                                                                      {"DatumZweiteMahnung", "string", 8},
+                                                                      {"DatumDritteMahnung", "string", 8},
+                                                                      {"Eroeffnungssatz", "string", 30},
+                                                                      {"Abschlusssatz", "string", 30},
+                                                                      {"Betrag", "float", 20},
+                                                                      {"MwSt", "float", 20},
+                                                                      {"Gesamtbetrag", "float", 20},
+                                                                      {"Anzahlung", "float", 20},
+                                                                      {"Restbetrag", "float", 20},
+                                                                      {"Patientenname", "string", 256},
+                                                                      {"Geburtsdatum", "string", 8},
+                                                                      {"Anschrift", "string", 30},
+                                                                      {"Diagnosen", "string", 30}});
+    oneRow(rechnung, [this] { return !FInvoice.isEmpty(); });
+    rechnung->OnGetRow = [this](QVariantList& row) {
+        const QVariantMap& r = FInvoice;
+        const double betrag = r.value(QStringLiteral("Betrag")).toDouble();
+        const double mwst = r.value(QStringLiteral("MwSt")).toDouble();
+        const double anzahlung = r.value(QStringLiteral("Anzahlung")).toDouble();
+        row = {r.value(QStringLiteral("RechnungsID")),
+               r.value(QStringLiteral("Rechnungsnummer")).toString(),
+               ShortDateText(r.value(QStringLiteral("Rechnungsdatum"))),
+               ShortDateText(r.value(QStringLiteral("DatumErsteMahnung"))),
+               ShortDateText(r.value(QStringLiteral("DatumZweiteMahnung"))),
+               ShortDateText(r.value(QStringLiteral("DatumDritteMahnung"))),
+               r.value(QStringLiteral("Eroeffnungssatz")),
+               r.value(QStringLiteral("Abschlusssatz")),
+               Amount(betrag),
+               Amount(mwst),
+               Amount(betrag + mwst),
+               Amount(anzahlung),
+               Amount(betrag + mwst - anzahlung),
+               JoinNonEmpty({r.value(QStringLiteral("Vorname")).toString(),
+                             r.value(QStringLiteral("Zweitname")).toString(),
+                             r.value(QStringLiteral("Nachname")).toString()},
+                            QStringLiteral(" ")),
+               ShortDateText(r.value(QStringLiteral("Geburtsdatum"))),
+               r.value(QStringLiteral("Anschrift")),
+               Lines(r.value(QStringLiteral("KrankenkasseNotizen")).toString())};
+    };
+
+    CustomConnection* gruppen =
+        add(QStringLiteral("RvCCRechnungskostenarten"), {{"KostenartengliederungsID", "integer", 8},
+                                                         {"Nettosumme", "float", 20},
+                                                         {"MwStSumme", "float", 20},
+                                                         {"Bruttosumme", "float", 20},
+                                                         {"Kategorie", "string", 60},
+                                                         {"Datum", "boolean", 1},
+                                                         {"Verweisbezeichner", "string", 60},
+                                                         {"Beschreibungsbezeichner", "string", 60},
+                                                         {"Faktorbezeichner", "string", 60},
+                                                         {"Einheiten", "string", 255},
+                                                         {"MwSt", "float", 20}});
+    indexed(gruppen, &FGroups, &FGroup);
+    gruppen->OnGetRow = [this](QVariantList& row) {
+        const QVariantMap& g = FGroups.at(FGroup);
+        const QVariant id = g.value(QStringLiteral("KostenartengliederungsID"));
+        const auto kategorie = Select(
+            FModule.ADOCYenoLng().Database(),
+            QStringLiteral(
+                "SELECT Kostenartengliederung.KostenartengliederungsID, Kostenartengliederung.Text AS "
+                "Kategorie, Kostenartenkategorien.Datum, Kostenartenkategorien.Verweisbezeichner, "
+                "Kostenartenkategorien.Beschreibungsbezeichner, Kostenartenkategorien.Faktorbezeichner, "
+                "Kostenartenkategorien.Einheiten, Kostenartenkategorien.MwSt FROM Kostenartengliederung "
+                "INNER JOIN Kostenartenkategorien ON Kostenartengliederung.KategorieID = "
+                "Kostenartenkategorien.KategorieID WHERE "
+                "Kostenartengliederung.KostenartengliederungsID=:KostenartengliederungsID ORDER BY "
+                "Kostenartengliederung.KostenartengliederungsID"),
+            {{QStringLiteral("KostenartengliederungsID"), id}});
+        const QVariantMap k = kategorie.value(0);
+        row = {id,
+               Amount(g.value(QStringLiteral("Nettosumme"))),
+               Amount(g.value(QStringLiteral("MwStSumme"))),
+               Amount(g.value(QStringLiteral("Bruttosumme"))),
+               k.value(QStringLiteral("Kategorie")).toString(),
+               k.value(QStringLiteral("Datum")).toInt() != 0,
+               k.value(QStringLiteral("Verweisbezeichner")).toString(),
+               k.value(QStringLiteral("Beschreibungsbezeichner")).toString(),
+               k.value(QStringLiteral("Faktorbezeichner")).toString(),
+               k.value(QStringLiteral("Einheiten")).toString(),
+               k.value(QStringLiteral("MwSt")).toDouble()};
+    };
+
+    auto groupParams = [this] {
+        return QVariantMap{{QStringLiteral("RechnungsID"), FParams.RechnungsID},
+                           {QStringLiteral("KostenartengliederungsID"),
+                            FGroups.value(FGroup).value(QStringLiteral("KostenartengliederungsID"))}};
+    };
+    CustomConnection* positionen =
+        add(QStringLiteral("RvCCRechnungspositionen"), {{"PositionsID", "integer", 8},
+                                                        {"RechnungsID", "integer", 8},
+                                                        {"KostenartengliederungsID", "integer", 8},
+                                                        {"Position", "integer", 8},
+                                                        {"Datum", "string", 8},
+                                                        {"Ziffer", "string", 255},
+                                                        {"Beschreibung", "string", 30},
+                                                        {"Faktor", "float", 20},
+                                                        {"Einheit", "string", 255},
+                                                        {"Einzelbetrag", "float", 20},
+                                                        {"MwSt", "float", 20},
+                                                        {"Gesamtbetrag", "float", 20}});
+    // A position without a group belongs to group 1, as in the accounting window; every
+    // position is printed once.
+    positionen->OnOpen = [this, groupParams] {
+        FPositions = Select(FModule.ADOCYenoDaten().Database(),
+                            QStringLiteral("SELECT Rechnungspositionen.* FROM Rechnungspositionen WHERE "
+                                           "Rechnungspositionen.RechnungsID=:RechnungsID AND "
+                                           "IFNULL(Rechnungspositionen.KostenartengliederungsID, 1)="
+                                           ":KostenartengliederungsID ORDER BY "
+                                           "Rechnungspositionen.Datum, Rechnungspositionen.PositionsID"),
+                            groupParams());
+    };
+    positionen->OnFirst = [this] {
+        FPosition = 0;
+        FParams.PosCounter = 1;
+    };
+    positionen->OnNext = [this] {
+        ++FPosition;
+        ++FParams.PosCounter;
+    };
+    positionen->OnEof = [this] { return FPosition >= FPositions.size(); };
+    positionen->OnClose = [this] { FPositions.clear(); };
+    positionen->OnGetRow = [this](QVariantList& row) {
+        const QVariantMap& p = FPositions.at(FPosition);
+        const double faktor = p.value(QStringLiteral("Faktor")).toDouble();
+        const double betrag = p.value(QStringLiteral("Betrag")).toDouble();
+        row = {p.value(QStringLiteral("PositionsID")),
+               p.value(QStringLiteral("RechnungsID")),
+               p.value(QStringLiteral("KostenartengliederungsID")),
+               FParams.PosCounter,
+               ShortDateText(p.value(QStringLiteral("Datum"))),
+               p.value(QStringLiteral("Verweis")).toString(),
+               p.value(QStringLiteral("Beschreibung")).toString(),
+               Yeno::FormatFixed(faktor, 1),
+               p.value(QStringLiteral("Einheit")).toString(),
+               Amount(betrag),
+               Yeno::FormatFixed(p.value(QStringLiteral("MwSt")).toDouble(), 1),
+               Amount(faktor * betrag)};
+    };
+
+    CustomConnection* mwst =
+        add(QStringLiteral("RvCCRechnungsMWStZwischensummen"),
+            {{"MwSt", "float", 20}, {"Nettobetrag", "float", 20}, {"MwStBetrag", "float", 20}});
+    mwst->OnOpen = [this, groupParams] {
+        FVatRows = Select(
+            FModule.ADOCYenoDaten().Database(),
+            QStringLiteral("SELECT Rechnungspositionen.MwSt, Sum(Rechnungspositionen.Faktor*"
+                           "Rechnungspositionen.Betrag) AS Nettobetrag, Sum(Rechnungspositionen.Faktor*"
+                           "Rechnungspositionen.Betrag*Rechnungspositionen.MwSt/100) AS MwStBetrag FROM "
+                           "Rechnungspositionen WHERE Rechnungspositionen.MwSt <> 0 AND "
+                           "Rechnungspositionen.RechnungsID=:RechnungsID AND "
+                           "IFNULL(Rechnungspositionen.KostenartengliederungsID, 1)="
+                           ":KostenartengliederungsID GROUP BY Rechnungspositionen.MwSt"),
+            groupParams());
+    };
+    indexed(mwst, &FVatRows, &FVatRow);
+    mwst->OnClose = [this] { FVatRows.clear(); };
+    mwst->OnGetRow = [this](QVariantList& row) {
+        const QVariantMap& v = FVatRows.at(FVatRow);
+        row = {Yeno::FormatFixed(v.value(QStringLiteral("MwSt")).toDouble(), 1),
+               Amount(v.value(QStringLiteral("Nettobetrag"))), Amount(v.value(QStringLiteral("MwStBetrag")))};
+    };
+
+    CustomConnection* mahnung = add(QStringLiteral("RvCCMahnung"), {{"Mahnungstext", "string", 30}});
+    oneRow(mahnung, [this] { return !FInvoice.isEmpty(); });
+    mahnung->OnGetRow = [this](QVariantList& row) {
+        row = {merge(option(QStringLiteral("Mahnung%1").arg(FParams.Mahnstufe)))};
+    };
+}
+
+namespace {
+
+int Depth(const QTreeWidgetItem* node)
+{
+    int depth = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+// A node's picture as the tree shows it, as PNG bytes; empty when it has none.
+QByteArray NodePicture(const QTreeWidgetItem* node)
+{
+    if (!node || node->icon(0).isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    node->icon(0).pixmap(16, 16).toImage().save(&buffer, "PNG");
+    return bytes;
+}
+
+qint32 NodeID(const QTreeWidgetItem* node)
+{
+    const CatalogEntry* entry = TCatalog::Entry(node);
+    return entry ? entry->ID : 0;
+}
+
+qsizetype Split(QList<QTreeWidgetItem*>& list)
+{
+    using Node = QTreeWidgetItem*;
+    return Yeno::Reports::SplitIntoTwoColumns<Node>(
+        list, [](const Node& n) { return Depth(n); }, [](const Node& n) { return n->parent(); },
+        [](const Node& n) { return n == nullptr; });
+}
+
+} // namespace
+
+TCatalog* TdmBerichte::catalog(TCatalogState state) const
+{
+    if (Catalogs)
+        return Catalogs(state);
+    TfmKatalog* holder = TfmKatalog::Instance();
+    return holder ? holder->GetKatalog(state) : nullptr;
+}
+
+void TdmBerichte::makeTreeConnections()
+{
+    for (const char* name : {"Befragung", "Behandlung"}) {
+        auto c = std::make_unique<Yeno::Report::RowsConnection>();
+        FContext.connections.insert(QLatin1String(name), c.get());
+        FConnections.push_back(std::move(c));
+    }
+    auto add = [this](const QString& name, std::vector<CustomConnection::Column> columns) {
+        auto c = std::make_unique<CustomConnection>(std::move(columns));
+        CustomConnection* raw = c.get();
+        FContext.connections.insert(name, raw);
+        FConnections.push_back(std::move(c));
+        return raw;
+    };
+    auto details = [this](CustomConnection* c, const QString& textColumn) {
+        c->OnFirst = [this] { FDetail = 0; };
+        c->OnNext = [this] { ++FDetail; };
+        c->OnEof = [this] { return FDetail >= FDetails.size(); };
+        c->OnGetRow = [this, textColumn](QVariantList& row) {
+            const QVariantMap& d = FDetails.at(FDetail);
+            row = {d.value(QStringLiteral("Rubrik")).toString(), Lines(d.value(textColumn).toString())};
+        };
+    };
+    details(
+        add(QStringLiteral("RvCCBefragungsbefunde"), {{"Rubrik", "string", 256}, {"Befund", "string", 30}}),
+        QStringLiteral("Befund"));
+    details(add(QStringLiteral("RvCCBehandlungsinformationen"),
+                {{"Rubrik", "string", 256}, {"Information", "string", 30}}),
+            QStringLiteral("Information"));
+
+    CustomConnection* symptome = add(QStringLiteral("RvCCSymptome"), {{"LevelCol1", "integer", 8},
+                                                                      {"BitmapCol1", "blob", 32},
+                                                                      {"SymptomCol1", "string", 256},
+                                                                      {"LevelCol2", "integer", 8},
+                                                                      {"BitmapCol2", "blob", 32},
+                                                                      {"SymptomCol2", "string", 256}});
+    symptome->OnFirst = [this] { FParams.SymptomCounter = 0; };
+    symptome->OnNext = [this] { ++FParams.SymptomCounter; };
+    symptome->OnEof = [this] { return FParams.SymptomCounter >= FParams.SymptomColMax; };
+    symptome->OnGetRow = [this](QVariantList& row) {
+        row.clear();
+        for (qsizetype i : {FParams.SymptomCounter, FParams.SymptomCounter + FParams.SymptomColMax}) {
+            const QTreeWidgetItem* node = FParams.SymptomList.value(i);
+            if (!node || i >= FParams.SymptomColMax * 2) {
+                row << 0 << QByteArray() << QString();
+                continue;
+            }
+            // Ancestors that are not chosen themselves go without picture.
+            const bool chosen = FParams.SymptomIdx.contains(NodeID(node));
+            row << Depth(node) << (chosen ? NodePicture(node) : QByteArray()) << node->text(0);
+        }
+    };
+
+    CustomConnection* punkte =
+        add(QStringLiteral("RvCCBehandlungspunkte"), {{"LevelCol1", "integer", 8},
+                                                      {"Bitmap1Col1", "blob", 32},
+                                                      {"Bitmap2Col1", "blob", 32},
+                                                      {"BehandlungspunktCol1", "string", 256},
+                                                      {"LevelCol2", "integer", 8},
+                                                      {"Bitmap1Col2", "blob", 32},
+                                                      {"Bitmap2Col2", "blob", 32},
+                                                      {"BehandlungspunktCol2", "string", 256}});
+    punkte->OnFirst = [this] { FParams.PunktCounter = 0; };
+    punkte->OnNext = [this] { ++FParams.PunktCounter; };
+    punkte->OnEof = [this] { return FParams.PunktCounter >= FParams.PunktColMax; };
+    punkte->OnGetRow = [this](QVariantList& row) {
+        row.clear();
+        for (qsizetype i : {FParams.PunktCounter, FParams.PunktCounter + FParams.PunktColMax}) {
+            const QTreeWidgetItem* node = FParams.PunktList.value(i);
+            if (!node || i >= FParams.PunktColMax * 2) {
+                row << 0 << QByteArray() << QByteArray() << QString();
+                continue;
+            }
+            row << Depth(node) << QByteArray() << NodePicture(node) << node->text(0);
+        }
+    };
+}
+
+bool TdmBerichte::readSession(const QString& table, const QString& key, int id)
+{
+    const auto rows = Select(
+        FModule.ADOCYenoDaten().Database(),
+        QStringLiteral(
+            "SELECT Patienten.Anrede, Patienten.Vorname, Patienten.Nachname, Patienten.Strasse, "
+            "Patienten.Postleitzahl, Patienten.Wohnort, Patienten.Land, Einzeltermine.BeginnDatum, "
+            "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, %1.* FROM "
+            "(Patienten INNER JOIN Einzeltermine ON Patienten.PatientenID = Einzeltermine.PatientenID) "
+            "INNER JOIN %1 ON Einzeltermine.EinzelterminID = %1.EinzelterminID WHERE %1.%2=:%2")
+            .arg(table, key),
+        {{key, id}});
+    if (rows.isEmpty())
+        return false;
+    QVariantMap row = rows.first();
+    auto text = [&](const char* name) { return row.value(QLatin1String(name)).toString(); };
+    row.insert(QStringLiteral("Name"), PatientDisplayName(text("Nachname"), text("Vorname")));
+    row.insert(QStringLiteral("Ort"),
+               JoinNonEmpty({text("Postleitzahl"), text("Wohnort")}, QStringLiteral(" ")));
+    row.insert(QStringLiteral("Termin"),
+               AppointmentPeriodText(row.value(QStringLiteral("BeginnDatum")).toDouble(),
+                                     row.value(QStringLiteral("BeginnUhrzeit")).toDouble(),
+                                     row.value(QStringLiteral("EndDatum")).toDouble(),
+                                     row.value(QStringLiteral("EndUhrzeit")).toDouble()));
+    const QString connection =
+        table == QLatin1String("Befragungen") ? QStringLiteral("Befragung") : QStringLiteral("Behandlung");
+    static_cast<Yeno::Report::RowsConnection*>(FContext.connections.value(connection))
+        ->SetRows(row.keys(), {row});
+    FInvoice = row; // the patient's name for the mail-free runs and the title
+    return true;
+}
+
+void TdmBerichte::ExecuteDiagnose(int BefragungsID)
+{
+    FParams = {};
+    FParams.Report = TReport::rDiagnose;
+    FParams.BefragungsID = BefragungsID;
+    if (!FProject.Find(ReportName(TReport::rDiagnose)) ||
+        !readSession(QStringLiteral("Befragungen"), QStringLiteral("BefragungsID"), BefragungsID))
+        return;
+    if (TCatalog* symptoms = catalog(TCatalogState::csSymptome)) {
+        symptoms->TreeIndex(); // the whole catalog, also while it is still loading
+        TVarAVLTree chosen;
+        symptoms->LoadListFromBytes(FInvoice.value(QStringLiteral("SymptomIDList")).toByteArray(),
+                                    FParams.SymptomList, &chosen);
+        for (const QTreeWidgetItem* node : std::as_const(FParams.SymptomList))
+            if (chosen.GetAVLNode(NodeID(node)))
+                FParams.SymptomIdx.insert(NodeID(node));
+        chosen.Clear();
+    }
+    FParams.SymptomColMax = Split(FParams.SymptomList);
+    FParams.SymptomCounter = 0;
+    FDetails = Select(FModule.ADOCYenoDaten().Database(),
+                      QStringLiteral("SELECT Befragungsbefunde.RubrikID, Befragungsbefunde.Befund FROM "
+                                     "Befragungsbefunde WHERE Befragungsbefunde.BefragungsID=:BefragungsID"),
+                      {{QStringLiteral("BefragungsID"), BefragungsID}});
+    const auto rubriken = Select(FModule.ADOCYenoLng().Database(),
+                                 QStringLiteral("SELECT Befunde.RubrikID, Befunde.Rubrik FROM Befunde"), {});
+    for (QVariantMap& d : FDetails)
+        for (const QVariantMap& r : rubriken)
+            if (r.value(QStringLiteral("RubrikID")) == d.value(QStringLiteral("RubrikID")))
+                d.insert(QStringLiteral("Rubrik"), r.value(QStringLiteral("Rubrik")));
+    TReportRun details;
+    details.Title = FContext.parameters.value(QStringLiteral("Diagnose"), QStringLiteral("Diagnose")) + u' ' +
+                    FInvoice.value(QStringLiteral("Name")).toString();
+    run(TReport::rDiagnose, details);
+}
+
+void TdmBerichte::ExecuteTherapie(int BehandlungsID)
+{
+    FParams = {};
+    FParams.Report = TReport::rTherapie;
+    FParams.BehandlungsID = BehandlungsID;
+    if (!FProject.Find(ReportName(TReport::rTherapie)) ||
+        !readSession(QStringLiteral("Behandlungen"), QStringLiteral("BehandlungsID"), BehandlungsID))
+        return;
+    const auto points = Select(FModule.ADOCYenoDaten().Database(),
+                               QStringLiteral("SELECT * FROM Behandlungspunkte WHERE "
+                                              "Behandlungspunkte.BehandlungsID=:BehandlungsID"),
+                               {{QStringLiteral("BehandlungsID"), BehandlungsID}});
+    if (TCatalog* catalog = this->catalog(TCatalogState::csAkupunkturpunkte)) {
+        const TTreeIndex* master = catalog->TreeIndex();
+        // A node follows its parent, which is added first; a node added later goes right
+        // after the parent.
+        std::function<void(QTreeWidgetItem*, int)> add = [&](QTreeWidgetItem* node, int status) {
+            const qint32 id = NodeID(node);
+            if (FParams.PunktIdx.contains(id))
+                return;
+            if (QTreeWidgetItem* parent = node->parent()) {
+                add(parent, -1);
+                FParams.PunktList.insert(FParams.PunktList.indexOf(parent) + 1, node);
+            } else {
+                FParams.PunktList.append(node);
+            }
+            FParams.PunktIdx.insert(id, status);
+        };
+        for (const QVariantMap& p : points) {
+            QTreeWidgetItem* node =
+                master ? master->GetTreeNode(p.value(QStringLiteral("PunktID")).toInt()) : nullptr;
+            if (node) {
+                const QVariant status = p.value(QStringLiteral("Status"));
+                add(node, status.isNull() ? -1 : status.toInt());
+            }
+        }
+    }
+    FParams.PunktColMax = Split(FParams.PunktList);
+    FParams.PunktCounter = 0;
+    FDetails = Select(
+        FModule.ADOCYenoDaten().Database(),
+        QStringLiteral("SELECT Behandlungsinformationen.RubrikID, Behandlungsinformationen.Information "
+                       "FROM Behandlungsinformationen WHERE "
+                       "Behandlungsinformationen.BehandlungsID=:BehandlungsID"),
+        {{QStringLiteral("BehandlungsID"), BehandlungsID}});
+    const auto rubriken =
+        Select(FModule.ADOCYenoLng().Database(),
+               QStringLiteral("SELECT Informationen.RubrikID, Informationen.Rubrik FROM Informationen"), {});
+    for (QVariantMap& d : FDetails)
+        for (const QVariantMap& r : rubriken)
+            if (r.value(QStringLiteral("RubrikID")) == d.value(QStringLiteral("RubrikID")))
+                d.insert(QStringLiteral("Rubrik"), r.value(QStringLiteral("Rubrik")));
+    TReportRun details;
+    details.Title = FContext.parameters.value(QStringLiteral("Therapie"), QStringLiteral("Therapie")) + u' ' +
+                    FInvoice.value(QStringLiteral("Name")).toString();
+    run(TReport::rTherapie, details);
+}
+
+QString TdmBerichte::merge(const QString& lines, bool dropEmptyLines)
+{
+    TSharedQueries& shared = TSharedQueries::Of(FModule);
+    shared.Patient->Close();
+    shared.Patient->SetParam(QStringLiteral("PatientenID"), FParams.PatientenID);
+    shared.Rechnung->Close();
+    shared.Rechnung->SetParam(QStringLiteral("RechnungsID"), FParams.RechnungsID);
+    shared.Praxis->Close();
+    // The due date of the reminder being printed; nothing on the invoice itself.
+    const QString dueDate = LoadText(35);
+    const int level = FParams.Mahnstufe;
+    auto dueDateRule = [this, dueDate, level](const QString& ident) -> QString {
+        static const char* columns[] = {"DatumErsteMahnung", "DatumZweiteMahnung", "DatumDritteMahnung"};
+        if (ident != dueDate || level < 1 || level > 3)
+            return {};
+        const QDate date = Yeno::DateTimeCodec::DateOf(FInvoice.value(QLatin1String(columns[level - 1])));
+        return date.isValid() ? Yeno::ShortDate(date) : QString();
+    };
+    QStringList merged;
+    for (const QString& line : Lines(lines).split(u'\n')) {
+        QString result;
+        if (!shared.MergeFields({shared.Praxis, shared.Patient, shared.Rechnung}, {0, 1, 1}, line,
+                                dueDateRule, result))
+            result = line;
+        if (!dropEmptyLines || !result.trimmed().isEmpty())
+            merged << result;
+    }
+    shared.Patient->Close();
+    shared.Rechnung->Close();
+    shared.Praxis->Close();
+    while (!merged.isEmpty() && merged.constLast().trimmed().isEmpty())
+        merged.removeLast();
+    return merged.join(u'\n');
+}
+
+bool TdmBerichte::readInvoice(int rechnungsID)
+{
+    FInvoice.clear();
+    const auto rows = Select(
+        FModule.ADOCYenoDaten().Database(),
+        QStringLiteral(
+            "SELECT Rechnungen.RechnungsID, Rechnungen.Rechnungsnummer, Rechnungen.Rechnungsdatum, "
+            "Rechnungen.DatumErsteMahnung, Rechnungen.DatumZweiteMahnung, Rechnungen.DatumDritteMahnung, "
+            "Rechnungen.Betrag, Rechnungen.MwSt, Rechnungen.Anzahlung, Patienten.PatientenID, "
+            "Patienten.Anrede, Patienten.Vorname, Patienten.Zweitname, Patienten.Nachname, "
+            "Patienten.Geburtsdatum, Patienten.Strasse, Patienten.Postleitzahl, Patienten.Wohnort, "
+            "Patienten.Adresszusatz, Patienten.Bundesland, Patienten.Land, Patienten.KrankenkasseNotizen, "
+            "Patienten.emailAdresse FROM Patienten INNER JOIN Rechnungen ON "
+            "Patienten.PatientenID=Rechnungen.PatientenID WHERE Rechnungen.RechnungsID=:RechnungsID"),
+        {{QStringLiteral("RechnungsID"), rechnungsID}});
+    if (rows.isEmpty())
+        return false;
+    FParams.RechnungsID = rechnungsID;
+    FParams.PatientenID = rows.first().value(QStringLiteral("PatientenID")).toInt();
+    FInvoice = rows.first();
+    FInvoice.insert(QStringLiteral("Eroeffnungssatz"), merge(option(QStringLiteral("Eroeffnungssatz"))));
+    FInvoice.insert(QStringLiteral("Abschlusssatz"), merge(option(QStringLiteral("Abschlusssatz"))));
+    // The address field of a letter has no blank lines: a line whose fields are all empty goes.
+    const auto identity =
+        Select(FModule.ADOCYenoLng().Database(), QStringLiteral("SELECT ZuvSysDB.* FROM ZuvSysDB"), {});
+    FInvoice.insert(QStringLiteral("Anschrift"),
+                    merge(identity.value(0).value(QStringLiteral("Adressformat")).toString(), true));
+    return true;
+}
+
+void TdmBerichte::makeInvoice()
+{
+    FGroups = Select(
+        FModule.ADOCYenoDaten().Database(),
+        QStringLiteral("SELECT IFNULL(Rechnungspositionen.KostenartengliederungsID, 1) AS "
+                       "KostenartengliederungsID, Sum(Faktor*Betrag) AS Nettosumme, "
+                       "Sum(Faktor*Betrag*Rechnungspositionen.MwSt/100) AS MwStSumme, "
+                       "Sum(Faktor*Betrag*(100+IFNULL(Rechnungspositionen.MwSt,0))/100) AS Bruttosumme "
+                       "FROM Rechnungspositionen WHERE Rechnungspositionen.RechnungsID=:RechnungsID "
+                       "GROUP BY IFNULL(Rechnungspositionen.KostenartengliederungsID, 1)"),
+        {{QStringLiteral("RechnungsID"), FParams.RechnungsID}});
+    FGroup = 0;
+}
+
+void TdmBerichte::ExecuteRechnung(int RechnungsID)
+{
+    FParams = {};
+    FParams.Report = TReport::rRechnung;
+    if (!FProject.Find(ReportName(TReport::rRechnung)) || !readInvoice(RechnungsID))
+        return;
+    makeInvoice();
+    TReportRun details;
+    details.Title = FContext.parameters.value(QStringLiteral("Rechnung"), QStringLiteral("Rechnung")) + u' ' +
+                    FInvoice.value(QStringLiteral("Rechnungsnummer")).toString();
+    details.MailSubject = details.Title;
+    run(TReport::rRechnung, details);
+}
+
+void TdmBerichte::ExecuteMahnung(int RechnungsID, int Stufe)
+{
+    FParams = {};
+    FParams.Report = TReport::rMahnung;
+    FParams.Mahnstufe = Stufe;
+    if (!FProject.Find(ReportName(TReport::rMahnung)) || !readInvoice(RechnungsID))
+        return;
+    const QString title = FModule.ResourceText(QStringLiteral("%1. Mahnung").arg(Stufe));
+    FContext.parameters.insert(QStringLiteral("Mahnung"), title);
+    TReportRun details;
+    details.Title = title + QStringLiteral(" zur ") +
+                    FContext.parameters.value(QStringLiteral("Rechnung"), QStringLiteral("Rechnung")) + u' ' +
+                    FInvoice.value(QStringLiteral("Rechnungsnummer")).toString();
+    details.MailSubject = details.Title;
+    run(TReport::rMahnung, details);
+}
+
+void TdmBerichte::run(TReport report, const TReportRun& given)
+{
+    const Yeno::Report::ReportDef* def = FProject.Find(ReportName(report));
+    if (!def)
+        return;
+    // The texts follow the language of the user interface.
+    if (FParamsLanguage != FModule.Language())
+        SetParams();
+    TReportRun details = given;
+    details.Report = report;
+    if (!details.MailSubject.isEmpty()) {
+        const QString name = JoinNonEmpty({FInvoice.value(QStringLiteral("Vorname")).toString(),
+                                           FInvoice.value(QStringLiteral("Nachname")).toString()},
+                                          QStringLiteral(" "));
+        details.MailAddress = FInvoice.value(QStringLiteral("emailAdresse")).toString();
+        details.MailName = name;
+        details.MailBody = QStringLiteral("Guten Tag %1,\n\nim Anhang erhalten Sie: %2 (PDF-Datei).\n\n"
+                                          "Mit freundlichen Grüßen\n%3")
+                               .arg(name, details.Title,
+                                    FOptions.Option(QStringLiteral("Praxisname"), QString()).toString());
+    }
+    if (Runner)
+        Runner(*def, FContext, details);
+    else
+        defaultRunner(*def, FContext, details);
+    // The report's lists go with the run.
+    FInvoice.clear();
+    FGroups.clear();
+    FPositions.clear();
+    FVatRows.clear();
+    FDetails.clear();
+    FParams.SymptomList.clear();
+    FParams.PunktList.clear();
+}
+
+void TdmBerichte::defaultRunner(const Yeno::Report::ReportDef& report, Yeno::Report::Context& context,
+                                const TReportRun& details)
+{
+    std::vector<Yeno::Report::PreviewAction> extra;
+    if (!details.MailSubject.isEmpty())
+        extra.push_back({QStringLiteral("Per E-Mail senden…"),
+                         [&report, &context, details](QWidget*) { MailReport(report, context, details); }});
+    Yeno::Report::Preview(report, context, nullptr, details.Title, extra);
+}
+
+QString TdmBerichte::PdfFileName(const QString& title)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    QString name = title;
+    name.replace(forbidden, QStringLiteral("-"));
+    name = name.trimmed();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("Bericht");
+    return name + QStringLiteral(".pdf");
+}
+
+int TdmBerichte::MailReport(const Yeno::Report::ReportDef& report, Yeno::Report::Context& context,
+                            const TReportRun& details)
+{
+    // The mail program may read the file after the composer returned, so it stays.
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Versand");
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(PdfFileName(details.Title));
+    QString error;
+    if (!Yeno::Report::SavePdf(report, context, file, &error)) {
+        Yeno::Report::ReportErrorBox(error);
+        return -1;
+    }
+    return SendMapiMail(details.MailSubject, details.MailBody, details.MailAddress, details.MailName, {file});
+}

@@ -1,0 +1,342 @@
+// The worker and the checker of the patient crash soak (scripts/soak-patients).
+//
+//   yeno_patientsoak create FILE       a fresh practice file
+//   yeno_patientsoak run FILE LOG      posts, edits and deletes patients until it is killed
+//   yeno_patientsoak verify FILE LOG   exit 0 when the file is sound and holds every
+//                                      acknowledged post
+//
+// The worker goes through the program's own data set and deletion rule. Before each action it
+// appends an intent line to LOG and fsyncs it, after the action returned an acknowledgement
+// line: only the last action of a killed run may have neither or both outcomes.
+
+#include "data/adodatenmodule.h"
+#include "data/schema.h"
+#include "data/sharedqueries.h"
+#include "patients/patientrecords.h"
+#include "platform/dataset.h"
+#include "platform/datetimecodec.h"
+#include "platform/transaction.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <QUrl>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+struct TValues {
+    QString Nachname, Vorname, Wohnort;
+    double Abrechnungsfaktor = 0;
+    double Geburtsdatum = 0;
+
+    bool operator==(const TValues&) const = default;
+    QStringList Encoded() const
+    {
+        return {QString::fromLatin1(QUrl::toPercentEncoding(Nachname)),
+                QString::fromLatin1(QUrl::toPercentEncoding(Vorname)),
+                QString::fromLatin1(QUrl::toPercentEncoding(Wohnort)),
+                QString::number(Abrechnungsfaktor, 'g', 17), QString::number(Geburtsdatum, 'g', 17)};
+    }
+    static TValues Decoded(const QStringList& parts, int from)
+    {
+        TValues v;
+        v.Nachname = QUrl::fromPercentEncoding(parts.value(from).toLatin1());
+        v.Vorname = QUrl::fromPercentEncoding(parts.value(from + 1).toLatin1());
+        v.Wohnort = QUrl::fromPercentEncoding(parts.value(from + 2).toLatin1());
+        v.Abrechnungsfaktor = parts.value(from + 3).toDouble();
+        v.Geburtsdatum = parts.value(from + 4).toDouble();
+        return v;
+    }
+};
+
+QSqlDatabase openPractice(const QString& file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("soak"));
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
+        std::exit(2);
+    }
+    Yeno::PreparePracticeConnection(db, file);
+    return db;
+}
+
+TValues randomValues(QRandomGenerator& random)
+{
+    // Names beyond Latin-1 and at the column's limit of 30 characters among them.
+    static const QStringList surnames = {
+        QStringLiteral("Müller"), QStringLiteral("Çelik"),   QStringLiteral("Nguyễn"),
+        QStringLiteral("Øre"),    QStringLiteral("Schmidt"), QStringLiteral("Łukasiewicz-Ströbele-Haßl"),
+        QString(30, QChar(u'ß'))};
+    static const QStringList places = {QStringLiteral("Zürich"), QStringLiteral("Wien"),
+                                       QStringLiteral("Görlitz"), QStringLiteral("Bozen 'Süd'")};
+    TValues v;
+    v.Nachname = surnames[random.bounded(surnames.size())].left(24) + QString::number(random.bounded(100000));
+    v.Nachname = v.Nachname.left(30);
+    v.Vorname = QStringLiteral("V%1").arg(random.bounded(1000));
+    v.Wohnort = places[random.bounded(places.size())] + QString::number(random.bounded(1000));
+    v.Abrechnungsfaktor = 0.5 + random.bounded(400) / 100.0;
+    v.Geburtsdatum = Yeno::DateTimeCodec::FromDate(QDate(1920, 1, 1).addDays(random.bounded(30000)));
+    return v;
+}
+
+void setValues(TDataSet& ds, const TValues& v)
+{
+    ds.FieldByName(QStringLiteral("Nachname"))->SetAsString(v.Nachname);
+    ds.FieldByName(QStringLiteral("Vorname"))->SetAsString(v.Vorname);
+    ds.FieldByName(QStringLiteral("Wohnort"))->SetAsString(v.Wohnort);
+    ds.FieldByName(QStringLiteral("Abrechnungsfaktor"))->SetAsFloat(v.Abrechnungsfaktor);
+    ds.FieldByName(QStringLiteral("Geburtsdatum"))->SetAsFloat(v.Geburtsdatum);
+}
+
+class TLog {
+public:
+    explicit TLog(const QString& path) : FFile(path)
+    {
+        if (!FFile.open(QIODevice::Append | QIODevice::Text)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(2);
+        }
+    }
+    // A line a kill cut in half is ended, so that the next one starts on its own line.
+    void EndTornLine()
+    {
+        QFile read(FFile.fileName());
+        if (read.open(QIODevice::ReadOnly) && read.size() > 0 && read.seek(read.size() - 1) &&
+            read.read(1) != "\n")
+            Write({});
+    }
+    void Write(const QStringList& parts)
+    {
+        FFile.write((parts.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
+        FFile.flush();
+        ::fsync(FFile.handle());
+    }
+
+private:
+    QFile FFile;
+};
+
+// A history for the patient, so that deletions have appointments, consultations and treatments
+// to take along.
+void addHistory(const QSqlDatabase& db, int patientenId)
+{
+    TTransaction transaction(db, TTransaction::TRequire);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO Einzeltermine (PatientenID, Flag) VALUES (?, 3)"));
+    q.addBindValue(patientenId);
+    q.exec();
+    const QVariant termin = q.lastInsertId();
+    for (const char* sql :
+         {"INSERT INTO Befragungen (EinzelterminID, Beschreibung) VALUES (?, 'Befragung')",
+          "INSERT INTO Behandlungen (EinzelterminID, Beschreibung) VALUES (?, 'Behandlung')"}) {
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(termin);
+        q.exec();
+    }
+    (void)transaction.Commit();
+}
+
+int run(const QString& file, const QString& logPath)
+{
+    QSqlDatabase db = openPractice(file);
+    TLog log(logPath);
+    log.EndTornLine();
+    QRandomGenerator random(QRandomGenerator::system()->generate());
+    TDataSet ds;
+    ds.SetDatabase(db);
+    ds.SetSQL(
+        QStringLiteral("SELECT Patienten.* FROM Patienten ORDER BY Patienten.Nachname, Patienten.Vorname, "
+                       "Patienten.Postleitzahl"));
+    ds.Open();
+    for (;;) {
+        const QString token = QString::number(random.generate64());
+        const int count = ds.RecordCount();
+        const int r = random.bounded(10);
+        if (count < 5 || (r < 4 && count < 300)) {
+            const TValues v = randomValues(random);
+            log.Write(QStringList{QStringLiteral("I"), token, QStringLiteral("insert")} + v.Encoded());
+            ds.Append();
+            setValues(ds, v);
+            ds.Post();
+            const int id = ds.FieldByName(QStringLiteral("PatientenID"))->AsInteger();
+            log.Write({QStringLiteral("A"), token, QString::number(id)});
+            if (random.bounded(3) == 0)
+                addHistory(db, id);
+        } else if (r < 8) {
+            ds.SetRecNo(1 + random.bounded(count));
+            const int id = ds.FieldByName(QStringLiteral("PatientenID"))->AsInteger();
+            const TValues v = randomValues(random);
+            log.Write(QStringList{QStringLiteral("I"), token, QStringLiteral("edit"), QString::number(id)} +
+                      v.Encoded());
+            ds.Edit();
+            setValues(ds, v);
+            ds.Post();
+            log.Write({QStringLiteral("A"), token});
+        } else {
+            ds.SetRecNo(1 + random.bounded(count));
+            const int id = ds.FieldByName(QStringLiteral("PatientenID"))->AsInteger();
+            log.Write({QStringLiteral("I"), token, QStringLiteral("delete"), QString::number(id)});
+            QString error;
+            if (!Yeno::Patients::DeletePatient(db, id, &error, [&ds] { ds.Delete(); })) {
+                std::fprintf(stderr, "deleting %d failed: %s\n", id, qPrintable(error));
+                return 1;
+            }
+            log.Write({QStringLiteral("A"), token});
+        }
+        if (random.bounded(50) == 0)
+            ds.Refresh();
+    }
+}
+
+int verify(const QString& file, const QString& logPath)
+{
+    QFile logFile(logPath);
+    if (!logFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "no log\n");
+        return 1;
+    }
+    struct TIntent {
+        QString Token, Kind;
+        int Id = 0;
+        TValues Values;
+    };
+    QHash<int, std::optional<TValues>> expected; // nullopt: deleted
+    // What an action cut short by a kill may have done: its intent came, its acknowledgement
+    // did not. Per patient the states such actions after its last acknowledged one may have
+    // left, and the values of inserts that may have reached the file.
+    QHash<int, QList<std::optional<TValues>>> mayBe;
+    QList<TValues> mayBeInserted;
+    std::optional<TIntent> pending;
+    const auto cutShort = [&] {
+        if (!pending)
+            return;
+        if (pending->Kind == QLatin1String("insert"))
+            mayBeInserted.append(pending->Values);
+        else if (pending->Kind == QLatin1String("edit"))
+            mayBe[pending->Id].append(pending->Values);
+        else
+            mayBe[pending->Id].append(std::nullopt);
+        pending.reset();
+    };
+    int acknowledged = 0;
+    for (const QString& line : QString::fromUtf8(logFile.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.value(0) == QLatin1String("I")) {
+            cutShort();
+            TIntent intent{parts.value(1), parts.value(2), 0, {}};
+            if (intent.Kind == QLatin1String("insert")) {
+                intent.Values = TValues::Decoded(parts, 3);
+            } else {
+                intent.Id = parts.value(3).toInt();
+                if (intent.Kind == QLatin1String("edit"))
+                    intent.Values = TValues::Decoded(parts, 4);
+            }
+            pending = intent;
+        } else if (parts.value(0) == QLatin1String("A") && pending && parts.value(1) == pending->Token) {
+            int id = pending->Id;
+            if (pending->Kind == QLatin1String("insert")) {
+                id = parts.value(2).toInt();
+                expected[id] = pending->Values;
+            } else if (pending->Kind == QLatin1String("edit")) {
+                expected[id] = pending->Values;
+            } else {
+                expected[id] = std::nullopt;
+            }
+            mayBe.remove(id);
+            pending.reset();
+            ++acknowledged;
+        }
+    }
+    cutShort();
+
+    QSqlDatabase db = openPractice(file);
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA integrity_check"));
+    if (!q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        std::fprintf(stderr, "integrity check failed: %s\n", qPrintable(q.value(0).toString()));
+        return 1;
+    }
+    for (const char* sql :
+         {"SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID NOT IN (SELECT PatientenID FROM Patienten)",
+          "SELECT COUNT(*) FROM Befragungen WHERE EinzelterminID NOT IN (SELECT EinzelterminID FROM "
+          "Einzeltermine)",
+          "SELECT COUNT(*) FROM Behandlungen WHERE EinzelterminID NOT IN (SELECT EinzelterminID FROM "
+          "Einzeltermine)"}) {
+        if (!q.exec(QString::fromLatin1(sql)) || !q.next() || q.value(0).toInt() != 0) {
+            std::fprintf(stderr, "rows point at nothing: %s\n", sql);
+            return 1;
+        }
+    }
+    QHash<int, TValues> stored;
+    q.exec(
+        QStringLiteral("SELECT PatientenID, Nachname, Vorname, Wohnort, Abrechnungsfaktor, Geburtsdatum FROM "
+                       "Patienten"));
+    while (q.next())
+        stored.insert(q.value(0).toInt(),
+                      TValues{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                              q.value(4).toDouble(), q.value(5).toDouble()});
+
+    const auto describe = [](const std::optional<TValues>& v) {
+        return v ? v->Encoded().join(QLatin1Char(' ')) : QStringLiteral("deleted");
+    };
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const int id = it.key();
+        const std::optional<TValues> found =
+            stored.contains(id) ? std::optional<TValues>(stored[id]) : std::nullopt;
+        if (found != it.value() && !mayBe.value(id).contains(found)) {
+            std::fprintf(stderr, "patient %d: acknowledged %s, found %s\n", id,
+                         qPrintable(describe(it.value())), qPrintable(describe(found)));
+            return 1;
+        }
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (expected.contains(it.key()))
+            continue;
+        // Only an insert a kill cut short may have reached the file without its acknowledgement.
+        const qsizetype at = mayBeInserted.indexOf(it.value());
+        if (at < 0) {
+            std::fprintf(stderr, "patient %d is in the file but was never posted\n", it.key());
+            return 1;
+        }
+        mayBeInserted.removeAt(at);
+    }
+    std::printf("%d acknowledged actions, %d patients\n", acknowledged, static_cast<int>(stored.size()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    Yeno::InstallSchemaColumnInfo();
+    try {
+        if (args.size() == 3 && args[1] == QLatin1String("create")) {
+            QFile::remove(args[2]);
+            QSqlDatabase db = openPractice(args[2]);
+            Yeno::Schema::Create(db, Yeno::Schema::TDatabaseKind::Practice);
+            Yeno::Schema::WriteIdentity(db, Yeno::Schema::TDatabaseKind::Practice);
+            return 0;
+        }
+        if (args.size() == 4 && args[1] == QLatin1String("run"))
+            return run(args[2], args[3]);
+        if (args.size() == 4 && args[1] == QLatin1String("verify"))
+            return verify(args[2], args[3]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: yeno_patientsoak create FILE | run FILE LOG | verify FILE LOG\n");
+    return 2;
+}

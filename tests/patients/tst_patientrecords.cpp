@@ -1,0 +1,212 @@
+#include "data/databaseerror.h"
+#include "datafolderfixture.h"
+#include "patients/patientrecords.h"
+#include "platform/clock.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Yeno::Patients;
+
+class TstPatientRecords : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void deletion_data();
+    void deletion();
+    void failedDeletionLeavesEverything();
+    void birthDate_data();
+    void birthDate();
+
+private:
+    QSqlDatabase open();
+    void exec(const QStringList& statements);
+    int count(const QString& sql);
+
+    QTemporaryDir FDir;
+};
+
+void TstPatientRecords::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Yeno::Clock::Set(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+}
+
+void TstPatientRecords::cleanup()
+{
+    QSqlDatabase::database(QStringLiteral("patients"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("patients"));
+}
+
+QSqlDatabase TstPatientRecords::open()
+{
+    const QString path = FDir.filePath(QStringLiteral("%1-%2/YenoData.mdb")
+                                           .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                                QString::fromLatin1(QTest::currentDataTag())));
+    QFile::remove(path);
+    DataFolderFixture::MakeDatabase(path, Yeno::Schema::TDatabaseKind::Practice);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("patients"));
+    db.setDatabaseName(path);
+    db.open();
+    // Two patients with a full history each: 1 is the one deleted, 2 must stay untouched.
+    exec(
+        {QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname) VALUES (1, 'Müller'), (2, 'Huber')"),
+         QStringLiteral(
+             "INSERT INTO Einzeltermine (EinzelterminID, PatientenID) VALUES (10, 1), (11, 1), (20, 2)"),
+         QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (100, 10), (200, 20)"),
+         QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID) VALUES (100, 1), (200, 1)"),
+         QStringLiteral(
+             "INSERT INTO Behandlungen (BehandlungsID, EinzelterminID) VALUES (101, 11), (201, 20)"),
+         QStringLiteral(
+             "INSERT INTO BehandlungsInformationen (BehandlungsID, RubrikID) VALUES (101, 1), (201, 1)"),
+         QStringLiteral("INSERT INTO Behandlungspunkte (BehandlungsID, PunktID) VALUES (101, 5), (201, 5)"),
+         QStringLiteral("INSERT INTO Patientenauswahlen (Auswahl, PatientenID) VALUES (1, 1), (1, 2)")});
+    return db;
+}
+
+void TstPatientRecords::exec(const QStringList& statements)
+{
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("patients")));
+    for (const QString& s : statements)
+        QVERIFY2(q.exec(s), qPrintable(s));
+}
+
+int TstPatientRecords::count(const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("patients")));
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void TstPatientRecords::deletion_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("history goes with the patient")
+        << QStringList{}
+        << QStringLiteral("Patient löschen?\n\nMit dem Patienten werden auch seine 2 Termine, "
+                          "1 Befragung und 1 Behandlung gelöscht.")
+        << QString();
+    QTest::newRow("nothing but the patient")
+        << QStringList{QStringLiteral("DELETE FROM Befragungsbefunde WHERE BefragungsID=100"),
+                       QStringLiteral("DELETE FROM Befragungen WHERE BefragungsID=100"),
+                       QStringLiteral("DELETE FROM Behandlungspunkte WHERE BehandlungsID=101"),
+                       QStringLiteral("DELETE FROM BehandlungsInformationen WHERE BehandlungsID=101"),
+                       QStringLiteral("DELETE FROM Behandlungen WHERE BehandlungsID=101"),
+                       QStringLiteral("DELETE FROM Einzeltermine WHERE PatientenID=1")}
+        << QStringLiteral("Patient löschen?") << QString();
+    QTest::newRow("invoices refuse")
+        << QStringList{QStringLiteral("INSERT INTO Rechnungen (PatientenID) VALUES (1), (1), (2)")}
+        << QString()
+        << QStringLiteral("Der Patient kann nicht gelöscht werden: Für ihn sind 2 Rechnungen gespeichert. "
+                          "Rechnungen werden nicht gelöscht.");
+    QTest::newRow("one invoice refuses")
+        << QStringList{QStringLiteral("INSERT INTO Rechnungen (PatientenID) VALUES (1)")} << QString()
+        << QStringLiteral("Der Patient kann nicht gelöscht werden: Für ihn ist 1 Rechnung gespeichert. "
+                          "Rechnungen werden nicht gelöscht.");
+    QTest::newRow("open position on a consultation refuses")
+        << QStringList{QStringLiteral("INSERT INTO Rechnungspositionen (BefragungsID) VALUES (100)")}
+        << QString()
+        << QStringLiteral("Der Patient kann nicht gelöscht werden: 1 Rechnungsposition verweist auf ihn. "
+                          "Bitte löschen Sie sie zuerst im Rechnungswesen.");
+}
+
+// What goes with a patient, and that invoices stop the deletion: the question names the
+// history, the deletion leaves no row behind that points at the patient or its records, and
+// the other patient's history is untouched.
+void TstPatientRecords::deletion()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, question);
+    QFETCH(QString, refusal);
+    QSqlDatabase db = open();
+    exec(setup);
+
+    const TPatientDependents dependents = PatientDependents(db, 1);
+    QCOMPARE(DeletionRefusal(dependents), refusal);
+    if (refusal.isEmpty())
+        QCOMPARE(DeletionQuestion(dependents), question);
+
+    QString error;
+    QCOMPARE(DeletePatient(db, 1, &error), refusal.isEmpty());
+    QCOMPARE(error, refusal);
+    const int left = refusal.isEmpty() ? 0 : 1;
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=1")), left);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patientenauswahlen WHERE PatientenID=1")), left);
+    if (refusal.isEmpty()) {
+        // Nothing points at nothing.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID NOT IN "
+                                      "(SELECT PatientenID FROM Patienten)")),
+                 0);
+        for (const char* sql :
+             {"SELECT COUNT(*) FROM Befragungen WHERE EinzelterminID NOT IN (SELECT EinzelterminID FROM "
+              "Einzeltermine)",
+              "SELECT COUNT(*) FROM Behandlungen WHERE EinzelterminID NOT IN (SELECT EinzelterminID FROM "
+              "Einzeltermine)",
+              "SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID NOT IN (SELECT BefragungsID FROM "
+              "Befragungen)",
+              "SELECT COUNT(*) FROM BehandlungsInformationen WHERE BehandlungsID NOT IN (SELECT "
+              "BehandlungsID "
+              "FROM Behandlungen)",
+              "SELECT COUNT(*) FROM Behandlungspunkte WHERE BehandlungsID NOT IN (SELECT BehandlungsID FROM "
+              "Behandlungen)"})
+            QVERIFY2(count(QString::fromLatin1(sql)) == 0, sql);
+    } else {
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID=100")), 1);
+    }
+    // The other patient keeps everything.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=2")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID=200")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Behandlungspunkte WHERE BehandlungsID=201")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patientenauswahlen WHERE PatientenID=2")), 1);
+}
+
+void TstPatientRecords::failedDeletionLeavesEverything()
+{
+    QSqlDatabase db = open();
+    QString error;
+    // The patient row cannot be deleted (a window's data set refused): its history stays too.
+    QVERIFY(!DeletePatient(db, 1, &error, [] { throw EDatabaseError(QStringLiteral("gesperrt")); }));
+    QCOMPARE(error, QStringLiteral("gesperrt"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde")), 2);
+    // Deleted meanwhile at another workstation: said so, not reported as done.
+    exec({QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")});
+    QVERIFY(!DeletePatient(db, 1, &error));
+    QVERIFY(error.contains(QStringLiteral("anderen Arbeitsplatz")));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
+}
+
+void TstPatientRecords::birthDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("check");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("valid") << "12.03.1980" << int(TBirthDateCheck::Valid) << QDate(1980, 3, 12);
+    QTest::newRow("blanks around") << " 01.01.1900 " << int(TBirthDateCheck::Valid) << QDate(1900, 1, 1);
+    QTest::newRow("today") << "15.06.2026" << int(TBirthDateCheck::Valid) << QDate(2026, 6, 15);
+    QTest::newRow("31 February") << "31.02.1980" << int(TBirthDateCheck::NotADate) << QDate();
+    QTest::newRow("text") << "gestern" << int(TBirthDateCheck::NotADate) << QDate();
+    QTest::newRow("before 1900") << "31.12.1899" << int(TBirthDateCheck::OutOfRange) << QDate();
+    QTest::newRow("tomorrow") << "16.06.2026" << int(TBirthDateCheck::OutOfRange) << QDate();
+    QTest::newRow("empty") << "  " << int(TBirthDateCheck::Empty) << QDate();
+}
+
+void TstPatientRecords::birthDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, check);
+    QFETCH(QDate, date);
+    QDate parsed;
+    const TBirthDateCheck result = CheckBirthDate(typed, &parsed);
+    QCOMPARE(int(result), check);
+    QCOMPARE(parsed, date);
+    const bool refused = result == TBirthDateCheck::NotADate || result == TBirthDateCheck::OutOfRange;
+    QCOMPARE(BirthDateMessage(result).isEmpty(), !refused);
+}
+
+QTEST_MAIN(TstPatientRecords)
+#include "tst_patientrecords.moc"
