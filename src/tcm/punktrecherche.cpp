@@ -333,11 +333,13 @@ void TfmPunktrecherche::buildControls()
     FAnzahl = new QLabel(QStringLiteral("0"), resultBar.Bar);
     FAnzahl->setObjectName(QStringLiteral("laAnzahl"));
     Yeno::SetHint(FAnzahl, QStringLiteral("Anzahl der Akupunkturpunkte"));
+    FAnzahl->setMinimumWidth(30);
     resultBar.Bar->addWidget(FAnzahl);
     resultBar.Bar->addSeparator();
     FPunkt = new QLabel(resultBar.Bar);
     FPunkt->setObjectName(QStringLiteral("laPunkt"));
     Yeno::SetHint(FPunkt, QStringLiteral("Aktueller Akupunkturpunkt"));
+    FPunkt->setMinimumWidth(60);
     resultBar.Bar->addWidget(FPunkt);
     resultLayout->addWidget(resultBar.Host);
 
@@ -369,6 +371,7 @@ void TfmPunktrecherche::buildControls()
     FInfo->setObjectName(QStringLiteral("fmPunktinformationen"));
     splitter->addWidget(FTree);
     splitter->addWidget(FInfo);
+    splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     FInfo->show();
     resultLayout->addWidget(splitter, 1);
@@ -487,8 +490,10 @@ void TfmPunktrecherche::applyLayout()
     FGridView->setPalette(palette);
     FVereinigung->setEnabled(!empty);
     FSchnitt->setEnabled(!empty);
-    FTree->setMinimumWidth(0);
-    FTree->resize(int(std::ceil(130 * m)), FTree->height());
+    if (auto* splitter = qobject_cast<QSplitter*>(FTree->parentWidget())) {
+        const int treeWidth = int(std::ceil(130 * m));
+        splitter->setSizes({treeWidth, std::max(1, splitter->width() - treeWidth)});
+    }
     if (empty)
         return;
     const QSize misc = miscSize();

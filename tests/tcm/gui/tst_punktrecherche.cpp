@@ -17,7 +17,9 @@
 #include "tcm/tcmwindows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void assistanceHints();
     void pointsAbove448AreCountedAndNeverListed();
     void registeredForTheMenus();
+    void screenshot();
 
 private:
     std::unique_ptr<DataFolderFixture> FFolder;
@@ -338,6 +341,36 @@ void TstPunktrecherche::registeredForTheMenus()
     QVERIFY(research);
     QCOMPARE(research->windowTitle(), QStringLiteral("Punktrecherche"));
     QVERIFY(research->Grid().IsEmpty());
+}
+
+void TstPunktrecherche::screenshot()
+{
+    // Two patterns, each in its own column, the second with a negated term beside it.
+    TfmPunktrecherche* window = openResearch(FTerms[0], QStringLiteral("Zwei Muster"));
+    QVERIFY(window->AddToHeaderCol(FTerms[1]));
+    QVERIFY(window->AddToHeaderCol(FTerms[2]));
+    window->ClickCell(2, 2);
+    window->ClickCell(2, 3);
+    window->ClickCell(2, 3);
+    QCOMPARE(window->Grid().Cell(2, 3), '2');
+    window->ApplyDisplaySettings();
+    window->resize(560, 400);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    QList<QPixmap> shots{window->grab()};
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QApplication::processEvents();
+    QVERIFY(window->trvAkupunkturpunkte()->topLevelItemCount() > 0);
+    shots.append(window->grab());
+    QImage sheet(shots[0].width() * 2 + 8, shots[0].height(), QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.drawPixmap(0, 0, shots[0]);
+    painter.drawPixmap(shots[0].width() + 8, 0, shots[1]);
+    painter.end();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(sheet.save(folder + QStringLiteral("/punktrecherche.png")));
 }
 
 QTEST_MAIN(TstPunktrecherche)
