@@ -2,6 +2,7 @@
 
 #include "data/adodatenmodule.h"
 #include "output/messagedialog.h"
+#include "platform/application.h"
 #include "platform/components.h"
 #include "platform/dataerror.h"
 #include "platform/imagelist.h"
@@ -24,6 +25,7 @@
 #include "tcm/punktinformationen.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -377,8 +379,8 @@ void TfmPunktrecherche::buildControls()
     resultLayout->addWidget(splitter, 1);
     FPages->addWidget(result);
 
-    connect(FTabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0)
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && index != FPages->currentIndex())
             Yeno::RunUserAction([this, index] { ShowPage(index); });
     });
     applyLayout();
@@ -770,6 +772,17 @@ void TfmPunktrecherche::CarryOutHint(int hint)
     default:
         break;
     }
+}
+
+void TfmPunktrecherche::closeEvent(QCloseEvent* event)
+{
+    // The embedded point information goes with this window: a note typed there is stored
+    // first, and one that cannot be stored keeps the window open with the typed text.
+    if (FInfo && !FInfo->SaveNote() && !Yeno::Terminating()) {
+        event->ignore();
+        return;
+    }
+    TDockForm::closeEvent(event);
 }
 
 void TfmPunktrecherche::UpdateCaption()

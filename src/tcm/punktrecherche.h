@@ -109,6 +109,7 @@ protected:
     void ShowRecord(TMessage& message) override;
     void DoNotify(TMessage& message) override;
     int GetAssistanceID(TMessage& message) override;
+    void closeEvent(QCloseEvent* event) override;
     void AfterDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "data/adodatenmodule.h"
 #include "datafolderfixture.h"
 #include "platform/dataerror.h"
+#include "platform/dbcontrols.h"
 #include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
@@ -20,8 +21,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTest>
 #include <memory>
 
@@ -112,6 +115,7 @@ private Q_SLOTS:
     void assistanceHints();
     void pointsAbove448AreCountedAndNeverListed();
     void registeredForTheMenus();
+    void noteOfTheShownPointStoredOnClose();
     void screenshot();
 
 private:
@@ -341,6 +345,30 @@ void TstPunktrecherche::registeredForTheMenus()
     QVERIFY(research);
     QCOMPARE(research->windowTitle(), QStringLiteral("Punktrecherche"));
     QVERIFY(research->Grid().IsEmpty());
+}
+
+void TstPunktrecherche::noteOfTheShownPointStoredOnClose()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    // Choosing the tab shows the result.
+    window->tabsPunktrecherche()->setCurrentIndex(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(window->Page(), int(TfmPunktrecherche::pgErgebnis));
+    const int point = window->PunktID();
+    QVERIFY(point > 0);
+    TfmPunktinformationen* info = window->Punktinformationen();
+    info->SetActiveTab(TfmPunktinformationen::pgNotiz);
+    TDBMemo* memo = info->Text(TfmPunktinformationen::pgNotiz);
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("aus der Recherche"));
+    QPointer<TfmPunktrecherche> guard(window);
+    window->close();
+    QTRY_VERIFY(!guard);
+    QSqlQuery q(practice());
+    q.prepare(QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID = ?"));
+    q.addBindValue(point);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("aus der Recherche"));
 }
 
 void TstPunktrecherche::screenshot()
