@@ -113,6 +113,7 @@ private Q_SLOTS:
     void unionOfThreeTerms();
     void aTermIsNotDroppedTwice();
     void assistanceHints();
+    void gridMenuNamesTheTermUnderTheMouse();
     void pointsAbove448AreCountedAndNeverListed();
     void registeredForTheMenus();
     void noteOfTheShownPointStoredOnClose();
@@ -284,6 +285,24 @@ void TstPunktrecherche::aTermIsNotDroppedTwice()
     // A term the catalog does not know adds nothing.
     QVERIFY(!window->AddToHeaderCol(999999));
     QCOMPARE(window->Grid().RowCount(), 1);
+}
+
+void TstPunktrecherche::gridMenuNamesTheTermUnderTheMouse()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    QVERIFY(window->AddToHeaderCol(FTerms[1]));
+    TRechercheGridView* grid = window->sgVerknuepfung();
+    window->PrepareGridMenu(grid->visualItemRect(grid->item(2, 0)).center());
+    QCOMPARE(window->MenuTermID(), FTerms[1]);
+    QVERIFY(window->itmAkupunkturtafeln()->isEnabled());
+    QVERIFY(window->itmTCMInformationen()->isEnabled());
+    // Over a link cell or the corner there is no term.
+    for (const QTableWidgetItem* cell : {grid->item(1, 1), grid->item(0, 0)}) {
+        window->PrepareGridMenu(grid->visualItemRect(cell).center());
+        QCOMPARE(window->MenuTermID(), 0);
+        QVERIFY(!window->itmAkupunkturtafeln()->isEnabled());
+        QVERIFY(!window->itmTCMInformationen()->isEnabled());
+    }
 }
 
 void TstPunktrecherche::assistanceHints()
