@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <cmath>
-#include <cstring>
 
 namespace {
 

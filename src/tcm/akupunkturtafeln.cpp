@@ -19,6 +19,7 @@
 #include "tcm/scrollimage.h"
 #include "tcm/tafellabels.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -459,13 +460,31 @@ void TfmAkupunkturtafeln::DoNotify(TMessage& message)
 void TfmAkupunkturtafeln::applyDisplaySizes()
 {
     FDrucken->SetImageIndex(FDrucken->ImageIndex());
-    FSeite->setFixedWidth(scaled(39));
-    if (const TBilderModule* images = TBilderModule::Instance()) {
+    const TBilderModule* images = TBilderModule::Instance();
+    const int height = images ? images->ButtonHeight() : 22;
+    // The tool bar gives every widget on it a button's size; the labels and the navigator
+    // take their own.
+    FSeite->setFixedSize(scaled(39), height);
+    FPunkt->setMinimumSize(scaled(60), height);
+    FPunkt->setMaximumSize(QWIDGETSIZE_MAX, height);
+    if (images) {
         FNavigator->SetButtonSize(QSize(images->ButtonWidth(), images->ButtonHeight()));
         FNavigator->SetDimension(int(images->Dimension()));
-        for (QScrollBar* slider : FSliders)
-            slider->setFixedWidth(scaled(16));
     }
+    for (QScrollBar* slider : FSliders)
+        slider->setFixedWidth(scaled(16));
+    // The bar takes the whole width, so that the point label is seen in a narrow window.
+    if (auto* host = qobject_cast<QBoxLayout*>(FBarHost->layout()))
+        for (int i = 0; i < host->count(); ++i)
+            host->setStretch(i, host->itemAt(i)->widget() == FBar ? 1 : 0);
+    FBar->layout()->invalidate();
+    FBar->updateGeometry();
+}
+
+void TfmAkupunkturtafeln::AfterDisplaySize(const TBilderModule& images, double magnification)
+{
+    TDockForm::AfterDisplaySize(images, magnification);
+    applyDisplaySizes();
 }
 
 void TfmAkupunkturtafeln::closeEvent(QCloseEvent* event)

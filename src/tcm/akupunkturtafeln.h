@@ -66,6 +66,7 @@ protected:
     void ShowRecord(TMessage& message) override;
     void DoNotify(TMessage& message) override;
     void closeEvent(QCloseEvent* event) override;
+    void AfterDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
     void buildControls();

@@ -10,6 +10,7 @@
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
 #include "shell/localization.h"
+#include "tcm/notiz.h"
 #include "tcm/tcmdiagnostik.h"
 
 #include <QCloseEvent>
@@ -69,18 +70,22 @@ QLabel* boldLabel(const QString& text, QWidget* parent, const char* name)
     return label;
 }
 
-// A read-only text on a light 3D background.
 TDBMemo* readOnlyText(QWidget* parent, const QString& name, const QString& hint)
 {
     auto* memo = new TDBMemo(parent);
     memo->setObjectName(name);
     memo->setReadOnly(true);
-    memo->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    QPalette palette = memo->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
-    memo->setPalette(palette);
     Yeno::SetHint(memo, hint);
     return memo;
+}
+
+// Name and location stand on a light 3D background, apart from the texts below.
+void lightBackground(TDBMemo* memo)
+{
+    memo->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window).lighter(104));
+    memo->setPalette(palette);
 }
 
 } // namespace
@@ -122,6 +127,8 @@ void TfmPunktinformationen::buildControls()
     QLabel* kreise = boldLabel(QStringLiteral("Funktions&kreise:"), FUpper, "laFunktionskreise");
     FName = readOnlyText(FUpper, QStringLiteral("Name"), QStringLiteral("|Name des Akupunkturpunktes"));
     FLage = readOnlyText(FUpper, QStringLiteral("Lage"), QStringLiteral("|Lage des Akupunkturpunktes"));
+    lightBackground(FName);
+    lightBackground(FLage);
     FName->SetDataSource(FTexteSource);
     FName->SetDataField(QStringLiteral("Name"));
     FLage->SetDataSource(FTexteSource);
@@ -179,6 +186,7 @@ void TfmPunktinformationen::buildControls()
 
 void TfmPunktinformationen::FormCreate()
 {
+    FNote = std::make_unique<TNotiz>(FNotiz, *FTexts[pgNotiz]);
     if (TADODatenModule* module = dataModule()) {
         FTexte.SetDatabase(module->ADOCYenoLng().Database());
         FKreiseQuery.SetDatabase(module->ADOCYenoDaten().Database());
@@ -290,22 +298,12 @@ void TfmPunktinformationen::showKreise()
 
 bool TfmPunktinformationen::SaveNote()
 {
-    if (!FNotiz.Active())
-        return true;
-    return Yeno::RunUserAction([this] {
-        FTexts[pgNotiz]->DataLink().UpdateRecord();
-        if (FNotiz.State() == TDataSetState::dsEdit || FNotiz.State() == TDataSetState::dsInsert)
-            FNotiz.Post();
-        FTexts[pgNotiz]->DataLink().Modified = false;
-    });
+    return FNote->Save();
 }
 
 void TfmPunktinformationen::closeNote()
 {
-    if (FNotiz.State() == TDataSetState::dsEdit || FNotiz.State() == TDataSetState::dsInsert)
-        FNotiz.Cancel();
-    FTexts[pgNotiz]->DataLink().Modified = false;
-    FNotiz.Close();
+    FNote->Close();
 }
 
 void TfmPunktinformationen::RefreshData()

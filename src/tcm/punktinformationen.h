@@ -8,11 +8,13 @@
 #include "tcm/tcmrecords.h"
 
 #include <array>
+#include <memory>
 
 class QLabel;
 class QTabBar;
 class TDataSource;
 class TDBMemo;
+class TNotiz;
 class TFunktionskreisAnzeige;
 
 // What the program knows about one acupuncture point: name, location, the function circles
@@ -65,6 +67,7 @@ private:
     TDataSet FTexte;
     TDataSet FKreiseQuery;
     TDataSet FNotiz;
+    std::unique_ptr<TNotiz> FNote;
     TDataSource* FTexteSource = nullptr;
     TDataSource* FNotizSource = nullptr;
     QWidget* FUpper = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/datafield.h"
 #include "platform/datasource.h"
 #include "platform/dbcontrols.h"
+#include "platform/imagelist.h"
 #include "platform/nodedata.h"
 #include "platform/transaction.h"
 #include "platform/treeindex.h"
@@ -23,6 +24,7 @@
 #include "tcm/catalog.h"
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
+#include "tcm/notiz.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -316,6 +318,7 @@ void TfmTCMInformationen::buildControls()
 
 void TfmTCMInformationen::FormCreate()
 {
+    FNote = std::make_unique<TNotiz>(FNotizQuery, *FNotiz);
     FSymptomIdx = std::make_unique<TTreeIndex>(FSymptome);
     FPunktIdx = std::make_unique<TTreeIndex>(FPunkte);
     if (TADODatenModule* module = dataModule()) {
@@ -582,22 +585,12 @@ void TfmTCMInformationen::OpenTafeln()
 
 bool TfmTCMInformationen::SaveNote()
 {
-    if (!FNotizQuery.Active())
-        return true;
-    return Yeno::RunUserAction([this] {
-        FNotiz->DataLink().UpdateRecord();
-        if (FNotizQuery.State() == TDataSetState::dsEdit || FNotizQuery.State() == TDataSetState::dsInsert)
-            FNotizQuery.Post();
-        FNotiz->DataLink().Modified = false;
-    });
+    return FNote->Save();
 }
 
 void TfmTCMInformationen::closeNote()
 {
-    if (FNotizQuery.State() == TDataSetState::dsEdit || FNotizQuery.State() == TDataSetState::dsInsert)
-        FNotizQuery.Cancel();
-    FNotiz->DataLink().Modified = false;
-    FNotizQuery.Close();
+    FNote->Close();
 }
 
 void TfmTCMInformationen::RefreshData()
@@ -623,6 +616,17 @@ void TfmTCMInformationen::applyDisplaySizes()
                                   static_cast<TLinkedButton*>(FPunktAnsicht), FKatalog, FTafeln})
         button->SetImageIndex(button->ImageIndex());
     FMitte->setFixedHeight(scaled(28));
+    // Lists without a header get no pictures from the display size; the diagnoses' picture
+    // is the one of the views.
+    if (const TBilderModule* images = TBilderModule::Instance())
+        for (TTCMList* list : {FZweig, FWurzel})
+            Yeno::SetImageList(list, images->ViewImages());
+}
+
+void TfmTCMInformationen::AfterDisplaySize(const TBilderModule& images, double magnification)
+{
+    TDockForm::AfterDisplaySize(images, magnification);
+    applyDisplaySizes();
 }
 
 void TfmTCMInformationen::closeEvent(QCloseEvent* event)

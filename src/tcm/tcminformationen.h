@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class TAkupunkturTree;
 class TDataSource;
 class TDBMemo;
+class TNotiz;
 class TExpandTreeViewButton;
 class TLinkedButton;
 class TSymptomTree;
@@ -108,6 +109,7 @@ protected:
     void ShowRecord(TMessage& message) override;
     void DoNotify(TMessage& message) override;
     void closeEvent(QCloseEvent* event) override;
+    void AfterDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
     void buildControls();
@@ -127,6 +129,7 @@ private:
     TDataSet FPunktQuery;
     TDataSet FTexte;
     TDataSet FNotizQuery;
+    std::unique_ptr<TNotiz> FNote;
     TDataSource* FTexteSource = nullptr;
     TDataSource* FNotizSource = nullptr;
     std::array<QWidget*, PageCount> FPages{};

@@ -6,6 +6,7 @@
 #include "tcm/avltreeview.h"
 #include "tcm/gliederung.h"
 #include "tcm/punktinformationen.h"
+#include "tcm/punktrecherche.h"
 #include "tcm/tcmdiagnostik.h"
 #include "tcm/tcminformationen.h"
 
@@ -25,6 +26,8 @@ void RegisterTCMWindows()
         return CreateForm<TfmPunktinformationen>(owner);
     });
     FormRegistry::DockingWindows().Register(
+        mkPointResearch, [](QWidget* owner) -> QWidget* { return CreateForm<TfmPunktrecherche>(owner); });
+    FormRegistry::DockingWindows().Register(
         mkInformation, [](QWidget* owner) -> QWidget* { return CreateForm<TfmTCMInformationen>(owner); });
 
     // From the main window's menu and the navigator: an empty evaluation to collect symptoms in.
@@ -38,6 +41,13 @@ void RegisterTCMWindows()
     // of the catalogs then fill.
     FormRegistry::WindowClasses().Register(wcAkupunkturtafeln, [](QWidget*) -> QWidget* {
         auto* window = CreateForm<TfmAkupunkturtafeln>(nullptr);
+        window->show();
+        window->raise();
+        return window;
+    });
+    // From the main window's menu and the navigator: an empty research to drop terms into.
+    FormRegistry::WindowClasses().Register(wcPunktrecherche, [](QWidget*) -> QWidget* {
+        auto* window = CreateForm<TfmPunktrecherche>(nullptr);
         window->show();
         window->raise();
         return window;

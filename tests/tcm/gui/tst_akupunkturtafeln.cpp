@@ -17,10 +17,13 @@
 #include "tcm/tafellabels.h"
 #include "tcm/tcmwindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSqlError>
@@ -119,6 +122,8 @@ private Q_SLOTS:
     void clickZoom_data();
     void clickZoom();
     void openedFromTheMainWindow();
+    void screenshots_data();
+    void screenshots();
 
 private:
     std::unique_ptr<DataFolderFixture> FFolder;
@@ -205,6 +210,12 @@ void TstAkupunkturtafeln::pointOnThreeCharts()
     press(*window, TNavigateBtn::nbFirst);
     QCOMPARE(check(QStringLiteral("1/3")), first);
     QCOMPARE(QSet<int>({first, second, third}).size(), 3);
+
+    // Texts changed: the chart list is read anew from its first page.
+    press(*window, TNavigateBtn::nbNext);
+    QCOMPARE(window->laSeite()->text(), QStringLiteral("2/3"));
+    window->RefreshData();
+    QCOMPARE(check(QStringLiteral("1/3")), first);
 
     // The print button waits for the report module.
     QVERIFY(!window->tbtnDrucken()->isEnabled());
@@ -356,7 +367,11 @@ void TstAkupunkturtafeln::labelsFollowTheScale()
     TScrollImage image;
     image.resize(400, 400);
     image.SetPicture(solid(QSize(400, 400), qRgb(255, 255, 255)));
-    image.SetDisplayMode(TScrollImage::dmProportional);
+    // Chosen in the control's own menu, as the user does; one entry checked at a time.
+    image.ModeItem(TScrollImage::dmProportional)->trigger();
+    QCOMPARE(image.DisplayMode(), TScrollImage::dmProportional);
+    QVERIFY(image.ModeItem(TScrollImage::dmProportional)->isChecked());
+    QVERIFY(!image.ModeItem(TScrollImage::dmRelativ)->isChecked());
     TDataSet points;
     points.SetDatabase(FMemory);
     points.SetSQL(QStringLiteral("SELECT 7 AS ID, 200 AS TextX, 100 AS TextY, 'Lu 7' AS Caption"));
@@ -482,6 +497,61 @@ void TstAkupunkturtafeln::openedFromTheMainWindow()
                       reinterpret_cast<qintptr>(&data));
     QVERIFY(window->laSeite()->text().startsWith(QStringLiteral("1/")));
     QVERIFY(window->Labels()->Labels().size() > 1);
+}
+
+void TstAkupunkturtafeln::screenshots_data()
+{
+    QTest::addColumn<int>("dimension");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small") << int(dn16x16) << QSize(370, 312);
+    QTest::newRow("large") << int(dn32x32) << QSize(640, 720);
+}
+
+void TstAkupunkturtafeln::screenshots()
+{
+    QFETCH(int, dimension);
+    QFETCH(QSize, size);
+    // The diagnosis whose point combination lies most on one chart.
+    const QVariantList busiest =
+        row(practice(),
+            QStringLiteral("SELECT b.TCMBegriffsID FROM TCMBegriffsbehandlungspunkte b JOIN "
+                           "Akupunkturtafelpunkte p ON p.PunktID = b.PunktID GROUP BY b.TCMBegriffsID, "
+                           "p.AkupunkturtafelID ORDER BY COUNT(*) DESC, b.TCMBegriffsID LIMIT 1"));
+    QVERIFY(!busiest.isEmpty());
+    FImages->SetDimension(TDimension(dimension));
+    TfmAkupunkturtafeln* window =
+        request(busiest.first().toInt(), atPunktkombinationPunkte, QStringLiteral("Punktkombination"));
+    QVERIFY(window);
+    window->ApplyDisplaySettings();
+    window->resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    QList<QPixmap> shots;
+    // The page navigator and the point label are on the bar, not in its overflow.
+    QVERIFY(window->dbnTafeln()->isVisible());
+    QVERIFY(window->laPunkt()->isVisible());
+    for (const QList<int>& positions : {QList<int>{0, 15, 15, 15}, QList<int>{0, 8, 4, 15}}) {
+        for (int i = 0; i < 4; ++i)
+            window->Slider(TfmAkupunkturtafeln::TSlider(i))->setValue(positions[i]);
+        QApplication::processEvents();
+        // Every label lies within the picture shown; the mouse rests on the first.
+        for (const TTafelLabel* label : window->Labels()->Labels())
+            QVERIFY(window->imgTafel()->Content()->rect().contains(label->geometry().center()));
+        QVERIFY(!window->Labels()->Labels().isEmpty());
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(window->Labels()->Labels().first(), &enter);
+        shots.append(window->grab());
+    }
+    FImages->SetDimension(dn16x16);
+    QImage sheet(shots[0].width() * 2 + 8, shots[0].height(), QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.drawPixmap(0, 0, shots[0]);
+    painter.drawPixmap(shots[0].width() + 8, 0, shots[1]);
+    painter.end();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(sheet.save(folder + QStringLiteral("/akupunkturtafeln-%1.png").arg(QTest::currentDataTag())));
 }
 
 QTEST_MAIN(TstAkupunkturtafeln)

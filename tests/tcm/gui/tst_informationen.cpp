@@ -18,12 +18,16 @@
 #include "tcm/avltreeview.h"
 #include "tcm/katalog.h"
 #include "tcm/punktinformationen.h"
+#include "tcm/tafellabels.h"
 #include "tcm/tcmdiagnostik.h"
 #include "tcm/tcminformationen.h"
 #include "tcm/tcmwindows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -143,6 +147,7 @@ private Q_SLOTS:
     void pointNoteSaved();
     void pointNoteSavedOnCloseAll();
     void longNoteKeptWhole();
+    void noteChangedElsewhereIsNotOverwritten();
 
     void tcmPages();
     void rootsAndBranchesHistory();
@@ -150,6 +155,8 @@ private Q_SLOTS:
     void storePunktkombination();
     void tcmNoteAndCharts();
     void menusOpenTheWindows();
+    void screenshots_data();
+    void screenshots();
 
 private:
     std::unique_ptr<DataFolderFixture> FFolder;
@@ -354,6 +361,34 @@ void TstInformationen::longNoteKeptWhole()
     }
 }
 
+void TstInformationen::noteChangedElsewhereIsNotOverwritten()
+{
+    const int point = FPoint + 4;
+    TfmPunktinformationen* window = openPoint(point);
+    QVERIFY(window);
+    typeNote(window->Text(TfmPunktinformationen::pgNotiz), QStringLiteral("meine Notiz"));
+    // Another workstation stores its note for the point meanwhile.
+    exec(QStringLiteral("UPDATE Akupunkturpunkte SET Notiz = 'fremde Notiz' WHERE PunktID=?"), {point});
+    QPointer<TfmPunktinformationen> guard(window);
+    window->close();
+    // Refused with a message; the window stays with the typed text, the other note stays stored.
+    QCOMPARE(FErrors.size(), 1);
+    FErrors.clear();
+    QVERIFY(guard && window->isVisible());
+    QCOMPARE(window->Text(TfmPunktinformationen::pgNotiz)->toPlainText(), QStringLiteral("meine Notiz"));
+    QCOMPARE(column(practice(), QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID=?"), {point})
+                 .first()
+                 .toString(),
+             QStringLiteral("fremde Notiz"));
+    // Closed again, knowing: the typed note replaces the other one.
+    window->close();
+    QTRY_VERIFY(!guard);
+    QCOMPARE(column(practice(), QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID=?"), {point})
+                 .first()
+                 .toString(),
+             QStringLiteral("meine Notiz"));
+}
+
 void TstInformationen::tcmPages()
 {
     // A diagnosis with symptoms, causes, roots or branches and a point combination.
@@ -415,6 +450,11 @@ void TstInformationen::tcmPages()
             QCOMPARE(window->Page(page)->isVisible(), page == tab);
     }
     QCOMPARE(window->SearchItems().size(), 6);
+    // Texts changed: the caption follows the catalog, the pages are filled again.
+    window->RefreshData();
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("TCM-Informationen: ") + katalog(TCatalogState::csTCMDiagnosen)->Text(id));
+    QCOMPARE(window->Ursachen()->toPlainText(), texts.value(0).toString());
 
     // Only the pages asked for: the causes page alone loads no symptoms.
     TfmTCMInformationen* causes = openTCM(id, {1});
@@ -604,6 +644,95 @@ void TstInformationen::menusOpenTheWindows()
             info = c;
     QVERIFY(info);
     QCOMPARE(info->PunktID(), TCatalog::Entry(point)->ID);
+
+    // The charts of that point, and from its label the point information again.
+    tree->PreparePopup(tree->visualItemRect(point).center());
+    tree->itmAkupunkturtafeln()->trigger();
+    TfmAkupunkturtafeln* charts = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<TfmAkupunkturtafeln*>(w))
+            charts = c;
+    QVERIFY(charts);
+    QCOMPARE(charts->Labels()->Labels().size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(charts));
+    TTafelLabel* label = charts->Labels()->Labels().first();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(label, &enter);
+    QCOMPARE(charts->laPunkt()->text(), label->text());
+    Q_EMIT charts->Labels()->PopupMenu()->aboutToShow();
+    QVERIFY(charts->itmPunktinformationen()->isEnabled());
+    const int before = int(QApplication::topLevelWidgets().size());
+    charts->itmPunktinformationen()->trigger();
+    TfmPunktinformationen* fromLabel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<TfmPunktinformationen*>(w); c && c != info)
+            fromLabel = c;
+    QVERIFY(fromLabel);
+    QVERIFY(int(QApplication::topLevelWidgets().size()) > before);
+    QCOMPARE(fromLabel->PunktID(), TCatalog::Entry(point)->ID);
+    QCOMPARE(fromLabel->windowTitle(), QStringLiteral("Punktinformationen: ") + label->text());
+}
+
+void TstInformationen::screenshots_data()
+{
+    QTest::addColumn<int>("dimension");
+    QTest::newRow("small") << int(dn16x16);
+    QTest::newRow("large") << int(dn32x32);
+}
+
+void TstInformationen::screenshots()
+{
+    QFETCH(int, dimension);
+    FImages->SetDimension(TDimension(dimension));
+    const double m = FImages->Magnification();
+    // A point with function circles; a diagnosis with roots and branches.
+    const int point =
+        column(practice(), QStringLiteral("SELECT MIN(PunktID) FROM AkupunkturpunktTCMBegriffe WHERE "
+                                          "TCMBegriffsID IN (30, 63, 47, 70, 39, 23, 55, 18, 14, 27)"))
+            .first()
+            .toInt();
+    const int diagnosis =
+        column(practice(), QStringLiteral("SELECT ParentID FROM TCMBegriffsrelationen GROUP BY "
+                                          "ParentID ORDER BY COUNT(*) DESC LIMIT 1"))
+            .first()
+            .toInt();
+    TfmPunktinformationen* info = openPoint(point, {}, QStringLiteral("Punkt"));
+    TfmTCMInformationen* tcm =
+        openTCM(diagnosis, {}, katalog(TCatalogState::csTCMDiagnosen)->Text(diagnosis));
+    QVERIFY(info && tcm);
+    info->resize(int(301 * m), int(353 * m));
+    tcm->resize(int(370 * m), int(312 * m));
+    QVERIFY(QTest::qWaitForWindowExposed(info));
+    QVERIFY(QTest::qWaitForWindowExposed(tcm));
+    QList<QPixmap> shots;
+    info->SetActiveTab(TfmPunktinformationen::pgIndikation);
+    QApplication::processEvents();
+    shots.append(info->grab());
+    for (int page : {TfmTCMInformationen::pgSymptome, TfmTCMInformationen::pgWurzelZweig,
+                     TfmTCMInformationen::pgPunktkombination}) {
+        tcm->SetActiveTab(page);
+        QApplication::processEvents();
+        shots.append(tcm->grab());
+    }
+    FImages->SetDimension(dn16x16);
+    int width = 0;
+    int height = 0;
+    for (const QPixmap& shot : shots) {
+        width += shot.width() + 8;
+        height = std::max(height, shot.height());
+    }
+    QImage sheet(width, height, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int x = 0;
+    for (const QPixmap& shot : shots) {
+        painter.drawPixmap(x, 0, shot);
+        x += shot.width() + 8;
+    }
+    painter.end();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(sheet.save(folder + QStringLiteral("/informationen-%1.png").arg(QTest::currentDataTag())));
 }
 
 QTEST_MAIN(TstInformationen)

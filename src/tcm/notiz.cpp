@@ -1,0 +1,63 @@
+#include "tcm/notiz.h"
+
+#include "platform/dataerror.h"
+#include "platform/datafield.h"
+#include "platform/dataset.h"
+#include "platform/dbcontrols.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+TNotiz::TNotiz(TDataSet& query, TDBMemo& memo) : FQuery(query), FMemo(memo)
+{
+    FQuery.BeforeEdit = [this](TDataSet& dataSet) {
+        if (TField* note = dataSet.FindField(FMemo.DataLink().FieldName()))
+            FRead = note->Value();
+    };
+}
+
+bool TNotiz::Save()
+{
+    if (!FQuery.Active())
+        return true;
+    return Yeno::RunUserAction([this] {
+        TFieldDataLink& link = FMemo.DataLink();
+        const QString typed = FMemo.toPlainText();
+        if (link.Modified && !link.Editing() && link.Field())
+            FQuery.Edit();
+        link.UpdateRecord();
+        if (FQuery.State() == TDataSetState::dsEdit) {
+            // The row as stored now; the names are the program's own.
+            TField* key = FQuery.FieldByName(FQuery.KeyField());
+            QSqlQuery stored(FQuery.Database());
+            stored.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                               .arg(link.FieldName(), FQuery.UpdateTable(), FQuery.KeyField()));
+            stored.addBindValue(key->Value());
+            if (!stored.exec())
+                throw EDataSetError(stored.lastError().text());
+            if (stored.next() && stored.value(0).toString() != FRead.toString()) {
+                // Read anew; the memo keeps what the user typed, as typed text to store.
+                FQuery.Cancel();
+                FQuery.Close();
+                FQuery.Open();
+                FMemo.setPlainText(typed);
+                link.Modified = true;
+                throw EDataSetError(QStringLiteral(
+                    "Die Notiz ist inzwischen an anderer Stelle geändert worden und wurde nicht gespeichert. "
+                    "Ihr Text steht weiter im Fenster; speichern Sie erneut, um die andere Notiz damit zu "
+                    "ersetzen."));
+            }
+        }
+        if (FQuery.State() == TDataSetState::dsEdit || FQuery.State() == TDataSetState::dsInsert)
+            FQuery.Post();
+        link.Modified = false;
+    });
+}
+
+void TNotiz::Close()
+{
+    if (FQuery.State() == TDataSetState::dsEdit || FQuery.State() == TDataSetState::dsInsert)
+        FQuery.Cancel();
+    FMemo.DataLink().Modified = false;
+    FQuery.Close();
+}

@@ -1,0 +1,424 @@
+// The point research window on a copy of the shipped data folder, with the program's
+// catalog holder loading all three catalogs.
+
+#include "copyfolder.h"
+#include "data/adodatenmodule.h"
+#include "datafolderfixture.h"
+#include "platform/dataerror.h"
+#include "platform/dbcontrols.h"
+#include "platform/treeindex.h"
+#include "shell/bildermodule.h"
+#include "shell/controlbars.h"
+#include "shell/formmessages.h"
+#include "shell/formregistry.h"
+#include "tcm/avltreeview.h"
+#include "tcm/katalog.h"
+#include "tcm/punktinformationen.h"
+#include "tcm/punktrecherche.h"
+#include "tcm/tcmwindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QSqlDatabase practice()
+{
+    return TADODatenModule::Instance()->ADOCYenoDaten().Database();
+}
+
+void exec(const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(practice());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+TCatalog* katalog(TCatalogState state)
+{
+    return TfmKatalog::Instance()->GetKatalog(state);
+}
+
+// The points of a term that the point catalog lists.
+QSet<int> pointsOf(int term)
+{
+    QSqlQuery q(practice());
+    q.prepare(QStringLiteral("SELECT PunktID FROM AkupunkturpunktTCMBegriffe WHERE TCMBegriffsID = ?"));
+    q.addBindValue(term);
+    if (!q.exec())
+        qFatal("%s", qPrintable(q.lastError().text()));
+    QSet<int> result;
+    TTreeIndex* points = katalog(TCatalogState::csAkupunkturpunkte)->TreeIndex();
+    while (q.next())
+        if (points->GetTreeNode(q.value(0).toInt()))
+            result.insert(q.value(0).toInt());
+    return result;
+}
+
+TfmPunktrecherche* openResearch(int term, const QString& context = {})
+{
+    TTCMBegriffData data;
+    data.ID = term;
+    data.Context = context;
+    return qobject_cast<TfmPunktrecherche*>(Yeno::FormRegistry::OpenDocking(mkPointResearch, &data));
+}
+
+// The result as point ID → the score of its group.
+QHash<int, int> result(const TfmPunktrecherche& window)
+{
+    QHash<int, int> scores;
+    for (QTreeWidgetItemIterator it(window.trvAkupunkturpunkte()); *it; ++it) {
+        const CatalogEntry* entry = TCatalog::Entry(*it);
+        if (!entry)
+            continue;
+        const QTreeWidgetItem* group = *it;
+        while (group->parent())
+            group = group->parent();
+        scores.insert(entry->ID, Yeno::Recherche::ScoreOf(group->text(0)));
+    }
+    return scores;
+}
+
+QHash<int, int> scoredAll(const QSet<int>& points, int score)
+{
+    QHash<int, int> out;
+    for (int p : points)
+        out.insert(p, score);
+    return out;
+}
+
+} // namespace
+
+class TstPunktrecherche : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void openingFromATerm();
+    void twoTermsInOneColumn();
+    void unionOfThreeTerms();
+    void aTermIsNotDroppedTwice();
+    void assistanceHints();
+    void gridMenuNamesTheTermUnderTheMouse();
+    void pointsAbove448AreCountedAndNeverListed();
+    void registeredForTheMenus();
+    void noteOfTheShownPointStoredOnClose();
+    void screenshot();
+
+private:
+    std::unique_ptr<DataFolderFixture> FFolder;
+    std::unique_ptr<TADODatenModule> FModule;
+    std::unique_ptr<TBilderModule> FImages;
+    std::unique_ptr<TfmKatalog> FKatalog;
+    QStringList FErrors;
+    // Terms of the TCM catalog with points, the most points first.
+    QList<int> FTerms;
+};
+
+void TstPunktrecherche::initTestCase()
+{
+    FFolder = std::make_unique<DataFolderFixture>();
+    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
+    TDataModuleConfig config;
+    config.ProgramFolder = FFolder->ProgramFolder();
+    config.SettingsFile = FFolder->SettingsFile();
+    config.ShowError = [](const QString& message) { qWarning("%s", qPrintable(message)); };
+    FModule = std::make_unique<TADODatenModule>(nullptr, config);
+    QVERIFY(FModule->Connected());
+    FImages = std::make_unique<TBilderModule>(nullptr, FFolder->SettingsFile());
+    FKatalog.reset(CreateForm<TfmKatalog>(FModule.get()));
+    FKatalog->StartLoading();
+    for (auto state :
+         {TCatalogState::csTCMDiagnosen, TCatalogState::csSymptome, TCatalogState::csAkupunkturpunkte})
+        FKatalog->GetKatalog(state)->WaitFor();
+    Yeno::RegisterTCMWindows();
+    Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
+    QSqlQuery q(practice());
+    QVERIFY(
+        q.exec(QStringLiteral("SELECT TCMBegriffsID FROM AkupunkturpunktTCMBegriffe GROUP BY TCMBegriffsID "
+                              "ORDER BY COUNT(*) DESC, TCMBegriffsID")));
+    TTreeIndex* terms = katalog(TCatalogState::csTCMDiagnosen)->TreeIndex();
+    while (q.next()) {
+        const QTreeWidgetItem* node = terms->GetTreeNode(q.value(0).toInt());
+        if (node && TCatalog::Entry(node)->Selectable && pointsOf(q.value(0).toInt()).size() > 1)
+            FTerms.append(q.value(0).toInt());
+    }
+    QVERIFY(FTerms.size() >= 3);
+}
+
+void TstPunktrecherche::cleanupTestCase()
+{
+    FKatalog.reset();
+    FImages.reset();
+    FModule.reset();
+}
+
+void TstPunktrecherche::cleanup()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TDockForm*>(w))
+            form->CloseForGood();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QLatin1Char('\n'))));
+}
+
+void TstPunktrecherche::openingFromATerm()
+{
+    const int term = FTerms.first();
+    TfmPunktrecherche* window = openResearch(term, QStringLiteral("Qi-Mangel"));
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Punktrecherche: Qi-Mangel"));
+    QCOMPARE(window->Grid().RowCount(), 1);
+    QCOMPARE(window->Grid().ColumnCount(), 2);
+    QCOMPARE(window->Grid().Cell(1, 1), '1');
+    QVERIFY(window->Grid().ColumnEmpty(2));
+    QCOMPARE(window->sgVerknuepfung()->item(1, 0)->text(),
+             katalog(TCatalogState::csTCMDiagnosen)->Text(term));
+    QVERIFY(window->tbtnVereinigung()->isEnabled());
+
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(window->Page(), int(TfmPunktrecherche::pgErgebnis));
+    const QSet<int> points = pointsOf(term);
+    QCOMPARE(result(*window), scoredAll(points, 1));
+    QCOMPARE(window->trvAkupunkturpunkte()->topLevelItemCount(), 1);
+    QCOMPARE(window->trvAkupunkturpunkte()->topLevelItem(0)->text(0), QStringLiteral("1×"));
+    QCOMPARE(window->laAnzahl()->text(), QString::number(points.size()));
+    // The first point is shown beside the tree.
+    QVERIFY(points.contains(window->PunktID()));
+    QCOMPARE(window->Punktinformationen()->PunktID(), window->PunktID());
+    QVERIFY(!window->laPunkt()->text().isEmpty());
+    QVERIFY(window->tbtnTafeln()->isEnabled());
+    QVERIFY(!window->tbtnDrucken()->isEnabled());
+}
+
+void TstPunktrecherche::twoTermsInOneColumn()
+{
+    // Two terms that share points without one holding the other.
+    int a = 0, b = 0;
+    for (int i = 0; i < FTerms.size() && !a; ++i)
+        for (int j = i + 1; j < FTerms.size() && !a; ++j) {
+            const QSet<int> pa = pointsOf(FTerms[i]), pb = pointsOf(FTerms[j]);
+            if (pa.intersects(pb) && !(pa - pb).isEmpty()) {
+                a = FTerms[i];
+                b = FTerms[j];
+            }
+        }
+    QVERIFY(a && b);
+    TfmPunktrecherche* window = openResearch(a);
+    QVERIFY(window->AddToHeaderCol(b));
+    window->ClickCell(1, 2);
+    QCOMPARE(window->Grid().Cell(1, 2), '1');
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(result(*window), scoredAll(pointsOf(a) & pointsOf(b), 2));
+
+    window->ShowPage(TfmPunktrecherche::pgVerknuepfung);
+    window->ClickCell(1, 2);
+    QCOMPARE(window->Grid().Cell(1, 2), '2');
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(result(*window), scoredAll(pointsOf(a) - pointsOf(b), 2));
+
+    // Each in a column of its own; clicking A's "1" through "2" to "0" removes its column.
+    window->PrepareUnion();
+    QCOMPARE(window->Grid().ColumnCount(), 3);
+    window->ClickCell(1, 1);
+    window->ClickCell(1, 1);
+    QCOMPARE(window->Grid().ColumnCount(), 2);
+    QCOMPARE(window->Grid().Cell(1, 2), '1');
+    QCOMPARE(window->sgVerknuepfung()->columnCount(), 3);
+}
+
+void TstPunktrecherche::unionOfThreeTerms()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    QVERIFY(window->AddToHeaderCol(FTerms[1]));
+    QVERIFY(window->AddToHeaderCol(FTerms[2]));
+    window->PrepareUnion();
+    QCOMPARE(window->Grid().ColumnCount(), 4);
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QHash<int, int> expected;
+    for (int i = 0; i < 3; ++i)
+        for (int p : pointsOf(FTerms[i]))
+            expected[p] += 1;
+    QCOMPARE(result(*window), expected);
+    // Groups from the highest score down.
+    int last = 4;
+    for (int i = 0; i < window->trvAkupunkturpunkte()->topLevelItemCount(); ++i) {
+        const int score = Yeno::Recherche::ScoreOf(window->trvAkupunkturpunkte()->topLevelItem(i)->text(0));
+        QVERIFY(score < last && score >= 1);
+        last = score;
+    }
+
+    // The intersection: all three in one column.
+    window->PrepareIntersection();
+    QCOMPARE(window->Grid().ColumnCount(), 2);
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(result(*window), scoredAll(pointsOf(FTerms[0]) & pointsOf(FTerms[1]) & pointsOf(FTerms[2]), 3));
+}
+
+void TstPunktrecherche::aTermIsNotDroppedTwice()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    auto* tree = qobject_cast<TAVLTreeView*>(katalog(TCatalogState::csTCMDiagnosen)->TreeView());
+    QVERIFY(tree);
+    tree->setCurrentItem(katalog(TCatalogState::csTCMDiagnosen)->TreeIndex()->GetTreeNode(FTerms[0]));
+    QCOMPARE(window->DropTermID(tree), 0);
+    tree->setCurrentItem(katalog(TCatalogState::csTCMDiagnosen)->TreeIndex()->GetTreeNode(FTerms[1]));
+    QCOMPARE(window->DropTermID(tree), FTerms[1]);
+    // Nothing from a point tree.
+    QCOMPARE(window->DropTermID(window->trvAkupunkturpunkte()), 0);
+    QVERIFY(!window->AddToHeaderCol(FTerms[0]));
+    QCOMPARE(window->Grid().RowCount(), 1);
+    // A term the catalog does not know adds nothing.
+    QVERIFY(!window->AddToHeaderCol(999999));
+    QCOMPARE(window->Grid().RowCount(), 1);
+}
+
+void TstPunktrecherche::gridMenuNamesTheTermUnderTheMouse()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    QVERIFY(window->AddToHeaderCol(FTerms[1]));
+    TRechercheGridView* grid = window->sgVerknuepfung();
+    window->PrepareGridMenu(grid->visualItemRect(grid->item(2, 0)).center());
+    QCOMPARE(window->MenuTermID(), FTerms[1]);
+    QVERIFY(window->itmAkupunkturtafeln()->isEnabled());
+    QVERIFY(window->itmTCMInformationen()->isEnabled());
+    // Over a link cell or the corner there is no term.
+    for (const QTableWidgetItem* cell : {grid->item(1, 1), grid->item(0, 0)}) {
+        window->PrepareGridMenu(grid->visualItemRect(cell).center());
+        QCOMPARE(window->MenuTermID(), 0);
+        QVERIFY(!window->itmAkupunkturtafeln()->isEnabled());
+        QVERIFY(!window->itmTCMInformationen()->isEnabled());
+    }
+}
+
+void TstPunktrecherche::assistanceHints()
+{
+    auto* window = qobject_cast<TfmPunktrecherche*>(
+        Yeno::FormRegistry::WindowClasses().Factory(wcPunktrecherche)(nullptr));
+    QVERIFY(window);
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(window->AssistanceHint(), 6);
+    QVERIFY(!window->tbtnVereinigung()->isEnabled());
+
+    // Two terms without a common point, in no link yet.
+    int a = FTerms[0], b = 0;
+    for (int t : FTerms)
+        if (!pointsOf(a).intersects(pointsOf(t)))
+            b = t;
+    QVERIFY(b);
+    window->AddToHeaderCol(a);
+    window->AddToHeaderCol(b);
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(window->AssistanceHint(), 7);
+
+    // Hint 7 links them all in one column: they have no point in common.
+    window->CarryOutHint(7);
+    QCOMPARE(window->Page(), int(TfmPunktrecherche::pgErgebnis));
+    QCOMPARE(window->AssistanceHint(), 8);
+    QVERIFY(!window->tbtnTafeln()->isEnabled());
+    QCOMPARE(window->PunktID(), 0);
+
+    // Hint 8 gives each its own column.
+    window->CarryOutHint(8);
+    QCOMPARE(window->AssistanceHint(), 0);
+    QCOMPARE(result(*window), scoredAll(pointsOf(a) | pointsOf(b), 1));
+}
+
+void TstPunktrecherche::pointsAbove448AreCountedAndNeverListed()
+{
+    const int term = FTerms[1];
+    // The data builder refuses such links; an older or foreign database may still hold one.
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    exec(QStringLiteral("INSERT INTO AkupunkturpunktTCMBegriffe (TCMBegriffsID, PunktID) VALUES (?, 449)"),
+         {term});
+    TfmPunktrecherche* window = openResearch(term);
+    QCOMPARE(window->SkippedPoints(), 1);
+    QVERIFY(!window->laAusgelassen()->isHidden());
+    QVERIFY(window->laAusgelassen()->text().startsWith(QStringLiteral("1 verknüpfter Punkt")));
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QVERIFY(!result(*window).contains(449));
+    QCOMPARE(result(*window), scoredAll(pointsOf(term) - QSet<int>{449}, 1));
+    exec(QStringLiteral("DELETE FROM AkupunkturpunktTCMBegriffe WHERE PunktID = 449"));
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+void TstPunktrecherche::registeredForTheMenus()
+{
+    QVERIFY(Yeno::FormRegistry::DockingWindows().IsRegistered(mkPointResearch));
+    QWidget* window = Yeno::FormRegistry::WindowClasses().Factory(wcPunktrecherche)(nullptr);
+    auto* research = qobject_cast<TfmPunktrecherche*>(window);
+    QVERIFY(research);
+    QCOMPARE(research->windowTitle(), QStringLiteral("Punktrecherche"));
+    QVERIFY(research->Grid().IsEmpty());
+}
+
+void TstPunktrecherche::noteOfTheShownPointStoredOnClose()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    // Choosing the tab shows the result.
+    window->tabsPunktrecherche()->setCurrentIndex(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(window->Page(), int(TfmPunktrecherche::pgErgebnis));
+    const int point = window->PunktID();
+    QVERIFY(point > 0);
+    TfmPunktinformationen* info = window->Punktinformationen();
+    info->SetActiveTab(TfmPunktinformationen::pgNotiz);
+    TDBMemo* memo = info->Text(TfmPunktinformationen::pgNotiz);
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("aus der Recherche"));
+    QPointer<TfmPunktrecherche> guard(window);
+    window->close();
+    QTRY_VERIFY(!guard);
+    QSqlQuery q(practice());
+    q.prepare(QStringLiteral("SELECT Notiz FROM Akupunkturpunkte WHERE PunktID = ?"));
+    q.addBindValue(point);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("aus der Recherche"));
+}
+
+void TstPunktrecherche::screenshot()
+{
+    // Two patterns, each in its own column, the second with a negated term beside it.
+    TfmPunktrecherche* window = openResearch(FTerms[0], QStringLiteral("Zwei Muster"));
+    QVERIFY(window->AddToHeaderCol(FTerms[1]));
+    QVERIFY(window->AddToHeaderCol(FTerms[2]));
+    window->ClickCell(2, 2);
+    window->ClickCell(2, 3);
+    window->ClickCell(2, 3);
+    QCOMPARE(window->Grid().Cell(2, 3), '2');
+    window->ApplyDisplaySettings();
+    window->resize(560, 400);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    QList<QPixmap> shots{window->grab()};
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QApplication::processEvents();
+    QVERIFY(window->trvAkupunkturpunkte()->topLevelItemCount() > 0);
+    shots.append(window->grab());
+    QImage sheet(shots[0].width() * 2 + 8, shots[0].height(), QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.drawPixmap(0, 0, shots[0]);
+    painter.drawPixmap(shots[0].width() + 8, 0, shots[1]);
+    painter.end();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(sheet.save(folder + QStringLiteral("/punktrecherche.png")));
+}
+
+QTEST_MAIN(TstPunktrecherche)
+#include "tst_punktrecherche.moc"
