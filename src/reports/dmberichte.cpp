@@ -12,6 +12,7 @@
 #include "tcm/akupunkturtafel.h"
 #include "tcm/katalog.h"
 #include "tcm/recherchemodel.h"
+#include "tcm/tcmprinting.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -117,11 +118,28 @@ TdmBerichte::TdmBerichte(TADODatenModule& module, TdmYenoOptions& options, QObje
     makeConnections();
     makeTreeConnections();
     makeResearchConnections();
+    // The charts and the point research print through the program's report module.
+    if (GInstance == this) {
+        Yeno::TCMPrinting::SetChartPrinter([this](TDataSet& picture, TDataSet& lines, TDataSet& labels,
+                                                  quint8 haut, quint8 muskeln, quint8 knochen,
+                                                  quint8 organe) {
+            ExecuteAkupunkturtafel(picture, lines, labels, haut, muskeln, knochen, organe);
+        });
+        Yeno::TCMPrinting::SetResearchPrinter(
+            [this](const TRechercheGrid& grid, QTreeWidget* points) { ExecuteRecherche(grid, points); });
+    }
 }
 
 TdmBerichte::TChartComposer TdmBerichte::ChartComposer;
 
-TdmBerichte::~TdmBerichte() = default;
+TdmBerichte::~TdmBerichte()
+{
+    if (GInstance == this) {
+        Yeno::TCMPrinting::SetChartPrinter({});
+        Yeno::TCMPrinting::SetResearchPrinter({});
+        GInstance = nullptr;
+    }
+}
 
 TdmBerichte* TdmBerichte::Instance()
 {

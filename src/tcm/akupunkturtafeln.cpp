@@ -18,6 +18,7 @@
 #include "shell/shellsettings.h"
 #include "tcm/scrollimage.h"
 #include "tcm/tafellabels.h"
+#include "tcm/tcmprinting.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -154,8 +155,9 @@ void TfmAkupunkturtafeln::buildControls()
     FBarHost = bar.Host;
     FBar = bar.Bar;
     FDrucken = bar.Button(0);
-    // Printing needs the report module; until it is there the button stays disabled.
+    // Enabled while a chart is shown and the report module can print it.
     FDrucken->setEnabled(false);
+    connect(FDrucken, &QToolButton::clicked, this, [this] { Print(); });
     FBar->addSeparator();
     FSeite = new QLabel(QStringLiteral("0/0"), FBar);
     FSeite->setObjectName(QStringLiteral("laSeite"));
@@ -351,11 +353,29 @@ void TfmAkupunkturtafeln::showPage()
     FSeite->setText(QStringLiteral("%1/%2").arg(FPage).arg(count));
 }
 
+void TfmAkupunkturtafeln::Print()
+{
+    const Yeno::TCMPrinting::TChartPrinter& printer = Yeno::TCMPrinting::ChartPrinter();
+    if (!printer || FBildID < 1)
+        return;
+    FDrucken->setEnabled(false);
+    Yeno::RunUserAction([this, &printer] {
+        FBilder.SetParam(QStringLiteral("BildID"), FBildID);
+        FBilder.Open();
+        const std::array<quint8, 4> w = Weights();
+        printer(FBilder, FPunkte, FPunkte, w[0], w[1], w[2], w[3]);
+    });
+    FBilder.Close();
+    FDrucken->setEnabled(FBildID > 0);
+}
+
 void TfmAkupunkturtafeln::loadChart(int bildID)
 {
     FLabels->DeleteLabels();
     FPunkte.Close();
     FTafel.Clear();
+    FBildID = bildID;
+    FDrucken->setEnabled(bildID > 0 && bool(Yeno::TCMPrinting::ChartPrinter()));
     if (bildID < 1) {
         FImage->SetPicture({});
         return;

@@ -49,6 +49,8 @@ public:
     QLabel* laSeite() const { return FSeite; }
     QLabel* laPunkt() const { return FPunkt; }
     TLinkedButton* tbtnDrucken() const { return FDrucken; }
+    // Prints the chart shown, mixed as shown, through the report module.
+    void Print();
     TDBNavigator* dbnTafeln() const { return FNavigator; }
     QAction* itmPunktinformationen() const { return FPunktinformationen; }
     // The chart list and the points of the current chart.
@@ -99,5 +101,6 @@ private:
     QLabel* FPunkt = nullptr;
     TDBNavigator* FNavigator = nullptr;
     int FPage = 0;
+    int FBildID = 0; // the picture of the chart shown
     bool FLoadingSettings = false;
 };

@@ -23,6 +23,7 @@
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
 #include "tcm/punktinformationen.h"
+#include "tcm/tcmprinting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -329,8 +330,9 @@ void TfmPunktrecherche::buildControls()
     FTafeln = resultBar.Button(1);
     FDrucken = resultBar.Button(2);
     FTafeln->setEnabled(false);
-    // The research report is not part of the report module yet; printing stays off.
+    // Enabled with a result that the report module can print.
     FDrucken->setEnabled(false);
+    connect(FDrucken, &QToolButton::clicked, this, [this] { Print(); });
     connect(FTafeln, &QToolButton::clicked, this, [this] { Yeno::RunUserAction([this] { OpenTafeln(); }); });
     FAnzahl = new QLabel(QStringLiteral("0"), resultBar.Bar);
     FAnzahl->setObjectName(QStringLiteral("laAnzahl"));
@@ -681,12 +683,22 @@ void TfmPunktrecherche::ShowPage(int page)
                 FTafeln->setEnabled(false);
                 FPunktID = 0;
             }
-            // The research report is not in the report module yet.
-            FDrucken->setEnabled(false);
+            // Printing takes the charts button's state.
+            FDrucken->setEnabled(FTafeln->isEnabled() && bool(Yeno::TCMPrinting::ResearchPrinter()));
         }
     }
     FTabs->setCurrentIndex(page);
     FPages->setCurrentIndex(page);
+}
+
+void TfmPunktrecherche::Print()
+{
+    const Yeno::TCMPrinting::TResearchPrinter& printer = Yeno::TCMPrinting::ResearchPrinter();
+    if (!printer || !FDrucken->isEnabled())
+        return;
+    FDrucken->setEnabled(false);
+    Yeno::RunUserAction([this, &printer] { printer(FGrid, FTree); });
+    FDrucken->setEnabled(true);
 }
 
 void TfmPunktrecherche::selectPoint(QTreeWidgetItem* node)

@@ -90,6 +90,8 @@ public:
     TLinkedButton* tbtnSchnitt() const { return FSchnitt; }
     TLinkedButton* tbtnTafeln() const { return FTafeln; }
     TLinkedButton* tbtnDrucken() const { return FDrucken; }
+    // Prints the research condition and its result points through the report module.
+    void Print();
     QLabel* laAnzahl() const { return FAnzahl; }
     QLabel* laPunkt() const { return FPunkt; }
     QLabel* laAusgelassen() const { return FAusgelassen; }

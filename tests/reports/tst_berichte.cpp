@@ -7,6 +7,7 @@
 #include "reports/reportrules.h"
 #include "sharedqueriesfixture.h"
 #include "tcm/idlist.h"
+#include "tcm/tcmprinting.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -337,7 +338,9 @@ private Q_SLOTS:
                 return chart;
             };
             TDataSet picture, lines, labels;
-            practice.berichte->ExecuteAkupunkturtafel(picture, lines, labels, 255, 128, 0, 0);
+            // The charts window prints through the printer the module handed in.
+            QVERIFY(Yeno::TCMPrinting::ChartPrinter());
+            Yeno::TCMPrinting::ChartPrinter()(picture, lines, labels, 255, 128, 0, 0);
             TdmBerichte::ChartComposer = nullptr;
             QCOMPARE(practice.firstPage.pixelColor(practice.firstPage.rect().center()), QColor(200, 120, 90));
         } else if (stufe == 0)

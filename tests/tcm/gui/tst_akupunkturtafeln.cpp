@@ -15,6 +15,7 @@
 #include "tcm/akupunkturtafeln.h"
 #include "tcm/scrollimage.h"
 #include "tcm/tafellabels.h"
+#include "tcm/tcmprinting.h"
 #include "tcm/tcmwindows.h"
 
 #include <QAction>
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void clickZoom_data();
     void clickZoom();
     void openedFromTheMainWindow();
+    void printsThroughTheReportModule();
     void screenshots_data();
     void screenshots();
 
@@ -217,7 +219,7 @@ void TstAkupunkturtafeln::pointOnThreeCharts()
     window->RefreshData();
     QCOMPARE(check(QStringLiteral("1/3")), first);
 
-    // The print button waits for the report module.
+    // Without the report module there is nothing to print with.
     QVERIFY(!window->tbtnDrucken()->isEnabled());
     // Closing frees it.
     QPointer<TfmAkupunkturtafeln> guard(window);
@@ -497,6 +499,35 @@ void TstAkupunkturtafeln::openedFromTheMainWindow()
                       reinterpret_cast<qintptr>(&data));
     QVERIFY(window->laSeite()->text().startsWith(QStringLiteral("1/")));
     QVERIFY(window->Labels()->Labels().size() > 1);
+}
+
+void TstAkupunkturtafeln::printsThroughTheReportModule()
+{
+    // The report module gets the chart shown: its layers, its points for lines and labels and
+    // the slider weights as they stand.
+    int pictureRows = -1;
+    int pointRows = -1;
+    std::array<int, 4> weights{};
+    Yeno::TCMPrinting::SetChartPrinter([&](TDataSet& picture, TDataSet& lines, TDataSet& labels, quint8 haut,
+                                           quint8 muskeln, quint8 knochen, quint8 organe) {
+        pictureRows = picture.Active() ? picture.RecordCount() : 0;
+        pointRows = &lines == &labels && lines.Active() ? lines.RecordCount() : 0;
+        weights = {haut, muskeln, knochen, organe};
+    });
+    const int point =
+        row(practice(), QStringLiteral("SELECT MIN(PunktID) FROM Akupunkturtafelpunkte")).first().toInt();
+    TfmAkupunkturtafeln* window = request(point, atAkupunkturpunkt);
+    QVERIFY(window);
+    QVERIFY(window->tbtnDrucken()->isEnabled());
+    window->Slider(TfmAkupunkturtafeln::slMuskeln)->setValue(8);
+    const std::array<quint8, 4> w = window->Weights();
+    window->tbtnDrucken()->click();
+    Yeno::TCMPrinting::SetChartPrinter({});
+    QCOMPARE(pictureRows, 4);
+    QCOMPARE(pointRows, 1);
+    QCOMPARE(weights, (std::array<int, 4>{w[0], w[1], w[2], w[3]}));
+    QVERIFY(window->tbtnDrucken()->isEnabled());
+    window->CloseForGood();
 }
 
 void TstAkupunkturtafeln::screenshots_data()

@@ -15,6 +15,7 @@
 #include "tcm/katalog.h"
 #include "tcm/punktinformationen.h"
 #include "tcm/punktrecherche.h"
+#include "tcm/tcmprinting.h"
 #include "tcm/tcmwindows.h"
 
 #include <QApplication>
@@ -202,7 +203,23 @@ void TstPunktrecherche::openingFromATerm()
     QCOMPARE(window->Punktinformationen()->PunktID(), window->PunktID());
     QVERIFY(!window->laPunkt()->text().isEmpty());
     QVERIFY(window->tbtnTafeln()->isEnabled());
+    // Without the report module there is nothing to print with.
     QVERIFY(!window->tbtnDrucken()->isEnabled());
+
+    // With it, the print button takes the charts button's state and hands over grid and result.
+    const TRechercheGrid* printedGrid = nullptr;
+    QTreeWidget* printedTree = nullptr;
+    Yeno::TCMPrinting::SetResearchPrinter([&](const TRechercheGrid& grid, QTreeWidget* tree) {
+        printedGrid = &grid;
+        printedTree = tree;
+    });
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QVERIFY(window->tbtnDrucken()->isEnabled());
+    window->tbtnDrucken()->click();
+    Yeno::TCMPrinting::SetResearchPrinter({});
+    QCOMPARE(printedGrid, &window->Grid());
+    QCOMPARE(printedTree, static_cast<QTreeWidget*>(window->trvAkupunkturpunkte()));
+    QVERIFY(window->tbtnDrucken()->isEnabled());
 }
 
 void TstPunktrecherche::twoTermsInOneColumn()

@@ -1,0 +1,38 @@
+#include "tcm/tcmprinting.h"
+
+namespace Yeno::TCMPrinting {
+
+namespace {
+TChartPrinter& chartPrinter()
+{
+    static TChartPrinter printer;
+    return printer;
+}
+TResearchPrinter& researchPrinter()
+{
+    static TResearchPrinter printer;
+    return printer;
+}
+} // namespace
+
+void SetChartPrinter(TChartPrinter printer)
+{
+    chartPrinter() = std::move(printer);
+}
+
+const TChartPrinter& ChartPrinter()
+{
+    return chartPrinter();
+}
+
+void SetResearchPrinter(TResearchPrinter printer)
+{
+    researchPrinter() = std::move(printer);
+}
+
+const TResearchPrinter& ResearchPrinter()
+{
+    return researchPrinter();
+}
+
+} // namespace Yeno::TCMPrinting
