@@ -268,9 +268,9 @@ bool Project::Parse(const QString& text, QString* error)
                     item.condition = o.mid(3);
                 else if (o.startsWith(QLatin1String("indent="))) {
                     // indent=Connection.Column*4
-                    const QString spec = o.mid(7);
-                    item.indent = spec.section(u'*', 0, 0);
-                    item.indentStep = spec.section(u'*', 1).toDouble(&good);
+                    const QString indent = o.mid(7);
+                    item.indent = indent.section(u'*', 0, 0);
+                    item.indentStep = indent.section(u'*', 1).toDouble(&good);
                     good = good && !item.indent.isEmpty();
                 } else if (o.startsWith(QLatin1String("pen=")))
                     item.pen = o.mid(4).toDouble(&good);

@@ -111,7 +111,7 @@ void TstADODatenModule::connectionFailures_data()
     QTest::newRow("missing file")
         << "missing" << QStringList{"YenoData.mdb nicht gefunden.\rGesucht: <Daten>/YenoData.mdb"} << false
         << "";
-    // The cause follows the specified text where it is known.
+    // The cause follows the connection message where it is known.
     QTest::newRow("random bytes") << "random"
                                   << QStringList{failure(data,
                                                          missingLink + "\rDie Datei ist keine Datenbank.")}
