@@ -257,6 +257,11 @@ TADODatenModule* TADODatenModule::Instance()
     return gInstance;
 }
 
+TADODatenModule* TADODatenModule::ConnectedInstance()
+{
+    return gInstance && gInstance->Connected() ? gInstance : nullptr;
+}
+
 std::unique_ptr<TStdRegistry> TADODatenModule::OpenSettings() const
 {
     if (FConfig.SettingsFile.isEmpty())

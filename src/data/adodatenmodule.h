@@ -60,6 +60,8 @@ public:
 
     // The program-wide instance (the first one created), or none.
     static TADODatenModule* Instance();
+    // The program's module while its databases are connected, else none.
+    static TADODatenModule* ConnectedInstance();
 
     bool ConnectDBs();
     bool ConnectDatabase(TADOConnection& connection, const QString& fileName, TYenoDBIndex* languageIndex,

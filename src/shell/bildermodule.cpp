@@ -132,6 +132,11 @@ TBilderModule* TBilderModule::Instance()
     return gInstance;
 }
 
+int TBilderModule::ScaledNow(int designPixels)
+{
+    return gInstance ? gInstance->Scaled(designPixels) : designPixels;
+}
+
 void TBilderModule::ReadDimension(const QString& settingsFile)
 {
     FDimension = dn16x16;

@@ -50,6 +50,8 @@ public:
     ~TBilderModule() override;
 
     static TBilderModule* Instance();
+    // A design pixel size at the program's display size; unchanged without an image module.
+    static int ScaledNow(int designPixels);
 
     TDimension Dimension() const { return FDimension; }
     void SetDimension(TDimension dimension) { FDimension = dimension; }

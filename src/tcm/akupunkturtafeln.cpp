@@ -101,23 +101,11 @@ const QString kPointsOfSelection =
 const QString kPictures = QStringLiteral("SELECT Bilder.Bild FROM Bilder WHERE Bilder.BildID=:BildID OR "
                                          "Bilder.ParentID=:BildID ORDER BY Bilder.BildID");
 
-int scaled(int designPixels)
-{
-    const TBilderModule* images = TBilderModule::Instance();
-    return images ? images->Scaled(designPixels) : designPixels;
-}
-
 std::unique_ptr<TStdRegistry> openSettings()
 {
     if (const TADODatenModule* module = TADODatenModule::Instance())
         return module->OpenSettings();
     return std::make_unique<TStdRegistry>(Yeno::Settings::ProgramSettingsFile());
-}
-
-TADODatenModule* dataModule()
-{
-    TADODatenModule* module = TADODatenModule::Instance();
-    return module && module->Connected() ? module : nullptr;
 }
 
 } // namespace
@@ -236,7 +224,7 @@ void TfmAkupunkturtafeln::buildControls()
 
 void TfmAkupunkturtafeln::FormCreate()
 {
-    if (TADODatenModule* module = dataModule()) {
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance()) {
         FTafeln.SetDatabase(module->ADOCYenoDaten().Database());
         FPunkte.SetDatabase(module->ADOCYenoDaten().Database());
         FBilder.SetDatabase(module->ADOCYenoBilder().Database());
@@ -255,7 +243,7 @@ void TfmAkupunkturtafeln::FormCreate()
     }
     FLoadingSettings = false;
 
-    if (TADODatenModule* module = dataModule())
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);
     applyDisplaySizes();
 }
@@ -484,15 +472,15 @@ void TfmAkupunkturtafeln::applyDisplaySizes()
     const int height = images ? images->ButtonHeight() : 22;
     // The tool bar gives every widget on it a button's size; the labels and the navigator
     // take their own.
-    FSeite->setFixedSize(scaled(39), height);
-    FPunkt->setMinimumSize(scaled(60), height);
+    FSeite->setFixedSize(TBilderModule::ScaledNow(39), height);
+    FPunkt->setMinimumSize(TBilderModule::ScaledNow(60), height);
     FPunkt->setMaximumSize(QWIDGETSIZE_MAX, height);
     if (images) {
         FNavigator->SetButtonSize(QSize(images->ButtonWidth(), images->ButtonHeight()));
         FNavigator->SetDimension(int(images->Dimension()));
     }
     for (QScrollBar* slider : FSliders)
-        slider->setFixedWidth(scaled(16));
+        slider->setFixedWidth(TBilderModule::ScaledNow(16));
     // The bar takes the whole width, so that the point label is seen in a narrow window.
     if (auto* host = qobject_cast<QBoxLayout*>(FBarHost->layout()))
         for (int i = 0; i < host->count(); ++i)

@@ -97,7 +97,7 @@ void TfmGliederung::FormCreate()
     FSymptome->OnSetRelevance = [this](TSymptomTree& sender) {
         FSymptome->ApplyRelevance(sender.ActiveID());
     };
-    if (TADODatenModule* module = TADODatenModule::Instance(); module && module->Connected())
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);
 }
 

@@ -88,6 +88,11 @@ TfmKatalog* TfmKatalog::Instance()
     return gInstance;
 }
 
+TCatalog* TfmKatalog::Catalog(TCatalogState state)
+{
+    return gInstance ? gInstance->GetKatalog(state) : nullptr;
+}
+
 void TfmKatalog::buildControls()
 {
     auto* layout = new QVBoxLayout(this);

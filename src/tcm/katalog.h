@@ -37,6 +37,8 @@ public:
 
     // The one instance, none before it is created or after it is gone.
     static TfmKatalog* Instance();
+    // A catalog of the program's holder; none before it exists.
+    static TCatalog* Catalog(TCatalogState state);
 
     using TYenoForm::ShowModal;
     // Shows the dialog for State prefilled with the items of RefIdx, above the window that

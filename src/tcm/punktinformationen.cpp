@@ -48,18 +48,6 @@ const QString kKreise = QStringLiteral(
     "AkupunkturpunktTCMBegriffe.TCMBegriffsID In (30, 63, 47, 70, 39, 23, 55, 18, 14, 27) AND "
     "AkupunkturpunktTCMBegriffe.PunktID=:PunktID");
 
-int scaled(int designPixels)
-{
-    const TBilderModule* images = TBilderModule::Instance();
-    return images ? images->Scaled(designPixels) : designPixels;
-}
-
-TADODatenModule* dataModule()
-{
-    TADODatenModule* module = TADODatenModule::Instance();
-    return module && module->Connected() ? module : nullptr;
-}
-
 QLabel* boldLabel(const QString& text, QWidget* parent, const char* name)
 {
     auto* label = new QLabel(text, parent);
@@ -187,7 +175,7 @@ void TfmPunktinformationen::buildControls()
 void TfmPunktinformationen::FormCreate()
 {
     FNote = std::make_unique<TNotiz>(FNotiz, *FTexts[pgNotiz]);
-    if (TADODatenModule* module = dataModule()) {
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance()) {
         FTexte.SetDatabase(module->ADOCYenoLng().Database());
         FKreiseQuery.SetDatabase(module->ADOCYenoDaten().Database());
         FNotiz.SetDatabase(module->ADOCYenoDaten().Database());
@@ -203,7 +191,7 @@ void TfmPunktinformationen::FormCreate()
     for (int page = 0; page < PageCount; ++page)
         AddSearchItem(LoadText(kPages[page].TextNumber), FTexts[size_t(page)], kPages[page].TextNumber, page,
                       FTabs);
-    if (TADODatenModule* module = dataModule())
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);
     applyDisplaySizes();
 }
@@ -319,10 +307,10 @@ void TfmPunktinformationen::DoNotify(TMessage& message)
 
 void TfmPunktinformationen::applyDisplaySizes()
 {
-    FUpper->setFixedHeight(scaled(163));
-    FName->setFixedHeight(scaled(41));
-    FLage->setFixedHeight(scaled(41));
-    FKreise->setFixedHeight(scaled(34));
+    FUpper->setFixedHeight(TBilderModule::ScaledNow(163));
+    FName->setFixedHeight(TBilderModule::ScaledNow(41));
+    FLage->setFixedHeight(TBilderModule::ScaledNow(41));
+    FKreise->setFixedHeight(TBilderModule::ScaledNow(34));
 }
 
 void TfmPunktinformationen::closeEvent(QCloseEvent* event)

@@ -55,18 +55,6 @@ constexpr int kPointIndexBase = 9;
 const QString kTCMAuswahl = QStringLiteral("TCM-Auswahl");
 const QString kVerknuepftePunkte = QStringLiteral("Verknüpfte Punkte");
 
-TADODatenModule* dataModule()
-{
-    TADODatenModule* module = TADODatenModule::Instance();
-    return module && module->Connected() ? module : nullptr;
-}
-
-TCatalog* katalog(TCatalogState state)
-{
-    TfmKatalog* holder = TfmKatalog::Instance();
-    return holder ? holder->GetKatalog(state) : nullptr;
-}
-
 const TBilderModule* images()
 {
     return TBilderModule::Instance();
@@ -218,7 +206,7 @@ TfmPunktrecherche::TfmPunktrecherche(QWidget* owner) : TDockForm(owner)
     setProperty("HelpContext", 248);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // The terms' master nodes: the catalog dialog prefills its selection from them.
-    const TCatalog* terms = katalog(TCatalogState::csTCMDiagnosen);
+    const TCatalog* terms = TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen);
     FTermIdx = std::make_unique<TTreeIndex>(terms ? terms->TreeView() : nullptr);
     buildControls();
     resize(370, 312);
@@ -390,7 +378,7 @@ void TfmPunktrecherche::buildControls()
 
 void TfmPunktrecherche::FormCreate()
 {
-    if (TADODatenModule* module = dataModule())
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);
     applyLayout();
 }
@@ -423,7 +411,7 @@ void TfmPunktrecherche::Init()
 
 bool TfmPunktrecherche::AddToHeaderCol(int id)
 {
-    TCatalog* catalog = katalog(TCatalogState::csTCMDiagnosen);
+    TCatalog* catalog = TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen);
     QTreeWidgetItem* master = nullptr;
     if (catalog && id > 0 && !FGrid.HasTerm(id)) {
         catalog->WaitFor();
@@ -433,7 +421,7 @@ bool TfmPunktrecherche::AddToHeaderCol(int id)
         TRechercheGrid::TRow row;
         row.TermID = id;
         row.Caption = master->text(0);
-        if (TADODatenModule* module = dataModule())
+        if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
             row.Points = Yeno::Recherche::TermPoints(module->ADOCYenoDaten().Database(), id, &row.Skipped);
         FGrid.AddRow(std::move(row));
         FTermIdx->Add(id, master);
@@ -569,7 +557,7 @@ int TfmPunktrecherche::DropTermID(QObject* source) const
         id = TAVLListView::ItemID(item);
         // A TCM list names catalog entries; the ranked list's items are terms by themselves.
         if (qobject_cast<TTCMList*>(list) && !list->inherits("TTCMDiagnostikList")) {
-            const TCatalog* catalog = katalog(TCatalogState::csTCMDiagnosen);
+            const TCatalog* catalog = TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen);
             const QTreeWidgetItem* master =
                 catalog ? const_cast<TCatalog*>(catalog)->TreeIndex()->GetTreeNode(id) : nullptr;
             const CatalogEntry* entry = master ? TCatalog::Entry(master) : nullptr;
@@ -617,7 +605,7 @@ void TfmPunktrecherche::evaluate()
     const auto scores = FGrid.Evaluate();
     const Yeno::TBulkUpdate bulk(FTree);
     FTree->clear();
-    TCatalog* catalog = katalog(TCatalogState::csAkupunkturpunkte);
+    TCatalog* catalog = TfmKatalog::Catalog(TCatalogState::csAkupunkturpunkte);
     int added = 0;
     if (catalog) {
         catalog->WaitFor();
@@ -719,7 +707,7 @@ void TfmPunktrecherche::selectPoint(QTreeWidgetItem* node)
 
 void TfmPunktrecherche::OpenTafeln()
 {
-    TADODatenModule* module = dataModule();
+    TADODatenModule* module = TADODatenModule::ConnectedInstance();
     if (!module)
         return;
     const QSqlDatabase practice = module->ADOCYenoDaten().Database();

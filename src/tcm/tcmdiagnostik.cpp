@@ -47,18 +47,6 @@ constexpr int kTagShift = 24;
 constexpr int kAnsichtImage = 15;
 constexpr int kKatalogImage = 3;
 
-int scaled(int designPixels)
-{
-    const TBilderModule* images = TBilderModule::Instance();
-    return images ? images->Scaled(designPixels) : designPixels;
-}
-
-TCatalog* katalog(TCatalogState state)
-{
-    TfmKatalog* holder = TfmKatalog::Instance();
-    return holder ? holder->GetKatalog(state) : nullptr;
-}
-
 } // namespace
 
 // --- TFunktionskreisAnzeige ---------------------------------------------------------------
@@ -263,7 +251,7 @@ void TfmTCMDiagnostik::FormCreate()
 
     AddSearchItem(LoadText(24), FDiagnostik, 24, 0, FTabs);
     AddSearchItem(LoadText(97), FSymptome, 97, 1, FTabs);
-    if (TADODatenModule* module = TADODatenModule::Instance(); module && module->Connected())
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);
     applyDisplaySizes();
 }
@@ -271,8 +259,8 @@ void TfmTCMDiagnostik::FormCreate()
 void TfmTCMDiagnostik::wireCatalogs()
 {
     TTCMRanking& ranking = FDiagnostik->Ranking();
-    ranking.SetTCMKatalog(katalog(TCatalogState::csTCMDiagnosen));
-    ranking.SetSymptomkatalog(katalog(TCatalogState::csSymptome));
+    ranking.SetTCMKatalog(TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen));
+    ranking.SetSymptomkatalog(TfmKatalog::Catalog(TCatalogState::csSymptome));
 }
 
 QWidget* TfmTCMDiagnostik::Page(int tab) const
@@ -308,7 +296,7 @@ void TfmTCMDiagnostik::ShowRecord(TMessage& message)
         FSymptomIdx->Clear();
         FSymptome->clear();
     }
-    if (TCatalog* symptoms = katalog(TCatalogState::csSymptome))
+    if (TCatalog* symptoms = TfmKatalog::Catalog(TCatalogState::csSymptome))
         symptoms->WaitFor();
     addSymptom(node);
 }
@@ -336,7 +324,7 @@ void TfmTCMDiagnostik::rank(const std::function<void()>& add)
 void TfmTCMDiagnostik::addSymptom(const QTreeWidgetItem* node)
 {
     const CatalogEntry* entry = node ? TCatalog::Entry(node) : nullptr;
-    TCatalog* symptoms = katalog(TCatalogState::csSymptome);
+    TCatalog* symptoms = TfmKatalog::Catalog(TCatalogState::csSymptome);
     if (!entry || !entry->Selectable || !symptoms)
         return;
     const TTreeIndex* master = symptoms->TreeIndex();
@@ -501,13 +489,13 @@ void TfmTCMDiagnostik::openZugehoerigkeit()
 
 void TfmTCMDiagnostik::RefreshData()
 {
-    if (TCatalog* symptoms = katalog(TCatalogState::csSymptome)) {
+    if (TCatalog* symptoms = TfmKatalog::Catalog(TCatalogState::csSymptome)) {
         symptoms->RefreshTreeFromIdx(FSymptomIdx.get());
         FSymptome->SortTree();
         if (QTreeWidgetItem* current = FSymptome->currentItem())
             FSymptome->scrollToItem(current);
     }
-    const TCatalog* terms = katalog(TCatalogState::csTCMDiagnosen);
+    const TCatalog* terms = TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen);
     const TBulkUpdate bulk(FDiagnostik);
     for (int i = 0, count = FDiagnostik->topLevelItemCount(); i < count; ++i) {
         QTreeWidgetItem* item = FDiagnostik->topLevelItem(i);
@@ -531,7 +519,7 @@ void TfmTCMDiagnostik::DoNotify(TMessage& message)
 
 void TfmTCMDiagnostik::applyDisplaySizes()
 {
-    FKreise->setFixedHeight(scaled(34));
+    FKreise->setFixedHeight(TBilderModule::ScaledNow(34));
     // The tool bar's pictures of the current size.
     FAnsicht->SetImageIndex(FAnsicht->ImageIndex());
     FKatalogButton->SetImageIndex(FKatalogButton->ImageIndex());

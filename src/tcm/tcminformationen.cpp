@@ -53,24 +53,6 @@ const QString kBranches = QStringLiteral(
     "TCMBegriffsgliederung.TCMBegriffsgliederungsID=TCMBegriffsrelationen.TCMBegriffsgliederungsID WHERE "
     "TCMBegriffsrelationen.ParentID=:TCMBegriffsgliederungsID");
 
-int scaled(int designPixels)
-{
-    const TBilderModule* images = TBilderModule::Instance();
-    return images ? images->Scaled(designPixels) : designPixels;
-}
-
-TADODatenModule* dataModule()
-{
-    TADODatenModule* module = TADODatenModule::Instance();
-    return module && module->Connected() ? module : nullptr;
-}
-
-TCatalog* katalog(TCatalogState state)
-{
-    TfmKatalog* holder = TfmKatalog::Instance();
-    return holder ? holder->GetKatalog(state) : nullptr;
-}
-
 TDBMemo* readOnlyText(QWidget* parent, const QString& name, const QString& hint)
 {
     auto* memo = new TDBMemo(parent);
@@ -321,7 +303,7 @@ void TfmTCMInformationen::FormCreate()
     FNote = std::make_unique<TNotiz>(FNotizQuery, *FNotiz);
     FSymptomIdx = std::make_unique<TTreeIndex>(FSymptome);
     FPunktIdx = std::make_unique<TTreeIndex>(FPunkte);
-    if (TADODatenModule* module = dataModule()) {
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance()) {
         const QSqlDatabase practice = module->ADOCYenoDaten().Database();
         FSymptomQuery.SetDatabase(practice);
         FPunktQuery.SetDatabase(practice);
@@ -356,7 +338,7 @@ void TfmTCMInformationen::FormCreate()
     AddSearchItem(LoadText(117), FPages[pgWurzelZweig], 117, pgWurzelZweig, FTabs);
     AddSearchItem(LoadText(78), FPunkte, 78, pgPunktkombination, FTabs);
     AddSearchItem(LoadText(69), FNotiz, 69, pgNotiz, FTabs);
-    if (TADODatenModule* module = dataModule())
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);
     applyDisplaySizes();
 }
@@ -403,7 +385,7 @@ void TfmTCMInformationen::showData(const TInformationenData& data)
     if (requested(pgSymptome)) {
         FSymptomQuery.SetParam(QStringLiteral("TCMBegriffsgliederungsID"), id);
         Yeno::RunUserAction([this] {
-            FSymptome->LoadTree(FSymptomIdx.get(), katalog(TCatalogState::csSymptome),
+            FSymptome->LoadTree(FSymptomIdx.get(), TfmKatalog::Catalog(TCatalogState::csSymptome),
                                 QStringLiteral("SymptomID"), &FSymptomQuery);
         });
     }
@@ -428,7 +410,7 @@ void TfmTCMInformationen::showData(const TInformationenData& data)
     if (requested(pgPunktkombination)) {
         FPunktQuery.SetParam(QStringLiteral("TCMBegriffsgliederungsID"), id);
         Yeno::RunUserAction([this] {
-            FPunkte->LoadTree(FPunktIdx.get(), katalog(TCatalogState::csAkupunkturpunkte),
+            FPunkte->LoadTree(FPunktIdx.get(), TfmKatalog::Catalog(TCatalogState::csAkupunkturpunkte),
                               QStringLiteral("PunktID"), &FPunktQuery);
         });
     }
@@ -451,7 +433,7 @@ bool TfmTCMInformationen::showDiagnosis(int id)
 {
     FWurzel->clear();
     FZweig->clear();
-    TCatalog* terms = katalog(TCatalogState::csTCMDiagnosen);
+    TCatalog* terms = TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen);
     if (!terms)
         return false;
     terms->WaitFor();
@@ -467,7 +449,7 @@ bool TfmTCMInformationen::showDiagnosis(int id)
 
 void TfmTCMInformationen::fillList(TTCMList* list, const QString& sql, int id)
 {
-    TCatalog* terms = katalog(TCatalogState::csTCMDiagnosen);
+    TCatalog* terms = TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen);
     const TTreeIndex* master = terms ? terms->TreeIndex() : nullptr;
     if (!master)
         return;
@@ -595,7 +577,7 @@ void TfmTCMInformationen::closeNote()
 
 void TfmTCMInformationen::RefreshData()
 {
-    if (const TCatalog* terms = katalog(TCatalogState::csTCMDiagnosen)) {
+    if (const TCatalog* terms = TfmKatalog::Catalog(TCatalogState::csTCMDiagnosen)) {
         const QString caption = terms->Text(FData.ID);
         if (!caption.isEmpty())
             FData.Context = caption;
@@ -615,7 +597,7 @@ void TfmTCMInformationen::applyDisplaySizes()
     for (TLinkedButton* button : {static_cast<TLinkedButton*>(FSymptomAnsicht),
                                   static_cast<TLinkedButton*>(FPunktAnsicht), FKatalog, FTafeln})
         button->SetImageIndex(button->ImageIndex());
-    FMitte->setFixedHeight(scaled(28));
+    FMitte->setFixedHeight(TBilderModule::ScaledNow(28));
     // Lists without a header get no pictures from the display size; the diagnoses' picture
     // is the one of the views.
     if (const TBilderModule* images = TBilderModule::Instance())

@@ -37,12 +37,6 @@ constexpr int kSectionBorder = 2;
 constexpr int kSpacerWidth = 7;
 constexpr int kFormBorder = 5;
 
-int scaled(int designPixels)
-{
-    const TBilderModule* images = TBilderModule::Instance();
-    return images ? images->Scaled(designPixels) : designPixels;
-}
-
 // Theory chapters, tutorial codes and calendar and accounting views the links ask for.
 struct TLinkDef {
     const char* Name;
@@ -441,10 +435,10 @@ TNavigatorLink* TfmNavigator::Link(const QString& name) const
 void TfmNavigator::FormCreate()
 {
     // Enlarged with the display size, as the fonts and pictures are, so that nothing is cut off.
-    resize(scaled(Width), scaled(Height));
+    resize(TBilderModule::ScaledNow(Width), TBilderModule::ScaledNow(Height));
     FSelectedLabel = nullptr;
     picturesAndTitleFonts();
-    if (TADODatenModule* module = TADODatenModule::Instance(); module && module->Connected())
+    if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);
     // Without a stored place it starts centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -493,14 +487,14 @@ void TfmNavigator::picturesAndTitleFonts()
     FSonstiges->ImagePanel->setFixedWidth(imageWidth);
     if (images)
         images->SetComponents(this, 8);
-    const int titleFont = scaled(10);
+    const int titleFont = TBilderModule::ScaledNow(10);
     FTitle->setFont(arialBold(titleFont));
     FTheorieTitle->setFont(arialBold(titleFont));
     FPraxisTitle->setFont(arialBold(titleFont));
-    FTitleHeight = scaled(46);
+    FTitleHeight = TBilderModule::ScaledNow(46);
     FColumnTitleHeight = FTitleHeight;
     // The links take their size now, so that the next layout pass places them by it.
-    const int linkFont = scaled(8);
+    const int linkFont = TBilderModule::ScaledNow(8);
     for (TNavigatorLink* link : FLinks) {
         QFont f = link->font();
         f.setFamily(QStringLiteral("Arial"));
@@ -513,7 +507,7 @@ void TfmNavigator::picturesAndTitleFonts()
         s->Title->setFont(f);
         s->Title->adjustSize();
     }
-    FGrabber->setFixedHeight(scaled(16));
+    FGrabber->setFixedHeight(TBilderModule::ScaledNow(16));
 }
 
 void TfmNavigator::dockStateLayout()
@@ -555,8 +549,8 @@ void TfmNavigator::layoutSection(TSection& s, int width)
 
 void TfmNavigator::PanelResize(QWidget* itemsPanel)
 {
-    const int gap = scaled(8);
-    const int lineGap = scaled(2);
+    const int gap = TBilderModule::ScaledNow(8);
+    const int lineGap = TBilderModule::ScaledNow(2);
     QList<TNavigatorLink*> links;
     for (QObject* child : itemsPanel->children())
         if (auto* link = qobject_cast<TNavigatorLink*>(child))
@@ -702,7 +696,8 @@ bool TfmNavigator::eventFilter(QObject* watched, QEvent* event)
                         return true;
                     }
                 const QSize size = FFloatingGeometry.isValid() ? FFloatingGeometry.size()
-                                                               : QSize(scaled(Width), scaled(Height));
+                                                               : QSize(TBilderModule::ScaledNow(Width),
+                                                                       TBilderModule::ScaledNow(Height));
                 Float(QRect(end - QPoint(size.width() / 2, 8), size));
             }
             return true;
@@ -754,7 +749,8 @@ void TfmNavigator::Float(const QRect& rect)
         main->ShowDockPanel(previous, false, nullptr);
     QRect target = rect.isValid() ? rect : FFloatingGeometry;
     if (!target.isValid())
-        target = QRect(QPoint(0, 0), QSize(scaled(Width), scaled(Height)));
+        target =
+            QRect(QPoint(0, 0), QSize(TBilderModule::ScaledNow(Width), TBilderModule::ScaledNow(Height)));
     if (!rect.isValid() && !FFloatingGeometry.isValid() && mainWidget)
         target.moveCenter(mainWidget->geometry().center());
     FFloatingGeometry = Yeno::FitOnScreen(target);
@@ -802,8 +798,8 @@ void TfmNavigator::openWindow(TWindowClass windowClass, quintptr command, qintpt
 
 int TfmNavigator::nextAppointment(int flagBit) const
 {
-    TADODatenModule* module = TADODatenModule::Instance();
-    if (!module || !module->Connected())
+    TADODatenModule* module = TADODatenModule::ConnectedInstance();
+    if (!module)
         return 0;
     const QDateTime now = Yeno::Clock::Now();
     return Yeno::Navigator::NextAppointment(module->ADOCYenoDaten().Database(), flagBit,
@@ -870,12 +866,11 @@ void TfmNavigator::UpdateLinkStates()
     const auto& classes = Yeno::FormRegistry::WindowClasses();
     for (TNavigatorLink* link : FLinks)
         link->setEnabled(link->WindowClass == wcNone || classes.IsRegistered(link->WindowClass));
-    TADODatenModule* module = TADODatenModule::Instance();
-    const bool connected = module && module->Connected();
+    TADODatenModule* module = TADODatenModule::ConnectedInstance();
     int consultation = 0;
     int treatment = 0;
     int selected = 0;
-    if (connected) {
+    if (module) {
         Yeno::RunUserAction([&] {
             consultation = nextAppointment(1);
             treatment = nextAppointment(2);
@@ -938,7 +933,8 @@ void TfmNavigator::SavePlacement()
     if (Docked()) {
         QRect floating = FFloatingGeometry;
         if (!floating.isValid()) {
-            floating = QRect(QPoint(0, 0), QSize(scaled(Width), scaled(Height)));
+            floating =
+                QRect(QPoint(0, 0), QSize(TBilderModule::ScaledNow(Width), TBilderModule::ScaledNow(Height)));
             if (const QScreen* screen = QGuiApplication::primaryScreen())
                 floating.moveCenter(screen->availableGeometry().center());
         }
