@@ -23,6 +23,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
@@ -91,6 +92,27 @@ TfmKatalog* TfmKatalog::Instance()
 TCatalog* TfmKatalog::Catalog(TCatalogState state)
 {
     return gInstance ? gInstance->GetKatalog(state) : nullptr;
+}
+
+bool TfmKatalog::ChooseSelection(TCatalogState state, TTreeIndex* refIdx, QWidget* opener,
+                                 const std::function<void(TfmKatalog&, TTreeIndex*)>& take)
+{
+    QPointer<TfmKatalog> holder = gInstance;
+    if (!holder)
+        return false;
+    struct TClearSelection {
+        QPointer<TfmKatalog>& Holder;
+        TCatalogState State;
+        ~TClearSelection()
+        {
+            if (Holder)
+                Holder->ClearSelection(State);
+        }
+    } clearSelection{holder, state};
+    if (holder->ShowModal(state, refIdx, opener) != mrOk || !holder)
+        return false;
+    take(*holder, holder->GetSelection(state));
+    return true;
 }
 
 void TfmKatalog::buildControls()

@@ -48,6 +48,11 @@ public:
     // Rebuilds the tree of Idx from the items of RefIdx (their catalog paths).
     void BuildTreeFromSelection(TCatalogState state, TTreeIndex* idx, TTreeIndex* refIdx);
     void ClearSelection(TCatalogState state);
+    // The program's dialog for State prefilled from RefIdx; on OK Take reads the chosen
+    // selection. The selection is emptied afterwards whatever the user answered, also when
+    // Take fails. False when the dialog does not exist or was not confirmed.
+    static bool ChooseSelection(TCatalogState state, TTreeIndex* refIdx, QWidget* opener,
+                                const std::function<void(TfmKatalog& dialog, TTreeIndex* selection)>& take);
     TCatalog* GetKatalog(TCatalogState state) const;
 
     // The background loaders of all three catalogs. Stopping asks each to end, then

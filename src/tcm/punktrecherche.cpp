@@ -570,31 +570,23 @@ int TfmPunktrecherche::DropTermID(QObject* source) const
 
 void TfmPunktrecherche::EditTerms()
 {
-    QPointer<TfmKatalog> holder = TfmKatalog::Instance();
-    if (!holder)
-        return;
-    struct TClearSelection {
-        QPointer<TfmKatalog>& Holder;
-        ~TClearSelection()
-        {
-            if (Holder)
-                Holder->ClearSelection(TCatalogState::csTCMDiagnosen);
-        }
-    } clearSelection{holder};
-    if (holder->ShowModal(TCatalogState::csTCMDiagnosen, FTermIdx.get(), this) != mrOk || !holder)
-        return;
     QList<int> ids;
-    if (TTreeIndex* selection = holder->GetSelection(TCatalogState::csTCMDiagnosen)) {
-        const auto* tree = qobject_cast<const TAVLTreeView*>(selection->TreeView());
-        selection->Iterate(
-            [&ids, tree](void*, TVarAVLNode* node) {
-                auto* item = static_cast<QTreeWidgetItem*>(node->Data());
-                const CatalogEntry* entry = TCatalog::Entry(item);
-                if (entry && (!tree || tree->IsItemNode(item)))
-                    ids.append(entry->ID);
-            },
-            nullptr);
-    }
+    const bool chosen = TfmKatalog::ChooseSelection(
+        TCatalogState::csTCMDiagnosen, FTermIdx.get(), this, [&ids](TfmKatalog&, TTreeIndex* selection) {
+            if (!selection)
+                return;
+            const auto* tree = qobject_cast<const TAVLTreeView*>(selection->TreeView());
+            selection->Iterate(
+                [&ids, tree](void*, TVarAVLNode* node) {
+                    auto* item = static_cast<QTreeWidgetItem*>(node->Data());
+                    const CatalogEntry* entry = TCatalog::Entry(item);
+                    if (entry && (!tree || tree->IsItemNode(item)))
+                        ids.append(entry->ID);
+                },
+                nullptr);
+        });
+    if (!chosen)
+        return;
     Init();
     for (int id : ids)
         AddToHeaderCol(id);

@@ -442,26 +442,15 @@ void TfmTCMDiagnostik::RebuildRanking()
 
 void TfmTCMDiagnostik::EditSymptoms()
 {
-    QPointer<TfmKatalog> holder = TfmKatalog::Instance();
-    if (!holder)
+    const bool chosen = TfmKatalog::ChooseSelection(
+        TCatalogState::csSymptome, FSymptomIdx.get(), this,
+        [this](TfmKatalog& dialog, TTreeIndex* selection) {
+            const Yeno::TBusyCursor wait;
+            const TBulkUpdate bulk(FSymptome);
+            dialog.BuildTreeFromSelection(TCatalogState::csSymptome, FSymptomIdx.get(), selection);
+        });
+    if (!chosen)
         return;
-    // The dialog's symptom selection is emptied whatever the user answered.
-    struct TClearSelection {
-        QPointer<TfmKatalog>& Holder;
-        ~TClearSelection()
-        {
-            if (Holder)
-                Holder->ClearSelection(TCatalogState::csSymptome);
-        }
-    } clearSelection{holder};
-    if (holder->ShowModal(TCatalogState::csSymptome, FSymptomIdx.get(), this) != mrOk || !holder)
-        return;
-    {
-        const Yeno::TBusyCursor wait;
-        const TBulkUpdate bulk(FSymptome);
-        holder->BuildTreeFromSelection(TCatalogState::csSymptome, FSymptomIdx.get(),
-                                       holder->GetSelection(TCatalogState::csSymptome));
-    }
     FSymptome->SortTree();
     FSymptome->expandAll();
     if (FSymptome->topLevelItemCount() > 0)

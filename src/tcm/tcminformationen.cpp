@@ -503,26 +503,17 @@ void TfmTCMInformationen::historyClicked(int position)
 
 void TfmTCMInformationen::EditPunktkombination()
 {
-    QPointer<TfmKatalog> holder = TfmKatalog::Instance();
-    if (!holder || FData.ID < 1)
+    if (FData.ID < 1)
         return;
-    // The dialog's point selection is emptied whatever the user answered.
-    struct TClearSelection {
-        QPointer<TfmKatalog>& Holder;
-        ~TClearSelection()
-        {
-            if (Holder)
-                Holder->ClearSelection(TCatalogState::csAkupunkturpunkte);
-        }
-    } clearSelection{holder};
-    if (holder->ShowModal(TCatalogState::csAkupunkturpunkte, FPunktIdx.get(), this) != mrOk || !holder)
+    const bool chosen = TfmKatalog::ChooseSelection(
+        TCatalogState::csAkupunkturpunkte, FPunktIdx.get(), this,
+        [this](TfmKatalog& dialog, TTreeIndex* selection) {
+            const Yeno::TBusyCursor wait;
+            const Yeno::TBulkUpdate bulk(FPunkte);
+            dialog.BuildTreeFromSelection(TCatalogState::csAkupunkturpunkte, FPunktIdx.get(), selection);
+        });
+    if (!chosen)
         return;
-    {
-        const Yeno::TBusyCursor wait;
-        const Yeno::TBulkUpdate bulk(FPunkte);
-        holder->BuildTreeFromSelection(TCatalogState::csAkupunkturpunkte, FPunktIdx.get(),
-                                       holder->GetSelection(TCatalogState::csAkupunkturpunkte));
-    }
     FPunkte->SortTree();
     FPunkte->expandAll();
     storePunktkombination();
