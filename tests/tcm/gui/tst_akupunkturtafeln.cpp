@@ -17,6 +17,7 @@
 #include "tcm/tafellabels.h"
 #include "tcm/tcmprinting.h"
 #include "tcm/tcmwindows.h"
+#include "tcmwindowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +105,7 @@ QImage solid(QSize size, QRgb colour)
 
 } // namespace
 
-class TstAkupunkturtafeln : public QObject {
+class TstAkupunkturtafeln : public QObject, protected TcmWindowFixture {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -128,26 +129,12 @@ private Q_SLOTS:
     void screenshots();
 
 private:
-    std::unique_ptr<DataFolderFixture> FFolder;
-    std::unique_ptr<TADODatenModule> FModule;
-    std::unique_ptr<TBilderModule> FImages;
-    QStringList FErrors;
     QSqlDatabase FMemory;
 };
 
 void TstAkupunkturtafeln::initTestCase()
 {
-    FFolder = std::make_unique<DataFolderFixture>();
-    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
-    TDataModuleConfig config;
-    config.ProgramFolder = FFolder->ProgramFolder();
-    config.SettingsFile = FFolder->SettingsFile();
-    config.ShowError = [](const QString& message) { qWarning("%s", qPrintable(message)); };
-    FModule = std::make_unique<TADODatenModule>(nullptr, config);
-    QVERIFY(FModule->Connected());
-    FImages = std::make_unique<TBilderModule>(nullptr, FFolder->SettingsFile());
-    Yeno::RegisterTCMWindows();
-    Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
+    QVERIFY(StartTcmWindows(false));
     FMemory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("labels"));
     FMemory.setDatabaseName(QStringLiteral(":memory:"));
     QVERIFY(FMemory.open());

@@ -22,6 +22,7 @@
 #include "tcm/tcmdiagnostik.h"
 #include "tcm/tcminformationen.h"
 #include "tcm/tcmwindows.h"
+#include "tcmwindowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,7 +134,7 @@ QList<int> listIDs(QTreeWidget* list)
 
 } // namespace
 
-class TstInformationen : public QObject {
+class TstInformationen : public QObject, protected TcmWindowFixture {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -159,32 +160,12 @@ private Q_SLOTS:
     void screenshots();
 
 private:
-    std::unique_ptr<DataFolderFixture> FFolder;
-    std::unique_ptr<TADODatenModule> FModule;
-    std::unique_ptr<TBilderModule> FImages;
-    std::unique_ptr<TfmKatalog> FKatalog;
-    QStringList FErrors;
     int FPoint = 0;
 };
 
 void TstInformationen::initTestCase()
 {
-    FFolder = std::make_unique<DataFolderFixture>();
-    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
-    TDataModuleConfig config;
-    config.ProgramFolder = FFolder->ProgramFolder();
-    config.SettingsFile = FFolder->SettingsFile();
-    config.ShowError = [](const QString& message) { qWarning("%s", qPrintable(message)); };
-    FModule = std::make_unique<TADODatenModule>(nullptr, config);
-    QVERIFY(FModule->Connected());
-    FImages = std::make_unique<TBilderModule>(nullptr, FFolder->SettingsFile());
-    FKatalog.reset(CreateForm<TfmKatalog>(FModule.get()));
-    FKatalog->StartLoading();
-    for (auto state :
-         {TCatalogState::csTCMDiagnosen, TCatalogState::csSymptome, TCatalogState::csAkupunkturpunkte})
-        FKatalog->GetKatalog(state)->WaitFor();
-    Yeno::RegisterTCMWindows();
-    Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
+    QVERIFY(StartTcmWindows(true));
     FPoint = column(practice(), QStringLiteral("SELECT MIN(PunktID) FROM Akupunkturpunkte WHERE Punkt = 1"))
                  .first()
                  .toInt();

@@ -17,6 +17,7 @@
 #include "tcm/punktrecherche.h"
 #include "tcm/tcmprinting.h"
 #include "tcm/tcmwindows.h"
+#include "tcmwindowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,7 +102,7 @@ QHash<int, int> scoredAll(const QSet<int>& points, int score)
 
 } // namespace
 
-class TstPunktrecherche : public QObject {
+class TstPunktrecherche : public QObject, protected TcmWindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -121,33 +122,13 @@ private Q_SLOTS:
     void screenshot();
 
 private:
-    std::unique_ptr<DataFolderFixture> FFolder;
-    std::unique_ptr<TADODatenModule> FModule;
-    std::unique_ptr<TBilderModule> FImages;
-    std::unique_ptr<TfmKatalog> FKatalog;
-    QStringList FErrors;
     // Terms of the TCM catalog with points, the most points first.
     QList<int> FTerms;
 };
 
 void TstPunktrecherche::initTestCase()
 {
-    FFolder = std::make_unique<DataFolderFixture>();
-    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
-    TDataModuleConfig config;
-    config.ProgramFolder = FFolder->ProgramFolder();
-    config.SettingsFile = FFolder->SettingsFile();
-    config.ShowError = [](const QString& message) { qWarning("%s", qPrintable(message)); };
-    FModule = std::make_unique<TADODatenModule>(nullptr, config);
-    QVERIFY(FModule->Connected());
-    FImages = std::make_unique<TBilderModule>(nullptr, FFolder->SettingsFile());
-    FKatalog.reset(CreateForm<TfmKatalog>(FModule.get()));
-    FKatalog->StartLoading();
-    for (auto state :
-         {TCatalogState::csTCMDiagnosen, TCatalogState::csSymptome, TCatalogState::csAkupunkturpunkte})
-        FKatalog->GetKatalog(state)->WaitFor();
-    Yeno::RegisterTCMWindows();
-    Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
+    QVERIFY(StartTcmWindows(true));
     QSqlQuery q(practice());
     QVERIFY(
         q.exec(QStringLiteral("SELECT TCMBegriffsID FROM AkupunkturpunktTCMBegriffe GROUP BY TCMBegriffsID "

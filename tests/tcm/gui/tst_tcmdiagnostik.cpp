@@ -22,6 +22,7 @@
 #include "tcm/tcmdiagnostiklist.h"
 #include "tcm/tcmrecords.h"
 #include "tcm/tcmwindows.h"
+#include "tcmwindowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,7 +147,7 @@ QPoint centerOf(QTreeWidget& view, QTreeWidgetItem* item)
 
 } // namespace
 
-class TstTCMDiagnostik : public QObject {
+class TstTCMDiagnostik : public QObject, protected TcmWindowFixture {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -176,11 +177,6 @@ private:
     // Opened for the first symptom, the others dropped in; none when a step fails.
     TfmTCMDiagnostik* openWith(SourceTree& source, const QList<int>& symptoms);
 
-    std::unique_ptr<DataFolderFixture> FFolder;
-    std::unique_ptr<TADODatenModule> FModule;
-    std::unique_ptr<TBilderModule> FImages;
-    std::unique_ptr<TfmKatalog> FKatalog;
-    QStringList FErrors;
     // A diagnosis with at least three symptoms, and its first three symptoms.
     int FDiagnose = 0;
     QList<int> FSymptome;
@@ -188,23 +184,8 @@ private:
 
 void TstTCMDiagnostik::initTestCase()
 {
-    FFolder = std::make_unique<DataFolderFixture>();
-    CopyFolder(QStringLiteral(YENO_BUILT_DATA_DIR), FFolder->Daten());
-    TDataModuleConfig config;
-    config.ProgramFolder = FFolder->ProgramFolder();
-    config.SettingsFile = FFolder->SettingsFile();
-    config.ShowError = [](const QString& message) { qWarning("%s", qPrintable(message)); };
-    FModule = std::make_unique<TADODatenModule>(nullptr, config);
-    QVERIFY(FModule->Connected());
-    FImages = std::make_unique<TBilderModule>(nullptr, FFolder->SettingsFile());
-    FKatalog.reset(CreateForm<TfmKatalog>(FModule.get()));
-    FKatalog->StartLoading();
-    for (auto state :
-         {TCatalogState::csTCMDiagnosen, TCatalogState::csSymptome, TCatalogState::csAkupunkturpunkte})
-        FKatalog->GetKatalog(state)->WaitFor();
+    QVERIFY(StartTcmWindows(true));
     QVERIFY(katalog(TCatalogState::csSymptome)->TreeIndex()->Count() > 500);
-    Yeno::RegisterTCMWindows();
-    Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
 
     const QList<int> diagnoses = column(QStringLiteral(
         "SELECT TCMBegriffsID FROM SymptomTCMBegriffe GROUP BY TCMBegriffsID HAVING COUNT(*) >= 3 "
