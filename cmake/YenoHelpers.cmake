@@ -1,3 +1,17 @@
+# The two precompiled header sets are built once, by these two holders, and every target
+# reuses them: a copy per target took 150 MB each and filled the disk. A precompiled header
+# is only taken by a compile that defines at least the macros it was made with, so the
+# holders carry only what every target has: Qt Core and our warnings and definitions.
+add_library(yeno_pch_widgets OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_link_libraries(yeno_pch_widgets PRIVATE Qt6::Core yeno_warnings)
+target_include_directories(yeno_pch_widgets PRIVATE
+  $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+target_precompile_headers(yeno_pch_widgets PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
+add_library(yeno_pch_core OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_link_libraries(yeno_pch_core PRIVATE Qt6::Core yeno_warnings)
+target_precompile_headers(yeno_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_core_pch.h)
+
 # yeno_add_library(<name> [NO_WIDGETS] SOURCES ... LIBS ... [PRIVATE_LIBS ...])
 #   One static library per subsystem folder, with the Qt headers precompiled. LIBS are
 #   what its headers expose, PRIVATE_LIBS what only its sources use. A NO_WIDGETS
@@ -9,10 +23,10 @@ function(yeno_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS} yeno_warnings)
   if(ARG_NO_WIDGETS)
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_core_pch.h)
+    target_precompile_headers(${name} REUSE_FROM yeno_pch_core)
     yeno_require_no_widgets(${name} ${ARG_LIBS} ${ARG_PRIVATE_LIBS})
   else()
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
+    target_precompile_headers(${name} REUSE_FROM yeno_pch_widgets)
   endif()
 endfunction()
 
@@ -46,7 +60,7 @@ function(yeno_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test yeno_warnings)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
+  target_precompile_headers(${name} REUSE_FROM yeno_pch_widgets)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS logic)
 endfunction()

@@ -1,4 +1,4 @@
-// Qt headers shared by the libraries that show no windows; precompiled once per target.
+// Qt headers shared by the libraries that show no windows; precompiled once and reused by every target.
 // It names no widget header, so that these libraries stay free of them.
 #pragma once
 #include <QtCore/QByteArray>

@@ -1,4 +1,4 @@
-// Qt headers shared by nearly every translation unit; precompiled once per target.
+// Qt headers shared by nearly every translation unit; precompiled once and reused by every target.
 #pragma once
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>

@@ -1,0 +1,1 @@
+// The precompiled header holders need one source of their own to compile.
