@@ -6,11 +6,14 @@
 #include "output/mail.h"
 #include "platform/datetimecodec.h"
 #include "platform/formats.h"
+#include "platform/imagelist.h"
 #include "platform/reportoutput.h"
 #include "platform/treeindex.h"
 #include "reportrules.h"
+#include "shell/bildermodule.h"
 #include "tcm/akupunkturtafel.h"
 #include "tcm/katalog.h"
+#include "tcm/nodeimages.h"
 #include "tcm/recherchemodel.h"
 #include "tcm/tcmprinting.h"
 
@@ -395,17 +398,45 @@ int Depth(const QTreeWidgetItem* node)
     return depth;
 }
 
-// A node's picture as the tree shows it, as PNG bytes; empty when it has none.
-QByteArray NodePicture(const QTreeWidgetItem* node)
+// The reports print every picture at 16 × 16, whatever size the windows show.
+const TImageList* ReportImages(TImageCategory category)
 {
-    if (!node || node->icon(0).isNull())
+    const TBilderModule* module = TBilderModule::Instance();
+    return module ? module->Images(category, dn16x16) : nullptr;
+}
+
+// A picture as PNG bytes for a blob column; empty for none.
+QByteArray PngBytes(const QPixmap& picture)
+{
+    if (picture.isNull())
         return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    node->icon(0).pixmap(16, 16).toImage().save(&buffer, "PNG");
+    picture.toImage().save(&buffer, "PNG");
     return bytes;
 }
+
+// A catalog node's tree image with its significance mark (image 2 × Bedeutung − 1) on top.
+// Computed from the node's numbers, so that a tree without image list prints it as well.
+QByteArray NodePicture(const QTreeWidgetItem* node)
+{
+    const TImageList* list = ReportImages(TImageCategory::View);
+    if (!node || !list)
+        return {};
+    const CatalogEntry* entry = TCatalog::Entry(node);
+    return PngBytes(list->Overlaid(Yeno::ImageIndex(node), entry ? 2 * entry->Bedeutung - 1 : -1));
+}
+
+// A picture of one list by number; empty for a negative number or one past the list.
+QByteArray ListPicture(TImageCategory category, int index)
+{
+    const TImageList* list = ReportImages(category);
+    return list ? PngBytes(list->Pixmap(index)) : QByteArray();
+}
+
+// The symptom heading: what an ancestor of chosen symptoms shows without being chosen.
+constexpr int kSymptomHeadingImage = 14;
 
 qint32 NodeID(const QTreeWidgetItem* node)
 {
@@ -478,9 +509,10 @@ void TdmBerichte::makeTreeConnections()
                 row << 0 << QByteArray() << QString();
                 continue;
             }
-            // Ancestors that are not chosen themselves go without picture.
             const bool chosen = FParams.SymptomIdx.contains(NodeID(node));
-            row << Depth(node) << (chosen ? NodePicture(node) : QByteArray()) << node->text(0);
+            row << Depth(node)
+                << (chosen ? NodePicture(node) : ListPicture(TImageCategory::View, kSymptomHeadingImage))
+                << node->text(0);
         }
     };
 
@@ -504,7 +536,10 @@ void TdmBerichte::makeTreeConnections()
                 row << 0 << QByteArray() << QByteArray() << QString();
                 continue;
             }
-            row << Depth(node) << QByteArray() << NodePicture(node) << node->text(0);
+            // The status image; ancestors (status -1) and a point without status have none.
+            row << Depth(node)
+                << ListPicture(TImageCategory::ViewState, FParams.PunktIdx.value(NodeID(node), -1))
+                << NodePicture(node) << node->text(0);
         }
     };
 }

@@ -2,10 +2,12 @@
 #include "data/dmyenooptions.h"
 #include "pdftext.h"
 #include "platform/datetimecodec.h"
+#include "platform/imagelist.h"
 #include "platform/reportoutput.h"
 #include "reports/dmberichte.h"
 #include "reports/reportrules.h"
 #include "sharedqueriesfixture.h"
+#include "shell/bildermodule.h"
 #include "tcm/idlist.h"
 #include "tcm/tcmprinting.h"
 
@@ -34,6 +36,7 @@ QString Quote(QString s)
 
 struct Practice {
     ConnectedModule db;
+    TBilderModule images{nullptr, db.Folder.SettingsFile()};
     std::unique_ptr<TdmYenoOptions> options;
     std::unique_ptr<TdmBerichte> berichte;
     QTemporaryDir out;
@@ -147,25 +150,43 @@ struct Practice {
                 << "INSERT INTO Behandlungen (BehandlungsID, EinzelterminID, Beschreibung) VALUES (1, 1, "
                    "'Akupunktur')"
                 << "INSERT INTO BehandlungsInformationen VALUES (1, 1, 'Nadeln 20 Minuten belassen')";
-        for (int id : {101, 102, 201, 202})
-            options << QStringLiteral("INSERT INTO Behandlungspunkte VALUES (1, %1, %2)").arg(id).arg(id % 2);
-        for (auto [id, parent, item] :
-             {std::tuple{100, 0, 0}, {101, 100, 1}, {102, 100, 1}, {200, 0, 0}, {201, 200, 1}, {202, 200, 1}})
+        // Each treatment mode once, one point without; Lu 7 very important, Di 4 a Yuan point.
+        for (auto [id, status] : {std::pair{101, "1"}, {102, "NULL"}, {201, "2"}, {202, "3"}})
+            options << QStringLiteral("INSERT INTO Behandlungspunkte VALUES (1, %1, %2)").arg(id).arg(status);
+        for (auto [id, parent, item, image, overlay] : {std::tuple{100, 0, 0, 0, -1},
+                                                        {101, 100, 1, 0, 0},
+                                                        {102, 100, 1, 0, -1},
+                                                        {200, 0, 0, 0, -1},
+                                                        {201, 200, 1, 1, -1},
+                                                        {202, 200, 1, 0, -1}})
             options << QStringLiteral("INSERT INTO Akupunkturpunkte (PunktID, ParentID, Punkt, ImageIndex, "
-                                      "OverlayIndex, Reihenfolge) VALUES (%1, %2, %3, 0, -1, %1)")
+                                      "OverlayIndex, Reihenfolge) VALUES (%1, %2, %3, %4, %5, %1)")
                            .arg(id)
                            .arg(parent ? QString::number(parent) : QStringLiteral("NULL"))
-                           .arg(item);
+                           .arg(item)
+                           .arg(image)
+                           .arg(overlay);
         for (int id = 11; id <= 17; ++id)
             options << QStringLiteral(
                            "INSERT INTO Symptomgliederung (SymptomgliederungsID, ParentID, Symptom, "
                            "Bedeutung, Westlich) VALUES (%1, NULL, 1, 0, 0)")
                            .arg(id);
+        // A second consultation: a very important and a western symptom under a heading.
+        options << "INSERT INTO Symptomgliederung (SymptomgliederungsID, ParentID, Symptom, Bedeutung, "
+                   "Westlich) VALUES (20, NULL, 0, 0, 0), (21, 20, 1, 1, 0), (22, 20, 1, 0, 1)"
+                << QStringLiteral(
+                       "INSERT INTO Einzeltermine (EinzelterminID, PatientenID, BeginnDatum, "
+                       "BeginnUhrzeit, EndDatum, EndUhrzeit) VALUES (2, 1, %1, 0.375, %1, 0.40625)")
+                       .arg(Day(2024, 3, 12))
+                << "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES (2, 2, "
+                   "'Verlauf')";
         db.Practice(options);
-        {
+        for (auto [befragung, symptoms] :
+             {std::pair{1, QList<qint32>{11, 12, 13, 14, 15, 16, 17}}, {2, QList<qint32>{11, 21, 22}}}) {
             QSqlQuery q(db.Module->ADOCYenoDaten().Database());
-            q.prepare("UPDATE Befragungen SET SymptomIDList = ? WHERE BefragungsID = 1");
-            q.addBindValue(Yeno::IDList::Encode({11, 12, 13, 14, 15, 16, 17}));
+            q.prepare("UPDATE Befragungen SET SymptomIDList = ? WHERE BefragungsID = ?");
+            q.addBindValue(Yeno::IDList::Encode(symptoms));
+            q.addBindValue(befragung);
             QVERIFY(q.exec());
         }
 
@@ -191,6 +212,8 @@ struct Practice {
             language << QStringLiteral("INSERT INTO Symptomgliederungsangaben VALUES (%1, '%2')")
                             .arg(11 + i)
                             .arg(symptomTexts[i]);
+        language << "INSERT INTO Symptomgliederungsangaben VALUES (20, 'Kopf'), (21, 'Druck hinter den "
+                    "Augen'), (22, 'Tinnitus')";
         for (auto [id, code] : {std::pair{100, "Lunge"},
                                 {101, "Lu 7"},
                                 {102, "Lu 9"},
@@ -220,7 +243,7 @@ struct Practice {
         symptomDb = std::make_unique<CatalogDatabase>(TCatalogState::csSymptome, db.Folder.Daten());
         pointDb = std::make_unique<CatalogDatabase>(TCatalogState::csAkupunkturpunkte, db.Folder.Daten());
         symptoms = std::make_unique<Catalog>(*symptomDb);
-        points = std::make_unique<Catalog>(*pointDb);
+        points = std::make_unique<Catalog>(*pointDb, 9);
         symptoms->Cat->LoadTree();
         points->Cat->LoadTree();
         symptoms->Cat->WaitFor();
@@ -234,6 +257,8 @@ struct Practice {
         berichte->Runner = [this](const Yeno::Report::ReportDef& report, Yeno::Report::Context& context,
                                   const TReportRun& run) {
             ++runs;
+            if (inspect)
+                inspect(context);
             lastPdf = out.filePath(TdmBerichte::PdfFileName(run.Title));
             QString error;
             QVERIFY2(Yeno::Report::SavePdf(report, context, lastPdf, &error), qPrintable(error));
@@ -249,6 +274,8 @@ struct Practice {
     }
     TReportRun lastRun;
     QImage firstPage;
+    // Reads the connections while the report runs.
+    std::function<void(Yeno::Report::Context&)> inspect;
     std::unique_ptr<CatalogDatabase> symptomDb, pointDb;
     std::unique_ptr<Catalog> symptoms, points;
     ~Practice()
@@ -314,6 +341,7 @@ private Q_SLOTS:
         QTest::newRow("first reminder") << "mahnung-1" << 1 << 1;
         QTest::newRow("third reminder") << "mahnung-3" << 1 << 3;
         QTest::newRow("consultation, seven symptoms in four rows") << "diagnose" << 1 << -1;
+        QTest::newRow("consultation, symptoms under a heading") << "diagnose-ueberschrift" << 2 << -1;
         QTest::newRow("treatment, a meridian moves to column 2") << "therapie" << 1 << -2;
         QTest::newRow("point research") << "recherche" << 0 << -3;
         QTest::newRow("chart") << "akupunkturtafel" << 0 << -4;
@@ -349,6 +377,98 @@ private Q_SLOTS:
             practice.berichte->ExecuteMahnung(rechnung, stufe);
         QCOMPARE(practice.runs, 1);
         CompareWithCase(name, practice.lastPdf, practice.firstPage);
+    }
+
+    // The 16 × 16 pictures beside the entries of the consultation, the treatment and the
+    // research: the entry's tree image with the significance mark; a heading above chosen
+    // symptoms the heading image; a treated point its mode. Image -1: no picture.
+    void entryPictures_data()
+    {
+        QTest::addColumn<int>("report"); // 1 consultation 2, 2 the treatment, 3 a research
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("image");
+        QTest::addColumn<int>("overlay");
+        const int view = int(TImageCategory::View), state = int(TImageCategory::ViewState);
+        QTest::newRow("symptom") << 1 << "Müdigkeit"
+                                 << "BitmapCol" << view << 15 << -1;
+        QTest::newRow("very important symptom") << 1 << "Druck hinter den Augen"
+                                                << "BitmapCol" << view << 15 << 1;
+        QTest::newRow("western symptom") << 1 << "Tinnitus"
+                                         << "BitmapCol" << view << 16 << -1;
+        QTest::newRow("heading above chosen symptoms") << 1 << "Kopf"
+                                                       << "BitmapCol" << view << 14 << -1;
+        QTest::newRow("meridian: its own image") << 2 << "Lunge"
+                                                 << "Bitmap2Col" << view << 9 << -1;
+        QTest::newRow("meridian: no mode") << 2 << "Lunge"
+                                           << "Bitmap1Col" << state << -1 << -1;
+        QTest::newRow("very important point") << 2 << "Lu 7"
+                                              << "Bitmap2Col" << view << 10 << 1;
+        QTest::newRow("Yuan point") << 2 << "Di 4"
+                                    << "Bitmap2Col" << view << 11 << -1;
+        QTest::newRow("sedated") << 2 << "Lu 7"
+                                 << "Bitmap1Col" << state << 1 << -1;
+        QTest::newRow("tonified") << 2 << "Di 4"
+                                  << "Bitmap1Col" << state << 2 << -1;
+        QTest::newRow("moxibustion") << 2 << "Di 11"
+                                     << "Bitmap1Col" << state << 3 << -1;
+        QTest::newRow("point without mode") << 2 << "Lu 9"
+                                            << "Bitmap1Col" << state << -1 << -1;
+        QTest::newRow("research point") << 3 << "Lu 7"
+                                        << "Bitmap" << view << 10 << 1;
+    }
+    void entryPictures()
+    {
+        QFETCH(int, report);
+        QFETCH(QString, entry);
+        QFETCH(QString, column);
+        QFETCH(int, category);
+        QFETCH(int, image);
+        QFETCH(int, overlay);
+        Practice practice;
+        // Entry text → its pictures by column name, from both columns of the two-column lists.
+        QHash<QString, QHash<QString, QByteArray>> pictures;
+        practice.inspect = [&](Yeno::Report::Context& context) {
+            const char* name = report == 1   ? "RvCCSymptome"
+                               : report == 2 ? "RvCCBehandlungspunkte"
+                                             : "RvCCAkupunkturpunkte";
+            const QString text = report == 1   ? "SymptomCol"
+                                 : report == 2 ? "BehandlungspunktCol"
+                                               : "Kodierung";
+            Yeno::Report::Connection* c = context.connections.value(name);
+            QVERIFY(c);
+            c->Open();
+            for (c->First(); !c->Eof(); c->Next())
+                for (const QString& suffix : {QString("1"), QString("2"), QString()}) {
+                    if (suffix.isEmpty() != (report == 3))
+                        continue;
+                    auto& cell = pictures[c->Value(text + suffix).toString()];
+                    for (const char* picture : {"BitmapCol", "Bitmap1Col", "Bitmap2Col", "Bitmap"})
+                        if (c->Columns().contains(picture + suffix))
+                            cell.insert(picture, c->Value(picture + suffix).toByteArray());
+                }
+            c->Close();
+        };
+        if (report == 1)
+            practice.berichte->ExecuteDiagnose(2);
+        else if (report == 2)
+            practice.berichte->ExecuteTherapie(1);
+        else
+            practice.berichte->ExecuteRecherche({{"", "1", ""}, {"Lu 7", "1", ""}}, &practice.points->Tree);
+        QCOMPARE(practice.runs, 1);
+        QVERIFY2(pictures.contains(entry), qPrintable(QStringList(pictures.keys()).join(", ")));
+        const QByteArray got = pictures.value(entry).value(column);
+        if (image < 0) {
+            QVERIFY(got.isEmpty());
+            return;
+        }
+        const TImageList* list = practice.images.Images(TImageCategory(category), dn16x16);
+        const QImage expected =
+            list->Overlaid(image, overlay).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage printed = QImage::fromData(got).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(printed.size(), QSize(16, 16));
+        QVERIFY(printed == expected);
     }
 
     // The chart through the charts' own renderer: the skin layer alone at full opacity.
