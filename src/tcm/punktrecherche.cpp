@@ -188,8 +188,80 @@ void TRechercheGridView::dropEvent(QDropEvent* event)
         OnDropTerm(id);
 }
 
+int TRechercheGridView::moveTarget(int x) const
+{
+    const int last = lastLinkColumn();
+    const int column = columnAt(x);
+    if (column >= 1 && column <= last)
+        return column;
+    // Left of the link columns (over the terms) or right of them (the placeholder, or past it).
+    return column == 0 || (column < 0 && x < columnViewportPosition(1)) ? 1 : last;
+}
+
+void TRechercheGridView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.row() == 0 && index.column() >= 1 &&
+        index.column() <= lastLinkColumn()) {
+        // A header cell: the start of moving its column; a click there changes nothing.
+        FMoveFrom = FMoveTo = index.column();
+        FMoving = false;
+        FPressPos = event->position().toPoint();
+        event->accept();
+        return;
+    }
+    QTableWidget::mousePressEvent(event);
+}
+
+void TRechercheGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FMoveFrom > 0) {
+        const int from = FMoveFrom, to = FMoveTo;
+        const bool moved = FMoving;
+        FMoveFrom = FMoveTo = 0;
+        FMoving = false;
+        viewport()->unsetCursor();
+        viewport()->update();
+        event->accept();
+        if (moved && from != to && OnMoveColumn)
+            OnMoveColumn(from, to);
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+void TRechercheGridView::paintEvent(QPaintEvent* event)
+{
+    QTableWidget::paintEvent(event);
+    if (!FMoving || FMoveTo < 1)
+        return;
+    // Where the column will go: before the target when it moves left, after it when right.
+    const int left = columnViewportPosition(FMoveTo);
+    const int x = FMoveTo > FMoveFrom ? left + columnWidth(FMoveTo) - 1 : left;
+    int bottom = rowViewportPosition(rowCount() - 1) + rowHeight(rowCount() - 1);
+    bottom = std::min(bottom, viewport()->height());
+    QPainter painter(viewport());
+    painter.fillRect(QRect(x - 1, 0, 3, bottom), palette().color(QPalette::Highlight));
+}
+
 void TRechercheGridView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (FMoveFrom > 0) {
+        const QPoint pos = event->position().toPoint();
+        if (!FMoving && (pos - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            FMoving = true;
+            viewport()->setCursor(Qt::ClosedHandCursor);
+        }
+        if (FMoving) {
+            const int target = moveTarget(pos.x());
+            if (target != FMoveTo) {
+                FMoveTo = target;
+                viewport()->update();
+            }
+        }
+        event->accept();
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     // The caption cells have a context menu.
     if (index.isValid() && index.column() == 0 && index.row() >= 1)
@@ -259,6 +331,7 @@ void TfmPunktrecherche::buildControls()
     FGridView->OnDropTerm = [this](int id) { Yeno::RunUserAction([this, id] { AddToHeaderCol(id); }); };
     connect(FGridView, &QTableWidget::cellClicked, this,
             [this](int row, int column) { ClickCell(column, row); });
+    FGridView->OnMoveColumn = [this](int from, int to) { MoveColumn(from, to); };
     FGridView->setContextMenuPolicy(Qt::CustomContextMenu);
     FGridMenu = new QMenu(this);
     FGridMenu->setObjectName(QStringLiteral("pmnVerknuepfung"));
@@ -511,6 +584,14 @@ void TfmPunktrecherche::ClickCell(int column, int row)
     FGrid.Click(column, row);
     syncGrid();
     FGridView->setCurrentCell(row, std::min(column, FGrid.ColumnCount()));
+}
+
+void TfmPunktrecherche::MoveColumn(int from, int to)
+{
+    // The result does not change (the columns are united), but the printed condition
+    // lists the columns in their new order.
+    if (FGrid.MoveColumn(from, to))
+        syncGrid();
 }
 
 void TfmPunktrecherche::PrepareUnion()

@@ -35,13 +35,28 @@ public:
     // The term ID a drag would bring, 0 when the source offers none.
     std::function<int(QObject* source)> DropTermID;
     std::function<void(int termID)> OnDropTerm;
+    // A link column dragged by its header cell (row 0) to another link column's place.
+    std::function<void(int from, int to)> OnMoveColumn;
     QFont VerticalFont;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The link columns are 1 to the one before the placeholder.
+    int lastLinkColumn() const { return columnCount() - 2; }
+    // The link column whose place a column dragged to viewport position x takes.
+    int moveTarget(int x) const;
+    int FMoveFrom = 0; // the header cell pressed; 0 when none
+    int FMoveTo = 0;
+    bool FMoving = false;
+    QPoint FPressPos;
 };
 
 // Which acupuncture points serve a combination of TCM terms: the terms are the rows of the
@@ -71,6 +86,8 @@ public:
     void PrepareUnion();
     void PrepareIntersection();
     void ClickCell(int column, int row);
+    // Moves link column From to position To, as dragging its header does.
+    void MoveColumn(int from, int to);
     // The catalog dialog for TCM diagnoses; on OK its chosen terms replace the grid.
     void EditTerms();
     void OpenTafeln();

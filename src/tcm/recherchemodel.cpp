@@ -3,6 +3,7 @@
 #include "platform/dataset.h"
 
 #include <QSqlDatabase>
+#include <algorithm>
 #include <bit>
 
 // --- point sets
@@ -182,6 +183,24 @@ void TRechercheGrid::DeleteColumn(int column)
     FColumnData.erase(FColumnData.begin() + (column - 1));
     for (std::vector<char>& cells : FCells)
         cells.erase(cells.begin() + (column - 1));
+}
+
+bool TRechercheGrid::MoveColumn(int from, int to)
+{
+    const int last = FColumns - 1; // the placeholder after it
+    if (from < 1 || from > last || to < 1 || to > last)
+        return false;
+    auto move = [from, to](auto& items) {
+        const auto first = items.begin();
+        if (from < to)
+            std::rotate(first + (from - 1), first + from, first + to);
+        else
+            std::rotate(first + (to - 1), first + (from - 1), first + from);
+    };
+    move(FColumnData);
+    for (std::vector<char>& cells : FCells)
+        move(cells);
+    return true;
 }
 
 bool TRechercheGrid::ColumnEmpty(int column) const

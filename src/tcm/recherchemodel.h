@@ -81,6 +81,9 @@ public:
     // A new column at the end, all '0'.
     void AppendColumn();
     void DeleteColumn(int column);
+    // Moves link column From to position To, its cells and its record with it; the
+    // placeholder stays last. False when either is not a link column.
+    bool MoveColumn(int from, int to);
     // Whether the column has no cell other than '0'.
     bool ColumnEmpty(int column) const;
 

@@ -9,6 +9,7 @@
 #include "sharedqueriesfixture.h"
 #include "shell/bildermodule.h"
 #include "tcm/idlist.h"
+#include "tcm/recherchemodel.h"
 #include "tcm/tcmprinting.h"
 
 #include <QBuffer>
@@ -584,6 +585,29 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, grid);
         QFETCH(QString, text);
         QCOMPARE(Yeno::Reports::ResearchCondition(grid), text);
+    }
+
+    // Link columns moved in the research window: the printout lists them in their new order.
+    void researchConditionFollowsMovedColumns()
+    {
+        Practice practice;
+        TRechercheGrid grid;
+        grid.AddRow({101, "Lu 7", {}, 0});
+        grid.AddRow({201, "Di 4", {}, 0});
+        grid.PrepareUnion();
+        grid.SetCell(1, 2, '2');
+        QVERIFY(grid.MoveColumn(2, 1));
+        QString condition;
+        practice.inspect = [&](Yeno::Report::Context& context) {
+            Yeno::Report::Connection* c = context.connections.value("RvCCVerknuepfung");
+            QVERIFY(c);
+            c->Open();
+            c->First();
+            condition = c->Value("Verknuepfung").toString();
+            c->Close();
+        };
+        practice.berichte->ExecuteRecherche(grid, &practice.points->Tree);
+        QCOMPARE(condition, QString("Di 4\noder Lu 7 und nicht Di 4"));
     }
 
     void pdfFileNames_data()

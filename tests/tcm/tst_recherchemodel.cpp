@@ -47,6 +47,8 @@ private Q_SLOTS:
     void unionScoresByNumberOfTerms();
     void intersectionPutsAllInOneColumn();
     void clickingBackToZeroRemovesTheColumn();
+    void moveColumn_data();
+    void moveColumn();
     void resultOrder_data();
     void resultOrder();
     void termPointsBindTheTermAndCountWhatIsLeftOut();
@@ -160,6 +162,59 @@ void TstRechercheModel::clickingBackToZeroRemovesTheColumn()
     grid.Click(1, 0);
     grid.Click(5, 1);
     QCOMPARE(grid.ColumnCount(), 2);
+}
+
+// Three terms, each column as its cells from row 1 down; column 1 also negates term 2.
+void TstRechercheModel::moveColumn_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QList<int>>("counts");
+    const QStringList before{"120", "010", "001", "000"};
+    QTest::newRow("to the right") << 1 << 3 << true << QStringList{"010", "001", "120", "000"}
+                                  << QList<int>{1, 1, 2, 0};
+    QTest::newRow("to the left") << 3 << 1 << true << QStringList{"001", "120", "010", "000"}
+                                 << QList<int>{1, 2, 1, 0};
+    QTest::newRow("neighbours") << 2 << 1 << true << QStringList{"010", "120", "001", "000"}
+                                << QList<int>{1, 2, 1, 0};
+    QTest::newRow("onto itself") << 2 << 2 << true << before << QList<int>{2, 1, 1, 0};
+    QTest::newRow("past the placeholder") << 1 << 4 << false << before << QList<int>{2, 1, 1, 0};
+    QTest::newRow("the placeholder") << 4 << 1 << false << before << QList<int>{2, 1, 1, 0};
+    QTest::newRow("the term column") << 0 << 2 << false << before << QList<int>{2, 1, 1, 0};
+}
+
+void TstRechercheModel::moveColumn()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, moved);
+    QFETCH(QStringList, columns);
+    QFETCH(QList<int>, counts);
+    TRechercheGrid grid;
+    grid.AddRow(term(1, {1, 2, 3}));
+    grid.AddRow(term(2, {2, 4}));
+    grid.AddRow(term(3, {3, 4}));
+    grid.PrepareUnion();
+    grid.SetCell(1, 2, '2');
+    const QStringList result = scored(grid.Evaluate());
+
+    QCOMPARE(grid.MoveColumn(from, to), moved);
+    QStringList cells;
+    QList<int> records;
+    for (int c = 1; c <= grid.ColumnCount(); ++c) {
+        QString column;
+        for (int r = 1; r <= grid.RowCount(); ++r)
+            column += QLatin1Char(grid.Cell(c, r));
+        cells << column;
+        records << grid.Column(c).Count;
+    }
+    QCOMPARE(cells, columns);
+    // The record of each column moves with its cells.
+    QCOMPARE(records, counts);
+    // The columns are united: their order does not change the result.
+    QCOMPARE(scored(grid.Evaluate()), result);
 }
 
 void TstRechercheModel::resultOrder_data()

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void pointsAbove448AreCountedAndNeverListed();
     void registeredForTheMenus();
     void noteOfTheShownPointStoredOnClose();
+    void linkColumnsMoveByTheirHeader();
     void screenshot();
 
 private:
@@ -386,6 +387,77 @@ void TstPunktrecherche::noteOfTheShownPointStoredOnClose()
     q.addBindValue(point);
     QVERIFY(q.exec() && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("aus der Recherche"));
+}
+
+namespace {
+
+// Each column's cells from row 1 down, from column 1 on.
+QStringList columnsOf(const TRechercheGrid& grid)
+{
+    QStringList columns;
+    for (int c = 1; c <= grid.ColumnCount(); ++c) {
+        QString column;
+        for (int r = 1; r <= grid.RowCount(); ++r)
+            column += QLatin1Char(grid.Cell(c, r));
+        columns << column;
+    }
+    return columns;
+}
+
+// Drags the header cell of link column From to the cell of column To, in steps.
+void dragHeader(TRechercheGridView* grid, int from, int to)
+{
+    QWidget* viewport = grid->viewport();
+    const QPoint start = grid->visualItemRect(grid->item(0, from)).center();
+    const QPoint end = grid->visualItemRect(grid->item(0, to)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(viewport, start + (end - start) * step / 4);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+}
+
+} // namespace
+
+void TstPunktrecherche::linkColumnsMoveByTheirHeader()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    QVERIFY(window->AddToHeaderCol(FTerms[1]));
+    QVERIFY(window->AddToHeaderCol(FTerms[2]));
+    window->PrepareUnion();
+    window->ClickCell(1, 2); // a second term in column 1
+    window->resize(500, 400);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    const QHash<int, int> before = result(*window);
+    window->ShowPage(TfmPunktrecherche::pgVerknuepfung);
+    TRechercheGridView* grid = window->sgVerknuepfung();
+
+    // Column 3 dragged onto column 1 goes before it; the others move right.
+    QCOMPARE(columnsOf(window->Grid()), (QStringList{"110", "010", "001", "000"}));
+    dragHeader(grid, 3, 1);
+    QCOMPARE(columnsOf(window->Grid()), (QStringList{"001", "110", "010", "000"}));
+    QCOMPARE(grid->item(3, 1)->text(), QStringLiteral("1"));
+    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("0"));
+    QCOMPARE(grid->item(2, 2)->text(), QStringLiteral("1"));
+    // Past the last link column it goes last; the placeholder stays at the end.
+    dragHeader(grid, 1, 4);
+    QCOMPARE(columnsOf(window->Grid()), (QStringList{"110", "010", "001", "000"}));
+    // A click on a header cell, and the placeholder's header, move nothing.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 2)).center());
+    dragHeader(grid, 4, 1);
+    QCOMPARE(columnsOf(window->Grid()), (QStringList{"110", "010", "001", "000"}));
+
+    // The columns are united: the result stays; the printout reads the columns in their order.
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QCOMPARE(result(*window), before);
+    QStringList printed;
+    Yeno::TCMPrinting::SetResearchPrinter(
+        [&](const TRechercheGrid& printedGrid, QTreeWidget*) { printed = columnsOf(printedGrid); });
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    window->tbtnDrucken()->click();
+    Yeno::TCMPrinting::SetResearchPrinter({});
+    QCOMPARE(printed, (QStringList{"110", "010", "001", "000"}));
 }
 
 void TstPunktrecherche::screenshot()
