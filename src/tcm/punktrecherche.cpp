@@ -317,6 +317,7 @@ void TfmPunktrecherche::buildControls()
           QStringLiteral("|Verknüpfungen für größte Ergebnismenge vorbereiten"), kVereinigungImage},
          {TToolBarEntry::tkButton, QStringLiteral("tbtnSchnitt"),
           QStringLiteral("|Verknüpfungen für kleinste Ergebnismenge vorbereiten"), kSchnittImage}});
+    FLinkBar = linkBar.Bar;
     FKatalog = linkBar.Button(0);
     FVereinigung = linkBar.Button(1);
     FSchnitt = linkBar.Button(2);
@@ -387,6 +388,7 @@ void TfmPunktrecherche::buildControls()
                       {TToolBarEntry::tkButton, QStringLiteral("tbtnDrucken"),
                        QStringLiteral("|Punktinformationen der diagnostizierten Akupunkturpunkte drucken"),
                        kDruckenImage}});
+    FResultBar = resultBar.Bar;
     FAnsicht = resultBar.Button<TExpandTreeViewButton>(0);
     FTafeln = resultBar.Button(1);
     FDrucken = resultBar.Button(2);
@@ -855,6 +857,11 @@ void TfmPunktrecherche::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Tool bars left floating go home first: they are windows of their own and would
+    // otherwise stay behind, or go with this window and be missing when it is opened again.
+    for (TDockControlBar* bar : {FLinkBar, FResultBar})
+        if (bar && bar->Floating())
+            bar->Dock();
     TDockForm::closeEvent(event);
 }
 

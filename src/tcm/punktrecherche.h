@@ -112,6 +112,8 @@ public:
     QLabel* laAnzahl() const { return FAnzahl; }
     QLabel* laPunkt() const { return FPunkt; }
     QLabel* laAusgelassen() const { return FAusgelassen; }
+    TDockControlBar* dcbVerknuepfung() const { return FLinkBar; }
+    TDockControlBar* dcbErgebnis() const { return FResultBar; }
     QMenu* pmnVerknuepfung() const { return FGridMenu; }
     QAction* itmAkupunkturtafeln() const { return FItmTafeln; }
     QAction* itmTCMInformationen() const { return FItmInformationen; }
@@ -147,6 +149,8 @@ private:
     QTabBar* FTabs = nullptr;
     QStackedWidget* FPages = nullptr;
     TRechercheGridView* FGridView = nullptr;
+    TDockControlBar* FLinkBar = nullptr;
+    TDockControlBar* FResultBar = nullptr;
     TLinkedButton* FKatalog = nullptr;
     TLinkedButton* FVereinigung = nullptr;
     TLinkedButton* FSchnitt = nullptr;

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void registeredForTheMenus();
     void noteOfTheShownPointStoredOnClose();
     void linkColumnsMoveByTheirHeader();
+    void floatingToolBarsGoHomeOnClose();
     void screenshot();
 
 private:
@@ -458,6 +459,31 @@ void TstPunktrecherche::linkColumnsMoveByTheirHeader()
     window->tbtnDrucken()->click();
     Yeno::TCMPrinting::SetResearchPrinter({});
     QCOMPARE(printed, (QStringList{"110", "010", "001", "000"}));
+}
+
+void TstPunktrecherche::floatingToolBarsGoHomeOnClose()
+{
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    QPointer<TDockControlBar> result = window->dcbErgebnis();
+    QPointer<TDockControlBar> links = window->dcbVerknuepfung();
+    QVERIFY(result && links);
+    QWidget* resultHome = result->parentWidget();
+    for (TDockControlBar* bar : {result.data(), links.data()}) {
+        bar->Float(window->mapToGlobal(QPoint(40, 40)));
+        QVERIFY(bar->Floating());
+    }
+    QPointer<TfmPunktrecherche> guard(window);
+    window->close();
+    // Back in their places before the window goes.
+    QVERIFY(result && links);
+    QVERIFY(!result->Floating());
+    QVERIFY(!links->Floating());
+    QCOMPARE(result->parentWidget(), resultHome);
+    QTRY_VERIFY(!guard);
+    QVERIFY(!result && !links);
 }
 
 void TstPunktrecherche::screenshot()
