@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -130,6 +131,17 @@ public:
 private:
     TRechercheGridView* FGrid;
 };
+
+// The model index of a tree item, for the view's measures.
+QModelIndex IndexOf(const QTreeWidgetItem* item)
+{
+    if (!item || !item->treeWidget())
+        return {};
+    const QTreeWidgetItem* parent = item->parent();
+    const int row = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(item))
+                           : item->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
+    return item->treeWidget()->model()->index(row, 0, IndexOf(parent));
+}
 
 // Higher score first, then by caption.
 void sortChildren(QTreeWidgetItem* parent)
@@ -440,6 +452,8 @@ void TfmPunktrecherche::buildControls()
     splitter->addWidget(FInfo);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    // Neither side may vanish by dragging the splitter: the tree holds the result.
+    splitter->setChildrenCollapsible(false);
     FInfo->show();
     resultLayout->addWidget(splitter, 1);
     FPages->addWidget(result);
@@ -557,8 +571,10 @@ void TfmPunktrecherche::applyLayout()
     FGridView->setPalette(palette);
     FVereinigung->setEnabled(!empty);
     FSchnitt->setEnabled(!empty);
+    fitResultBar(m);
+    fitResultTree();
     if (auto* splitter = qobject_cast<QSplitter*>(FTree->parentWidget())) {
-        const int treeWidth = int(std::ceil(130 * m));
+        const int treeWidth = std::max(int(std::ceil(130 * m)), FTree->minimumWidth());
         splitter->setSizes({treeWidth, std::max(1, splitter->width() - treeWidth)});
     }
     if (empty)
@@ -577,6 +593,36 @@ void TfmPunktrecherche::applyLayout()
         FGridView->setRowHeight(r, misc.width() + 4);
     for (int c = 1; c <= FGrid.ColumnCount(); ++c)
         FGridView->setColumnWidth(c, misc.height() + 4);
+}
+
+void TfmPunktrecherche::fitResultBar(double magnification)
+{
+    // The tool bar shares its host with a stretch and would hand the two labels to its
+    // overflow menu at the window's default size: it keeps the room for all its parts.
+    FPunkt->setMinimumWidth(int(std::ceil(60 * magnification)));
+    FResultBar->setMinimumWidth(0);
+    FResultBar->setMinimumWidth(FResultBar->sizeHint().width());
+}
+
+void TfmPunktrecherche::fitResultTree()
+{
+    // A point sits below its score group and its meridian: the tree stays wide enough for
+    // the code of every point at its depth, also when the window is made small.
+    const int decorated = FTree->rootIsDecorated() ? 1 : 0;
+    const int margins = 2 * FTree->frameWidth() + FTree->verticalScrollBar()->sizeHint().width() + 4;
+    // Before the first result: a code of usual length two levels down.
+    const QFontMetrics metrics(FTree->font());
+    int width = (2 + decorated) * FTree->indentation() + FTree->iconSize().width() + 8 +
+                metrics.horizontalAdvance(QStringLiteral("Dü 19"));
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        if (!TCatalog::Entry(*it))
+            continue;
+        int depth = decorated;
+        for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        width = std::max(width, depth * FTree->indentation() + FTree->sizeHintForIndex(IndexOf(*it)).width());
+    }
+    FTree->setMinimumWidth(width + margins);
 }
 
 void TfmPunktrecherche::ClickCell(int column, int row)
@@ -723,6 +769,7 @@ void TfmPunktrecherche::evaluate()
     }
     FAnzahl->setText(QString::number(added));
     sortChildren(FTree->invisibleRootItem());
+    fitResultTree();
     FTree->expandAll();
 }
 
@@ -740,6 +787,7 @@ void TfmPunktrecherche::ShowPage(int page)
                 FTree->setCurrentItem(leaf);
                 selectPoint(leaf);
                 FPunkt->setText(leaf->text(0));
+                fitResultBar(magnification());
                 FTafeln->setEnabled(true);
             } else {
                 FPunkt->clear();
@@ -771,6 +819,7 @@ void TfmPunktrecherche::selectPoint(QTreeWidgetItem* node)
         return;
     FPunktID = entry->ID;
     FPunkt->setText(node->text(0));
+    fitResultBar(magnification());
     if (FInfo) {
         TInformationenData data;
         data.ID = entry->ID;

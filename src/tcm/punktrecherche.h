@@ -137,6 +137,8 @@ private:
     void buildControls();
     void syncGrid();
     void applyLayout();
+    void fitResultBar(double magnification);
+    void fitResultTree();
     void evaluate();
     void selectPoint(QTreeWidgetItem* node);
     void openOutline();

@@ -121,6 +121,8 @@ private Q_SLOTS:
     void noteOfTheShownPointStoredOnClose();
     void linkColumnsMoveByTheirHeader();
     void floatingToolBarsGoHomeOnClose();
+    void resultReadableWhenSmall_data();
+    void resultReadableWhenSmall();
     void screenshot();
 
 private:
@@ -484,6 +486,68 @@ void TstPunktrecherche::floatingToolBarsGoHomeOnClose()
     QCOMPARE(result->parentWidget(), resultHome);
     QTRY_VERIFY(!guard);
     QVERIFY(!result && !links);
+}
+
+namespace {
+
+QModelIndex indexOf(const QTreeWidgetItem* item)
+{
+    if (!item)
+        return {};
+    const QTreeWidgetItem* parent = item->parent();
+    QTreeWidgetItem* self = const_cast<QTreeWidgetItem*>(item);
+    const int row = parent ? parent->indexOfChild(self) : item->treeWidget()->indexOfTopLevelItem(self);
+    return item->treeWidget()->model()->index(row, 0, indexOf(parent));
+}
+
+} // namespace
+
+void TstPunktrecherche::resultReadableWhenSmall_data()
+{
+    QTest::addColumn<bool>("smallest");
+    QTest::newRow("default size") << false;
+    QTest::newRow("made as small as it goes") << true;
+}
+
+void TstPunktrecherche::resultReadableWhenSmall()
+{
+    QFETCH(bool, smallest);
+    TfmPunktrecherche* window = openResearch(FTerms[0]);
+    QVERIFY(window->AddToHeaderCol(FTerms[1]));
+    window->PrepareUnion();
+    window->ApplyDisplaySettings(); // the default size at the display size
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->ShowPage(TfmPunktrecherche::pgErgebnis);
+    if (smallest)
+        window->resize(1, 1);
+    QApplication::processEvents();
+    QVERIFY(window->width() <= 400);
+
+    // Both labels stay on the tool bar (not in its overflow menu) and show their whole text.
+    for (QLabel* label : {window->laAnzahl(), window->laPunkt()}) {
+        QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
+        QVERIFY(!label->text().isEmpty());
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+    }
+    // Every point's code fits beside its picture at its depth.
+    TAkupunkturTree* tree = window->trvAkupunkturpunkte();
+    const int decorated = tree->rootIsDecorated() ? 1 : 0;
+    int points = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (!TCatalog::Entry(*it))
+            continue;
+        ++points;
+        int depth = decorated;
+        for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        const int needed = depth * tree->indentation() + tree->sizeHintForIndex(indexOf(*it)).width();
+        QVERIFY2(needed <= tree->viewport()->width(), qPrintable(QStringLiteral("%1 needs %2 of %3 pixels")
+                                                                     .arg((*it)->text(0))
+                                                                     .arg(needed)
+                                                                     .arg(tree->viewport()->width())));
+    }
+    QVERIFY(points > 0);
 }
 
 void TstPunktrecherche::screenshot()
