@@ -787,7 +787,6 @@ void TfmPunktrecherche::ShowPage(int page)
                 FTree->setCurrentItem(leaf);
                 selectPoint(leaf);
                 FPunkt->setText(leaf->text(0));
-                fitResultBar(magnification());
                 FTafeln->setEnabled(true);
             } else {
                 FPunkt->clear();
@@ -906,8 +905,8 @@ void TfmPunktrecherche::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // Tool bars left floating go home first: they are windows of their own and would
-    // otherwise stay behind, or go with this window and be missing when it is opened again.
+    // Tool bars left floating go home first: a floating bar is a window of its own that would
+    // go with this one, or, with this window docked in a host, stay behind with no home.
     for (TDockControlBar* bar : {FLinkBar, FResultBar})
         if (bar && bar->Floating())
             bar->Dock();
