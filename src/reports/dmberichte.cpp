@@ -127,6 +127,8 @@ TdmBerichte::TdmBerichte(TADODatenModule& module, TdmYenoOptions& options, QObje
         });
         Yeno::TCMPrinting::SetResearchPrinter(
             [this](const TRechercheGrid& grid, QTreeWidget* points) { ExecuteRecherche(grid, points); });
+        Yeno::TCMPrinting::SetConsultationPrinter(
+            [this](int befragungsId) { ExecuteDiagnose(befragungsId); });
     }
 }
 
@@ -137,6 +139,7 @@ TdmBerichte::~TdmBerichte()
     if (GInstance == this) {
         Yeno::TCMPrinting::SetChartPrinter({});
         Yeno::TCMPrinting::SetResearchPrinter({});
+        Yeno::TCMPrinting::SetConsultationPrinter({});
         GInstance = nullptr;
     }
 }
