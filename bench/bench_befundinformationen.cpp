@@ -10,12 +10,15 @@
 #include "platform/messages.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
+#include "tcm/avltreeview.h"
 #include "tcm/idlist.h"
 #include "tcm/katalog.h"
 #include "tcm/tcmdiagnostiklist.h"
 #include "tcm/tcmwindows.h"
 
+#include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QTreeWidgetItemIterator>
 #include <memory>
 
 namespace {
@@ -94,6 +97,14 @@ void BM_OpenConsultation(benchmark::State& state)
     }
     state.counters["diagnoses"] = gData->Window->DiagnosisList()->topLevelItemCount();
     state.counters["consultation"] = gData->Window->RecordID();
+    int symptoms = 0;
+    for (QTreeWidgetItemIterator it(gData->Window->SymptomTree()); *it; ++it)
+        symptoms += gData->Window->SymptomTree()->IsItemNode(*it) ? 1 : 0;
+    state.counters["symptoms"] = symptoms;
+    int findings = 0;
+    for (int id : gData->Window->HeadingIDs())
+        findings += gData->Window->HeadingMemo(id)->toPlainText().isEmpty() ? 0 : 1;
+    state.counters["findings"] = findings;
 }
 BENCHMARK(BM_OpenConsultation)->Unit(benchmark::kMillisecond);
 
