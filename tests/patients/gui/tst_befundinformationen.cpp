@@ -5,6 +5,8 @@
 #include "output/messagedialog.h"
 #include "patients/appointmentrecords.h"
 #include "patients/befundinformationen.h"
+#include "patients/patientenvorlage.h"
+#include "patients/patientwindows.h"
 #include "platform/clock.h"
 #include "platform/dataset.h"
 #include "platform/dbcontrols.h"
@@ -12,6 +14,7 @@
 #include "platform/treeindex.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
+#include "shell/formregistry.h"
 #include "tcm/avltreeview.h"
 #include "tcm/idlist.h"
 #include "tcm/katalog.h"
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -139,6 +143,7 @@ private Q_SLOTS:
     void changingPatientKeepsTyping();
     void languageSwitchKeepsTyping();
     void researchOfMarkedDiagnoses();
+    void patientWindowShowsConsultations();
     void screenshots();
 
 private:
@@ -672,6 +677,30 @@ void TstBefundinformationen::researchOfMarkedDiagnoses()
     QCOMPARE(taken.value(0), TTCMDiagnostikList::Record(w->DiagnosisList()->topLevelItem(0))->ID);
 }
 
+void TstBefundinformationen::patientWindowShowsConsultations()
+{
+    run({QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES "
+                        "(100, 11, 'früher'), (101, 12, 'heute')")});
+    Yeno::RegisterPatientWindows();
+    std::unique_ptr<QWidget> window(Yeno::FormRegistry::WindowClasses().Factory(wcPatienten)(nullptr));
+    auto* host = qobject_cast<TfmPatientenvorlage*>(window.get());
+    QVERIFY(host);
+    TfmBefundinformationen* befunde = nullptr;
+    for (TDockForm* form : host->DockForms())
+        if (auto* candidate = qobject_cast<TfmBefundinformationen*>(form))
+            befunde = candidate;
+    QVERIFY(befunde);
+    // The first patient by name has an appointment without consultations.
+    QCOMPARE(befunde->PatientenID(), 2);
+    QCOMPARE(befunde->EinzelterminID(), 20);
+    QCOMPARE(befunde->RecordID(), 0);
+    // Choosing another patient shows its latest consultation appointment.
+    QVERIFY(host->SelectPatient(1, true));
+    QCOMPARE(befunde->PatientenID(), 1);
+    QCOMPARE(befunde->EinzelterminID(), 12);
+    QCOMPARE(befunde->RecordID(), 101);
+}
+
 void TstBefundinformationen::screenshots()
 {
     const QString folder = qEnvironmentVariable("YENO_SCREENSHOTS");
@@ -702,6 +731,17 @@ void TstBefundinformationen::screenshots()
         QTest::qWait(100);
         QVERIFY(w->grab().save(folder + QLatin1Char('/') + QLatin1String(names[tab])));
     }
+    // The page of the patient window that shows the consultations.
+    Yeno::RegisterPatientWindows();
+    std::unique_ptr<QWidget> window(Yeno::FormRegistry::WindowClasses().Factory(wcPatienten)(nullptr));
+    auto* host = qobject_cast<TfmPatientenvorlage*>(window.get());
+    QVERIFY(host);
+    host->resize(1000, 640);
+    host->show();
+    host->SelectPatient(1, true);
+    host->Pages()->setCurrentIndex(1);
+    QTest::qWait(100);
+    QVERIFY(host->grab().save(folder + QStringLiteral("/patient-diagnosen.png")));
 }
 
 QTEST_MAIN(TstBefundinformationen)
