@@ -142,6 +142,8 @@ private Q_SLOTS:
     void navigatorModes();
     void changingPatientKeepsTyping();
     void languageSwitchKeepsTyping();
+    void appointmentDeletedElsewhere_data();
+    void appointmentDeletedElsewhere();
     void researchOfMarkedDiagnoses();
     void patientWindowShowsConsultations();
     void screenshots();
@@ -651,6 +653,31 @@ void TstBefundinformationen::languageSwitchKeepsTyping()
     QCOMPARE(w->HeadingMemo(1)->toPlainText(), QStringLiteral("Müdigkeit"));
     QVERIFY(w->PostPending());
     QCOMPARE(storedFindings(100).value(1), QStringLiteral("Müdigkeit"));
+}
+
+void TstBefundinformationen::appointmentDeletedElsewhere_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("the shown appointment") << 12 << 0;
+    QTest::newRow("another appointment") << 11 << 12;
+}
+
+void TstBefundinformationen::appointmentDeletedElsewhere()
+{
+    QFETCH(int, deleted);
+    QFETCH(int, shown);
+    run({QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (100, 12)")});
+    TfmBefundinformationen* w = open(1, 12);
+    TEinzelterminData data;
+    data.EinzelterminID = deleted;
+    data.PatientenID = 1;
+    Yeno::SendMessage(w, WM_FORMCOMMAND, FormCommand(mkAppointment, fcDeleted),
+                      reinterpret_cast<qintptr>(&data));
+    QCOMPARE(w->EinzelterminID(), shown);
+    QCOMPARE(w->RecordID(), shown ? 100 : 0);
+    // The patient stays chosen: a new consultation would make its appointment.
+    QVERIFY(w->Records()->Active());
 }
 
 void TstBefundinformationen::researchOfMarkedDiagnoses()
