@@ -100,7 +100,6 @@ TInformationenKind TfmBefundinformationen::ConsultationKind()
     kind.CounterHint = 6;
     kind.RecordStatusHint = 90;
     kind.ItemStatusHint = 89;
-    kind.RecordName = QStringLiteral("Diagnosetermin");
     return kind;
 }
 
@@ -571,11 +570,6 @@ void TfmBefundinformationen::CarryOutHint(int hint)
         return;
     SetActiveTab(tabSymptome);
     EditSymptoms();
-}
-
-void TfmBefundinformationen::DoNotify(TMessage& message)
-{
-    TfmInformationenvorlage::DoNotify(message);
 }
 
 void TfmBefundinformationen::ApplySizes()

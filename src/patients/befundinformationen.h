@@ -62,7 +62,6 @@ public:
 
 protected:
     void FormCreate() override;
-    void DoNotify(TMessage& message) override;
     int GetAssistanceID(TMessage& message) override;
     void RecordSelected() override;
     void UpdateButtons() override;

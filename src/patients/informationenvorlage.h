@@ -51,7 +51,6 @@ struct TInformationenKind {
     int CounterHint = 0; // text numbers
     int RecordStatusHint = 0;
     int ItemStatusHint = 0;
-    QString RecordName; // "Diagnosetermin", for the status text
 };
 
 // The common base of the windows that record what happened at one appointment of a patient:

@@ -18,6 +18,7 @@
 #include "tcm/avltreeview.h"
 #include "tcm/idlist.h"
 #include "tcm/katalog.h"
+#include "tcm/nodeimages.h"
 #include "tcm/tcmdiagnostik.h"
 #include "tcm/tcmdiagnostiklist.h"
 #include "tcm/tcmrecords.h"
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void takingOverSymptoms_data();
     void takingOverSymptoms();
     void rankingFollowsSymptoms();
+    void droppedSymptomJoins();
     void storedSymptomLists_data();
     void storedSymptomLists();
     void navigatorModes();
@@ -543,6 +545,35 @@ void TstBefundinformationen::rankingFollowsSymptoms()
         Yeno::IDList::Decode(scalar(QStringLiteral("SELECT SymptomIDList FROM Befragungen")).toByteArray()),
         (QList<qint32>{s2}));
     QCOMPARE(FKatalog->GetSelection(TCatalogState::csSymptome)->Count(), 0);
+}
+
+void TstBefundinformationen::droppedSymptomJoins()
+{
+    run({QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (100, 12)")});
+    TfmBefundinformationen* w = open(1, 12);
+    w->SetActiveTab(TfmBefundinformationen::tabDiagnostik);
+    // A symptom tree of another window with one chosen symptom.
+    TSymptomTree source;
+    source.SetIndexBase(14);
+    TTreeIndex index(&source);
+    TCatalog* symptoms = FKatalog->GetKatalog(TCatalogState::csSymptome);
+    QTreeWidgetItem* master = symptoms->TreeIndex()->GetTreeNode(FSymptoms[2]);
+    QTreeWidgetItem* node = symptoms->AddPath(&index, master);
+    Yeno::SetImageIndex(node, Yeno::ImageIndex(master));
+    source.setCurrentItem(node);
+    QVERIFY(w->AcceptsDragFrom(&source));
+    QVERIFY(w->DropSymptom(&source));
+    QCOMPARE(itemIDs(*w->SymptomTree()), QSet<int>{FSymptoms[2]});
+    QVERIFY(w->DiagnosisList()->topLevelItemCount() > 0);
+    // Dropped twice, it is counted once.
+    const int listed = w->DiagnosisList()->topLevelItemCount();
+    QVERIFY(!w->DropSymptom(&source));
+    QCOMPARE(w->DiagnosisList()->topLevelItemCount(), listed);
+    QVERIFY(w->PostPending());
+    QCOMPARE(
+        Yeno::IDList::Decode(scalar(QStringLiteral("SELECT SymptomIDList FROM Befragungen")).toByteArray()),
+        QList<qint32>{FSymptoms[2]});
+    index.Clear();
 }
 
 void TstBefundinformationen::storedSymptomLists_data()
