@@ -21,6 +21,7 @@
 #include "tcm/nodeimages.h"
 #include "tcm/tcmdiagnostik.h"
 #include "tcm/tcmdiagnostiklist.h"
+#include "tcm/tcmprinting.h"
 #include "tcm/tcmrecords.h"
 #include "tcmwindowfixture.h"
 
@@ -148,6 +149,8 @@ private Q_SLOTS:
     void appointmentDeletedElsewhere();
     void researchOfMarkedDiagnoses();
     void patientWindowShowsConsultations();
+    void printingSavesFirst();
+    void assistantChoosesSymptoms();
     void screenshots();
 
 private:
@@ -757,6 +760,46 @@ void TstBefundinformationen::patientWindowShowsConsultations()
     QCOMPARE(befunde->PatientenID(), 1);
     QCOMPARE(befunde->EinzelterminID(), 12);
     QCOMPARE(befunde->RecordID(), 101);
+}
+
+void TstBefundinformationen::printingSavesFirst()
+{
+    TfmBefundinformationen* w = open(1, 12);
+    QVERIFY(!w->PrintButton()->isEnabled()); // no consultation yet
+    QList<int> printed;
+    QMap<int, QString> storedWhenPrinted;
+    Yeno::TCMPrinting::SetConsultationPrinter([&](int id) {
+        printed.append(id);
+        storedWhenPrinted = storedFindings(id);
+    });
+    const int id = newConsultation(w);
+    QVERIFY(w->PrintButton()->isEnabled());
+    type(w->HeadingMemo(1), QStringLiteral("Kopfschmerz"));
+    w->PrintButton()->click();
+    Yeno::TCMPrinting::SetConsultationPrinter({});
+    QCOMPARE(printed, QList<int>{id});
+    QCOMPARE(storedWhenPrinted, (QMap<int, QString>{{1, QStringLiteral("Kopfschmerz")}}));
+    QVERIFY(w->PrintButton()->isEnabled());
+}
+
+void TstBefundinformationen::assistantChoosesSymptoms()
+{
+    run({QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (100, 12)")});
+    TfmBefundinformationen* w = open(1, 12);
+    bool asked = false;
+    TYenoForm::ModalInterceptor = [&](TYenoForm& form) {
+        asked = true;
+        auto& dialog = static_cast<TfmKatalog&>(form);
+        dialog.MoveEntry(
+            FKatalog->GetKatalog(TCatalogState::csSymptome)->TreeIndex()->GetTreeNode(FSymptoms[4]),
+            TSelectionEvts::nInclude);
+        dialog.SetModalResult(mrOk);
+    };
+    w->CarryOutHint(10);
+    QVERIFY(asked);
+    QCOMPARE(w->TabSet()->currentIndex(), int(TfmBefundinformationen::tabSymptome));
+    QCOMPARE(itemIDs(*w->SymptomTree()), QSet<int>{FSymptoms[4]});
+    QVERIFY(w->PostPending());
 }
 
 void TstBefundinformationen::screenshots()
