@@ -641,9 +641,24 @@ void Create(QSqlDatabase& db, TDatabaseKind kind)
                      .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), Quoted(name),
                           Quoted(index.Table), quoted.join(QStringLiteral(", "))));
     }
+    CreateGuards(db, kind);
     Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Revision));
     if (!transaction.Commit())
         throw EDatabaseError(transaction.ErrorText());
+}
+
+void CreateGuards(QSqlDatabase& db, TDatabaseKind kind)
+{
+    if (kind != TDatabaseKind::Practice)
+        return;
+    // The calendar deletes appointments on its own; the records held at one must go first.
+    Exec(db,
+         QStringLiteral(
+             "CREATE TRIGGER IF NOT EXISTS Einzeltermine_referenziert BEFORE DELETE ON Einzeltermine "
+             "WHEN EXISTS (SELECT 1 FROM Befragungen WHERE Befragungen.EinzelterminID = OLD.EinzelterminID) "
+             "OR EXISTS (SELECT 1 FROM Behandlungen WHERE Behandlungen.EinzelterminID = OLD.EinzelterminID) "
+             "BEGIN SELECT RAISE(ABORT, 'Der Termin kann nicht gelöscht werden: Befragungen oder "
+             "Behandlungen gehören zu ihm.'); END"));
 }
 
 void CreateTable(QSqlDatabase& db, TDatabaseKind kind, const QString& table)

@@ -16,7 +16,7 @@ enum class TDatabaseKind { Practice, Picture, Language };
 // Our own revision of the tables, kept in PRAGMA user_version. ZuvSysDB.Version stays "3.1".
 // A file of an older revision is brought to this one by the steps of the upgrade ladder
 // (schemaupgrade.h); raise it only together with a new step there.
-constexpr int Revision = 3;
+constexpr int Revision = 4;
 inline const QString Version = QStringLiteral("3.1");
 inline const QString IdentityTable = QStringLiteral("ZuvSysDB");
 
@@ -89,6 +89,11 @@ void Create(QSqlDatabase& db, TDatabaseKind kind);
 // Creates one table of the file with its columns and relations (no indexes): what an upgrade
 // step needs to add a table. Throws EDatabaseError.
 void CreateTable(QSqlDatabase& db, TDatabaseKind kind, const QString& table);
+
+// The rules the file itself keeps, whichever statement runs: an appointment that consultations
+// or treatments are held at cannot be deleted before them. Part of Create; an upgrade step adds
+// them to older files. Throws EDatabaseError.
+void CreateGuards(QSqlDatabase& db, TDatabaseKind kind);
 
 // Creates the identity table alone; the workgroup file carries it too.
 void CreateIdentityTable(QSqlDatabase& db);

@@ -72,12 +72,19 @@ void SymptomListAsBlob(QSqlDatabase& db)
     Exec(db, QStringLiteral("ALTER TABLE Befragungen DROP COLUMN SymptomIDListAlt"));
 }
 
+// Revision 4: an appointment with consultations or treatments can no longer be deleted before
+// them.
+void AppointmentGuard(QSqlDatabase& db)
+{
+    Schema::CreateGuards(db, Schema::TDatabaseKind::Practice);
+}
+
 } // namespace
 
 const TLadder& Ladder()
 {
-    static const TLadder ladder{1, {AddContentStamp, SymptomListAsBlob}};
-    static_assert(Schema::Revision == 3, "a new revision needs its step in the ladder");
+    static const TLadder ladder{1, {AddContentStamp, SymptomListAsBlob, AppointmentGuard}};
+    static_assert(Schema::Revision == 4, "a new revision needs its step in the ladder");
     return ladder;
 }
 

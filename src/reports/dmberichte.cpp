@@ -130,6 +130,8 @@ TdmBerichte::TdmBerichte(TADODatenModule& module, TdmYenoOptions& options, QObje
         });
         Yeno::TCMPrinting::SetResearchPrinter(
             [this](const TRechercheGrid& grid, QTreeWidget* points) { ExecuteRecherche(grid, points); });
+        Yeno::TCMPrinting::SetConsultationPrinter(
+            [this](int befragungsId) { ExecuteDiagnose(befragungsId); });
     }
 }
 
@@ -140,6 +142,7 @@ TdmBerichte::~TdmBerichte()
     if (GInstance == this) {
         Yeno::TCMPrinting::SetChartPrinter({});
         Yeno::TCMPrinting::SetResearchPrinter({});
+        Yeno::TCMPrinting::SetConsultationPrinter({});
         GInstance = nullptr;
     }
 }

@@ -13,6 +13,11 @@ TResearchPrinter& researchPrinter()
     static TResearchPrinter printer;
     return printer;
 }
+TConsultationPrinter& consultationPrinter()
+{
+    static TConsultationPrinter printer;
+    return printer;
+}
 } // namespace
 
 void SetChartPrinter(TChartPrinter printer)
@@ -33,6 +38,16 @@ void SetResearchPrinter(TResearchPrinter printer)
 const TResearchPrinter& ResearchPrinter()
 {
     return researchPrinter();
+}
+
+void SetConsultationPrinter(TConsultationPrinter printer)
+{
+    consultationPrinter() = std::move(printer);
+}
+
+const TConsultationPrinter& ConsultationPrinter()
+{
+    return consultationPrinter();
 }
 
 } // namespace Yeno::TCMPrinting

@@ -673,8 +673,8 @@ void TstSchema::pbkdf2()
              expected.toHex());
 }
 
-// The database deletes only what it is asked to: patient records keep rows that refer to a
-// deleted row. Reference data is protected by keys and checks.
+// The database deletes only what it is asked to, and refuses to delete an appointment that
+// records are held at. Reference data is protected by keys and checks.
 void TstSchema::constraints_data()
 {
     QTest::addColumn<QString>("statement");
@@ -684,9 +684,9 @@ void TstSchema::constraints_data()
     QTest::newRow("delete patient") << "DELETE FROM Patienten WHERE PatientenID = 1" << true
                                     << "SELECT count(*) FROM Einzeltermine WHERE PatientenID = 1"
                                     << "1";
-    QTest::newRow("delete appointment") << "DELETE FROM Einzeltermine WHERE EinzelterminID = 1" << true
-                                        << "SELECT count(*) FROM Befragungen WHERE EinzelterminID = 1"
-                                        << "1";
+    QTest::newRow("appointment with a consultation")
+        << "DELETE FROM Einzeltermine WHERE EinzelterminID = 1" << false << ""
+        << "";
     QTest::newRow("delete consultation") << "DELETE FROM Befragungen WHERE BefragungsID = 1" << true
                                          << "SELECT count(*) FROM Befragungsbefunde WHERE BefragungsID = 1"
                                          << "1";

@@ -1,7 +1,8 @@
 // The worker and the checker of the patient crash soak (scripts/soak-patients).
 //
 //   yeno_patientsoak create FILE       a fresh practice file
-//   yeno_patientsoak run FILE LOG      posts, edits and deletes patients until it is killed
+//   yeno_patientsoak run FILE LOG      posts, edits and deletes patients and consultations (with
+//                                      description, findings and symptoms) until it is killed
 //   yeno_patientsoak verify FILE LOG   exit 0 when the file is sound and holds every
 //                                      acknowledged post
 //
@@ -12,10 +13,12 @@
 #include "data/adodatenmodule.h"
 #include "data/schema.h"
 #include "data/sharedqueries.h"
+#include "patients/appointmentrecords.h"
 #include "patients/patientrecords.h"
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
 #include "platform/transaction.h"
+#include "tcm/idlist.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -54,6 +57,33 @@ struct TValues {
         v.Abrechnungsfaktor = parts.value(from + 3).toDouble();
         v.Geburtsdatum = parts.value(from + 4).toDouble();
         return v;
+    }
+};
+
+// A consultation as the consultation window saves it: description, symptom list and the six
+// findings (empty: no row).
+struct TConsultation {
+    QString Beschreibung;
+    QByteArray Symptome;
+    QStringList Befunde;
+
+    bool operator==(const TConsultation&) const = default;
+    QStringList Encoded() const
+    {
+        QStringList parts{QString::fromLatin1(QUrl::toPercentEncoding(Beschreibung)),
+                          QString::fromLatin1(Symptome.toHex())};
+        for (const QString& befund : Befunde)
+            parts.append(QString::fromLatin1(QUrl::toPercentEncoding(befund)));
+        return parts;
+    }
+    static TConsultation Decoded(const QStringList& parts, int from)
+    {
+        TConsultation c;
+        c.Beschreibung = QUrl::fromPercentEncoding(parts.value(from).toLatin1());
+        c.Symptome = QByteArray::fromHex(parts.value(from + 1).toLatin1());
+        for (int i = 0; i < 6; ++i)
+            c.Befunde.append(QUrl::fromPercentEncoding(parts.value(from + 2 + i).toLatin1()));
+        return c;
     }
 };
 
@@ -96,6 +126,37 @@ void setValues(TDataSet& ds, const TValues& v)
     ds.FieldByName(QStringLiteral("Wohnort"))->SetAsString(v.Wohnort);
     ds.FieldByName(QStringLiteral("Abrechnungsfaktor"))->SetAsFloat(v.Abrechnungsfaktor);
     ds.FieldByName(QStringLiteral("Geburtsdatum"))->SetAsFloat(v.Geburtsdatum);
+}
+
+TConsultation randomConsultation(QRandomGenerator& random)
+{
+    static const QStringList texts = {QStringLiteral("Kopfschmerz"),
+                                      QStringLiteral("Zunge: rot, gelber Belag  "),
+                                      QStringLiteral("Puls schlüpfrig\nund schnell"),
+                                      QStringLiteral("   "),
+                                      QStringLiteral("Ödeme; ≥ 3 Wochen"),
+                                      QString()};
+    TConsultation c;
+    c.Beschreibung = QStringLiteral("Befragung %1").arg(random.bounded(1000));
+    QList<qint32> ids;
+    for (int i = random.bounded(8); i > 0; --i)
+        ids.append(1 + random.bounded(400));
+    c.Symptome = Yeno::IDList::Encode(ids);
+    for (int i = 0; i < 6; ++i) {
+        QString text = texts[random.bounded(texts.size())];
+        if (random.bounded(20) == 0)
+            text = QString(3000 + random.bounded(3000), QChar(u'ä'));
+        c.Befunde.append(text);
+    }
+    return c;
+}
+
+// What the file keeps of a typed consultation.
+TConsultation storedForm(TConsultation c)
+{
+    for (QString& befund : c.Befunde)
+        befund = Yeno::AppointmentRecords::StoredText(befund);
+    return c;
 }
 
 class TLog {
@@ -146,6 +207,64 @@ void addHistory(const QSqlDatabase& db, int patientenId)
     (void)transaction.Commit();
 }
 
+// Inserts, edits or deletes a consultation through the unit the consultation window saves with.
+int consultationAction(const QSqlDatabase& db, QRandomGenerator& random, TLog& log, const QString& token)
+{
+    QSqlQuery pick(db);
+    pick.exec(
+        QStringLiteral("SELECT EinzelterminID, PatientenID FROM Einzeltermine ORDER BY random() LIMIT 1"));
+    if (!pick.next())
+        return 0;
+    const int termin = pick.value(0).toInt();
+    const QString patient = pick.value(1).toString();
+    TDataSet ds;
+    ds.SetDatabase(db);
+    ds.SetSQL(QStringLiteral(
+        "SELECT Befragungen.* FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"));
+    ds.SetParam(QStringLiteral("EinzelterminID"), termin);
+    ds.Open();
+    const auto& store = Yeno::AppointmentRecords::Befragungsbefunde();
+    const int r = random.bounded(10);
+    if (ds.IsEmpty() || r < 4) {
+        const TConsultation c = randomConsultation(random);
+        log.Write(QStringList{QStringLiteral("I"), token, QStringLiteral("cinsert"), patient} +
+                  storedForm(c).Encoded());
+        ds.Append();
+        ds.FieldByName(QStringLiteral("EinzelterminID"))->SetAsInteger(termin);
+        ds.FieldByName(QStringLiteral("Beschreibung"))->SetAsString(c.Beschreibung);
+        ds.FieldByName(QStringLiteral("SymptomIDList"))
+            ->SetValue(c.Symptome.isEmpty() ? QVariant() : QVariant(c.Symptome));
+        QList<Yeno::AppointmentRecords::THeadingChange> changes;
+        for (int i = 0; i < 6; ++i)
+            changes.append({i + 1, c.Befunde[i]});
+        const int id =
+            Yeno::AppointmentRecords::SaveUnit(ds, QStringLiteral("BefragungsID"), store, changes, {});
+        log.Write({QStringLiteral("A"), token, QString::number(id)});
+        return 0;
+    }
+    ds.SetRecNo(1 + random.bounded(ds.RecordCount()));
+    const int id = ds.FieldByName(QStringLiteral("BefragungsID"))->AsInteger();
+    if (r < 8) {
+        const TConsultation c = randomConsultation(random);
+        log.Write(
+            QStringList{QStringLiteral("I"), token, QStringLiteral("cedit"), QString::number(id), patient} +
+            storedForm(c).Encoded());
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("Beschreibung"))->SetAsString(c.Beschreibung);
+        ds.FieldByName(QStringLiteral("SymptomIDList"))
+            ->SetValue(c.Symptome.isEmpty() ? QVariant() : QVariant(c.Symptome));
+        QList<Yeno::AppointmentRecords::THeadingChange> changes;
+        for (int i = 0; i < 6; ++i)
+            changes.append({i + 1, c.Befunde[i]});
+        Yeno::AppointmentRecords::SaveUnit(ds, QStringLiteral("BefragungsID"), store, changes, {});
+    } else {
+        log.Write({QStringLiteral("I"), token, QStringLiteral("cdelete"), QString::number(id), patient});
+        Yeno::AppointmentRecords::DeleteUnit(db, store, id, {}, [&ds] { ds.Delete(); }, {});
+    }
+    log.Write({QStringLiteral("A"), token});
+    return 0;
+}
+
 int run(const QString& file, const QString& logPath)
 {
     QSqlDatabase db = openPractice(file);
@@ -162,6 +281,11 @@ int run(const QString& file, const QString& logPath)
         const QString token = QString::number(random.generate64());
         const int count = ds.RecordCount();
         const int r = random.bounded(10);
+        if (count >= 5 && random.bounded(2) == 0) {
+            if (consultationAction(db, random, log, token) != 0)
+                return 1;
+            continue;
+        }
         if (count < 5 || (r < 4 && count < 300)) {
             const TValues v = randomValues(random);
             log.Write(QStringList{QStringLiteral("I"), token, QStringLiteral("insert")} + v.Encoded());
@@ -217,7 +341,32 @@ int verify(const QString& file, const QString& logPath)
     QHash<int, QList<std::optional<TValues>>> mayBe;
     QList<TValues> mayBeInserted;
     std::optional<TIntent> pending;
+    // Consultations: the same bookkeeping, and the patient each belongs to (a deleted patient
+    // takes its consultations along).
+    struct TConsultationIntent {
+        QString Token, Kind;
+        int Id = 0;
+        int Patient = 0;
+        TConsultation Values;
+    };
+    QHash<int, std::optional<TConsultation>> expectedC;
+    QHash<int, QList<std::optional<TConsultation>>> mayBeC;
+    QList<TConsultation> mayBeInsertedC;
+    QHash<int, int> patientOf;
+    std::optional<TConsultationIntent> pendingC;
+    const auto cutShortC = [&] {
+        if (!pendingC)
+            return;
+        if (pendingC->Kind == QLatin1String("cinsert"))
+            mayBeInsertedC.append(pendingC->Values);
+        else if (pendingC->Kind == QLatin1String("cedit"))
+            mayBeC[pendingC->Id].append(pendingC->Values);
+        else
+            mayBeC[pendingC->Id].append(std::nullopt);
+        pendingC.reset();
+    };
     const auto cutShort = [&] {
+        cutShortC();
         if (!pending)
             return;
         if (pending->Kind == QLatin1String("insert"))
@@ -231,7 +380,34 @@ int verify(const QString& file, const QString& logPath)
     int acknowledged = 0;
     for (const QString& line : QString::fromUtf8(logFile.readAll()).split(QLatin1Char('\n'))) {
         const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.value(0) == QLatin1String("I")) {
+        if (parts.value(0) == QLatin1String("I") && parts.value(2).startsWith(QLatin1Char('c'))) {
+            cutShort();
+            TConsultationIntent intent{parts.value(1), parts.value(2), 0, 0, {}};
+            if (intent.Kind == QLatin1String("cinsert")) {
+                intent.Patient = parts.value(3).toInt();
+                intent.Values = TConsultation::Decoded(parts, 4);
+            } else {
+                intent.Id = parts.value(3).toInt();
+                intent.Patient = parts.value(4).toInt();
+                if (intent.Kind == QLatin1String("cedit"))
+                    intent.Values = TConsultation::Decoded(parts, 5);
+            }
+            pendingC = intent;
+        } else if (parts.value(0) == QLatin1String("A") && pendingC && parts.value(1) == pendingC->Token) {
+            int id = pendingC->Id;
+            if (pendingC->Kind == QLatin1String("cinsert")) {
+                id = parts.value(2).toInt();
+                expectedC[id] = pendingC->Values;
+            } else if (pendingC->Kind == QLatin1String("cedit")) {
+                expectedC[id] = pendingC->Values;
+            } else {
+                expectedC[id] = std::nullopt;
+            }
+            patientOf[id] = pendingC->Patient;
+            mayBeC.remove(id);
+            pendingC.reset();
+            ++acknowledged;
+        } else if (parts.value(0) == QLatin1String("I")) {
             cutShort();
             TIntent intent{parts.value(1), parts.value(2), 0, {}};
             if (intent.Kind == QLatin1String("insert")) {
@@ -271,7 +447,9 @@ int verify(const QString& file, const QString& logPath)
           "SELECT COUNT(*) FROM Befragungen WHERE EinzelterminID NOT IN (SELECT EinzelterminID FROM "
           "Einzeltermine)",
           "SELECT COUNT(*) FROM Behandlungen WHERE EinzelterminID NOT IN (SELECT EinzelterminID FROM "
-          "Einzeltermine)"}) {
+          "Einzeltermine)",
+          "SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID NOT IN (SELECT BefragungsID FROM "
+          "Befragungen)"}) {
         if (!q.exec(QString::fromLatin1(sql)) || !q.next() || q.value(0).toInt() != 0) {
             std::fprintf(stderr, "rows point at nothing: %s\n", sql);
             return 1;
@@ -313,7 +491,56 @@ int verify(const QString& file, const QString& logPath)
         }
         mayBeInserted.removeAt(at);
     }
-    std::printf("%d acknowledged actions, %d patients\n", acknowledged, static_cast<int>(stored.size()));
+
+    // Consultations: every acknowledged one as saved, unless its patient went since.
+    QHash<int, TConsultation> consultations;
+    q.exec(QStringLiteral("SELECT BefragungsID, Beschreibung, SymptomIDList FROM Befragungen"));
+    while (q.next())
+        consultations.insert(
+            q.value(0).toInt(),
+            TConsultation{q.value(1).toString(), q.value(2).toByteArray(), QStringList(6, QString())});
+    q.exec(QStringLiteral("SELECT BefragungsID, RubrikID, Befund FROM Befragungsbefunde"));
+    while (q.next()) {
+        auto it = consultations.find(q.value(0).toInt());
+        const int rubrik = q.value(1).toInt();
+        if (it != consultations.end() && rubrik >= 1 && rubrik <= 6)
+            it->Befunde[rubrik - 1] = q.value(2).toString();
+    }
+    const auto describeC = [](const std::optional<TConsultation>& c) {
+        return c ? c->Encoded().join(QLatin1Char(' ')).left(200) : QStringLiteral("deleted");
+    };
+    for (auto it = expectedC.cbegin(); it != expectedC.cend(); ++it) {
+        const int id = it.key();
+        const std::optional<TConsultation> found =
+            consultations.contains(id) ? std::optional<TConsultation>(consultations[id]) : std::nullopt;
+        if (found == it.value() || mayBeC.value(id).contains(found))
+            continue;
+        if (!found && !stored.contains(patientOf.value(id)))
+            continue; // went with its patient
+        std::fprintf(stderr, "consultation %d: acknowledged %s, found %s\n", id,
+                     qPrintable(describeC(it.value())), qPrintable(describeC(found)));
+        return 1;
+    }
+    int acknowledgedConsultations = 0;
+    for (auto it = consultations.cbegin(); it != consultations.cend(); ++it) {
+        if (expectedC.contains(it.key())) {
+            ++acknowledgedConsultations;
+            continue;
+        }
+        // Made with a patient's history, or an insert a kill cut short.
+        if (it->Befunde == QStringList(6, QString()) && it->Symptome.isEmpty())
+            continue;
+        const qsizetype at = mayBeInsertedC.indexOf(it.value());
+        if (at < 0 && mayBeC.value(it.key()).contains(std::optional<TConsultation>(it.value())))
+            continue;
+        if (at < 0) {
+            std::fprintf(stderr, "consultation %d is in the file but was never saved\n", it.key());
+            return 1;
+        }
+        mayBeInsertedC.removeAt(at);
+    }
+    std::printf("%d acknowledged actions, %d patients, %d consultations\n", acknowledged,
+                static_cast<int>(stored.size()), acknowledgedConsultations);
     return 0;
 }
 

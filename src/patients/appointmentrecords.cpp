@@ -1,0 +1,243 @@
+#include "patients/appointmentrecords.h"
+
+#include "data/adodatenmodule.h"
+#include "foundation/setting.h"
+#include "foundation/settingsections.h"
+#include "platform/dataerror.h"
+#include "platform/dataset.h"
+#include "platform/transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace Yeno::AppointmentRecords {
+
+namespace {
+
+const TSetting<int> kTerminfarbe{Yeno::Section::Parameter, QStringLiteral("Terminfarbe"), DefaultTerminfarbe};
+
+constexpr double kQuarterHours = 96;
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw EDataSetError(query.lastError().text());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw EDataSetError(query.lastError().text());
+    return query;
+}
+
+} // namespace
+
+TPeriod AutomaticPeriod(const QDateTime& now)
+{
+    const TDateTime today = DateTimeCodec::FromDate(now.date());
+    // Ties to even, as the quarter hour of an appointment always was.
+    double slot = std::nearbyint(DateTimeCodec::FromTime(now.time()) * kQuarterHours);
+    if (slot >= kQuarterHours)
+        slot = kQuarterHours - 1;
+    TPeriod period;
+    period.BeginnDatum = today;
+    period.BeginnUhrzeit = slot / kQuarterHours;
+    if (slot + 1 >= kQuarterHours) {
+        period.EndDatum = today + 1;
+        period.EndUhrzeit = 0;
+    } else {
+        period.EndDatum = today;
+        period.EndUhrzeit = (slot + 1) / kQuarterHours;
+    }
+    return period;
+}
+
+int Terminfarbe()
+{
+    const TADODatenModule* module = TADODatenModule::Instance();
+    if (!module)
+        return DefaultTerminfarbe;
+    try {
+        return kTerminfarbe.Read(*module->OpenSettings());
+    } catch (const EYenoError&) {
+        return DefaultTerminfarbe;
+    }
+}
+
+int InsertAppointment(const QSqlDatabase& db, int patientenId, const TPeriod& period, int farbe, int flag)
+{
+    QSqlQuery query =
+        run(db,
+            QStringLiteral("INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, "
+                           "EndUhrzeit, Farbe, Flag) SELECT ?, ?, ?, ?, ?, ?, ?"),
+            {patientenId, period.BeginnDatum, period.BeginnUhrzeit, period.EndDatum, period.EndUhrzeit, farbe,
+             flag});
+    // The key of this insert, not the highest key: another workstation may insert at once.
+    const int id = query.lastInsertId().toInt();
+    if (id <= 0)
+        throw EDataSetError(QStringLiteral("Der Termin konnte nicht angelegt werden."));
+    return id;
+}
+
+const THeadingStore& Befragungsbefunde()
+{
+    static const THeadingStore store{QStringLiteral("Befragungsbefunde"), QStringLiteral("BefragungsID"),
+                                     QStringLiteral("Befund"), QStringLiteral("Befragungen")};
+    return store;
+}
+
+QString StoredText(const QString& typed)
+{
+    qsizetype end = typed.size();
+    while (end > 0 && typed.at(end - 1).isSpace())
+        --end;
+    return typed.left(end);
+}
+
+QHash<int, QString> ReadHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id)
+{
+    QSqlQuery query = run(db,
+                          QStringLiteral("SELECT RubrikID, %1 FROM %2 WHERE %3=?")
+                              .arg(store.TextColumn, store.Table, store.KeyColumn),
+                          {id});
+    QHash<int, QString> texts;
+    while (query.next())
+        texts.insert(query.value(0).toInt(), query.value(1).toString());
+    return texts;
+}
+
+bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
+                      const QString& text)
+{
+    TTransaction transaction(db);
+    run(db,
+        QStringLiteral("DELETE FROM %1 WHERE %1.%2=? and %1.RubrikID=?").arg(store.Table, store.KeyColumn),
+        {id, rubrikId});
+    const QString stored = StoredText(text);
+    if (!stored.isEmpty())
+        run(db,
+            QStringLiteral("INSERT INTO %1 (%2, RubrikID, %3) SELECT ?, ?, ?")
+                .arg(store.Table, store.KeyColumn, store.TextColumn),
+            {id, rubrikId, stored});
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
+    return !stored.isEmpty();
+}
+
+void DeleteHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id)
+{
+    run(db, QStringLiteral("DELETE FROM %1 WHERE %1.%2=?").arg(store.Table, store.KeyColumn), {id});
+}
+
+int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& store,
+             const QList<THeadingChange>& changes, const std::function<void(int id)>& alsoInTransaction,
+             bool* posted)
+{
+    if (posted)
+        *posted = false;
+    const QSqlDatabase db = records.Database();
+    TTransaction transaction(db, TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+    if (records.State() == TDataSetState::dsEdit || records.State() == TDataSetState::dsInsert) {
+        records.Post();
+        if (posted)
+            *posted = true;
+    }
+    const int id = records.FieldByName(keyField)->AsInteger();
+    if (id <= 0)
+        throw EDataSetError(QStringLiteral("Der Eintrag hat keinen Schlüssel."));
+    for (const THeadingChange& change : changes)
+        StoreHeadingText(db, store, id, change.RubrikID, change.Text);
+    if (alsoInTransaction)
+        alsoInTransaction(id);
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
+    return id;
+}
+
+void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,
+                const std::function<void()>& beforeDelete, const std::function<void()>& deleteRow,
+                const std::function<void()>& afterDelete)
+{
+    TTransaction transaction(db, TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+    if (beforeDelete)
+        beforeDelete();
+    // No text may stay behind pointing at a record that is gone.
+    DeleteHeadingTexts(db, store, id);
+    if (deleteRow)
+        deleteRow();
+    else
+        run(db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(store.RecordTable, store.KeyColumn), {id});
+    if (afterDelete)
+        afterDelete();
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
+}
+
+QString DeletionRefusal(const QSqlDatabase& db, const THeadingStore& store, int id)
+{
+    QSqlQuery query =
+        run(db,
+            QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE RechnungsID IS NULL AND "
+                           "%1=?")
+                .arg(store.KeyColumn),
+            {id});
+    const int open = query.next() ? query.value(0).toInt() : 0;
+    if (open == 0)
+        return {};
+    const QString what = store.RecordTable == QLatin1String("Befragungen") ? QStringLiteral("Die Befragung")
+                                                                           : QStringLiteral("Die Behandlung");
+    return open == 1
+               ? QStringLiteral("%1 kann nicht gelöscht werden: Eine noch nicht abgerechnete "
+                                "Rechnungsposition gehört zu ihr. Löschen Sie zuerst die Position.")
+                     .arg(what)
+               : QStringLiteral("%1 kann nicht gelöscht werden: %2 noch nicht abgerechnete "
+                                "Rechnungspositionen gehören zu ihr. Löschen Sie zuerst die Positionen.")
+                     .arg(what)
+                     .arg(open);
+}
+
+QByteArray LatestSymptomList(const QSqlDatabase& db, int einzelterminId)
+{
+    QSqlQuery query =
+        run(db,
+            QStringLiteral(
+                "SELECT Befragungen.SymptomIDList\n"
+                "FROM Einzeltermine INNER JOIN Befragungen ON "
+                "Einzeltermine.EinzelterminID=Befragungen.EinzelterminID\n"
+                "WHERE Einzeltermine.PatientenID= (SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE "
+                "Einzeltermine.EinzelterminID=?) AND Befragungen.SymptomIDList IS NOT NULL\n"
+                "ORDER BY Einzeltermine.BeginnDatum DESC, Einzeltermine.BeginnUhrzeit DESC, "
+                "Befragungen.BefragungsID "
+                "DESC\nLIMIT 1"),
+            {einzelterminId});
+    return query.next() ? query.value(0).toByteArray() : QByteArray();
+}
+
+int AppointmentRecordCount(const QSqlDatabase& db, int einzelterminId)
+{
+    QSqlQuery query = run(db,
+                          QStringLiteral("SELECT (SELECT count(*) FROM Befragungen WHERE EinzelterminID=?) + "
+                                         "(SELECT count(*) FROM Behandlungen WHERE EinzelterminID=?)"),
+                          {einzelterminId, einzelterminId});
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+QString AppointmentDeletionRefusal(const QSqlDatabase& db, int einzelterminId)
+{
+    const int count = AppointmentRecordCount(db, einzelterminId);
+    if (count == 0)
+        return {};
+    return count == 1
+               ? QStringLiteral("Der Termin kann nicht gelöscht werden: Eine Befragung oder Behandlung "
+                                "gehört zu ihm. Löschen Sie sie zuerst.")
+               : QStringLiteral("Der Termin kann nicht gelöscht werden: %1 Befragungen und "
+                                "Behandlungen gehören zu ihm. Löschen Sie sie zuerst.")
+                     .arg(count);
+}
+
+} // namespace Yeno::AppointmentRecords

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/datetimecodec.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class TDataSet;
+
+// Rules for the records that hang on an appointment (consultations with their findings,
+// treatments with their information) that need no window: the appointment made when a record
+// is started without one, the texts stored under the fixed headings, and the symptom list of a
+// patient's latest consultation. Every statement joins a transaction the caller holds, so that
+// one record is written as one unit; each throws EDataSetError when the file refuses it.
+namespace Yeno::AppointmentRecords {
+
+struct TPeriod {
+    TDateTime BeginnDatum = 0;
+    TDateTime BeginnUhrzeit = 0;
+    TDateTime EndDatum = 0;
+    TDateTime EndUhrzeit = 0;
+};
+
+// The quarter hour nearest to Now (a time exactly between two takes the even one), fifteen
+// minutes long. A time of day is never 24:00: from 23:52:30 on the appointment is the last
+// quarter hour of the day, and an end at midnight is 00:00 of the next day, so the calendar can
+// place both ends.
+TPeriod AutomaticPeriod(const QDateTime& now);
+
+// The colour of new appointments (settings value "Terminfarbe" under "Parameter").
+constexpr int DefaultTerminfarbe = 15780518;
+int Terminfarbe();
+
+// Inserts the appointment of the patient and returns its key.
+int InsertAppointment(const QSqlDatabase& db, int patientenId, const TPeriod& period, int farbe, int flag);
+
+// Where the texts under the headings of one kind of record are stored.
+struct THeadingStore {
+    QString Table;       // "Befragungsbefunde"
+    QString KeyColumn;   // "BefragungsID"
+    QString TextColumn;  // "Befund"
+    QString RecordTable; // the records the texts belong to: "Befragungen"
+};
+const THeadingStore& Befragungsbefunde();
+
+// A typed text as it is stored: trailing blanks and line ends removed; empty means no row.
+QString StoredText(const QString& typed);
+// The stored texts of a record by RubrikID.
+QHash<int, QString> ReadHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id);
+// Replaces the text of one heading: the old row goes, a new one comes only for a non-empty
+// text. Returns whether a row is stored now.
+bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
+                      const QString& text);
+// Removes every text of the record (before the record itself goes).
+void DeleteHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id);
+
+struct THeadingChange {
+    int RubrikID = 0;
+    QString Text; // as typed; stored as StoredText
+};
+// Saves a record as one unit in one transaction: posts the pending row of Records (whose key
+// column is KeyField; a row in browse state is left as it is), replaces the changed heading
+// texts and runs AlsoInTransaction with the record's key (the appointment's reference bits).
+// Returns the key. Throws when anything fails; the file then holds nothing of it. Posted tells
+// whether the data set took the row as saved before the failure (its cursor must then be
+// refreshed).
+int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& store,
+             const QList<THeadingChange>& changes, const std::function<void(int id)>& alsoInTransaction,
+             bool* posted = nullptr);
+// Deletes the record with its heading texts in one transaction: BeforeDelete runs first (the
+// invoice positions are unlinked there), DeleteRow removes the row itself (the window's data set
+// does it so its cursor follows), AfterDelete runs last. Throws; nothing is deleted then.
+void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,
+                const std::function<void()>& beforeDelete, const std::function<void()>& deleteRow,
+                const std::function<void()>& afterDelete);
+
+// Why the record may not be deleted: invoice positions not yet on an invoice bill it (they are
+// never deleted with it, and would point at nothing). Empty when nothing stands in the way.
+QString DeletionRefusal(const QSqlDatabase& db, const THeadingStore& store, int id);
+
+// The symptom list of the latest consultation of the appointment's patient that has one (by the
+// appointments' begin); empty when there is none.
+QByteArray LatestSymptomList(const QSqlDatabase& db, int einzelterminId);
+
+// The consultations and treatments held at an appointment: while there are any, the appointment
+// may not be deleted.
+int AppointmentRecordCount(const QSqlDatabase& db, int einzelterminId);
+// Why the appointment may not be deleted; empty when nothing refers to it.
+QString AppointmentDeletionRefusal(const QSqlDatabase& db, int einzelterminId);
+
+} // namespace Yeno::AppointmentRecords
