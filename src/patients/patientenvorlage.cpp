@@ -14,8 +14,10 @@
 #include "shell/hostpagecontrol.h"
 #include "tcm/srchtrvedit.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlError>
@@ -42,6 +44,11 @@ public:
         return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
     }
 };
+
+// The expand button's picture while the tree is collapsed (the next one while expanded), and
+// the picture of the patient file among the program's pictures.
+constexpr int kAnsichtImage = 15;
+constexpr int kPatientenaktImage = 6;
 
 QIcon patientIcon(int image)
 {
@@ -94,7 +101,7 @@ TfmPatientenvorlage::TfmPatientenvorlage(QWidget* owner) : THostForm(owner)
     page->setSpacing(0);
     TToolBarParts bar = BuildToolBar(tsPatienten, QStringLiteral("Patienten"), QStringLiteral("Patienten"),
                                      {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnAnsicht"),
-                                       QStringLiteral("Ansicht umschalten")}});
+                                       QStringLiteral("Ansicht umschalten"), kAnsichtImage}});
     tbtnAnsicht = bar.Button<TExpandTreeViewButton>(0);
     tbtnAnsicht->SetControl(trvPatienten);
     page->addWidget(bar.Host);
@@ -134,6 +141,32 @@ void TfmPatientenvorlage::FormCreate()
     if (FPatientendaten->Floating())
         pageData->ControlList.append(FPatientendaten.data());
     LoadPatients();
+    applyWindowIcon();
+}
+
+// The frame shows the program's picture of the patient file, not the toolkit's default.
+void TfmPatientenvorlage::applyWindowIcon()
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    const QIcon icon = images && images->ApplicationImages()
+                           ? images->ApplicationImages()->Icon(kPatientenaktImage)
+                           : QIcon();
+    if (icon.isNull())
+        return;
+    setWindowIcon(icon);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->setWindowIcon(icon);
+}
+
+void TfmPatientenvorlage::closeEvent(QCloseEvent* event)
+{
+    // The master data are saved first; a record that cannot be saved yet keeps the window
+    // open (the user was asked and chose to go on editing).
+    if (FPatientendaten && !FPatientendaten->PostPending() && FPatientendaten->Editing()) {
+        event->ignore();
+        return;
+    }
+    THostForm::closeEvent(event);
 }
 
 TfmPatientendaten* TfmPatientenvorlage::Patientendaten() const
@@ -306,6 +339,8 @@ void TfmPatientenvorlage::showEvent(QShowEvent* event)
     if (FShown)
         return;
     FShown = true;
+    // Now inside its frame.
+    applyWindowIcon();
     // The tree keeps the panel width of the display size; the page takes the rest.
     const TBilderModule* images = TBilderModule::Instance();
     const int panel =
@@ -323,6 +358,8 @@ void TfmPatientenvorlage::DoNotify(TMessage& message)
     if (message.LParam != nfDisplay)
         return;
     // The pictures of the new display size.
+    tbtnAnsicht->SetImageIndex(tbtnAnsicht->ImageIndex());
+    applyWindowIcon();
     for (int g = 0; g < trvPatienten->topLevelItemCount(); ++g) {
         QTreeWidgetItem* group = trvPatienten->topLevelItem(g);
         group->setIcon(0, patientIcon(0));
@@ -406,25 +443,25 @@ TfmPatientenDlg::TfmPatientenDlg(QWidget* owner) : TfmPatientenvorlage(owner)
 {
     setObjectName(QStringLiteral("fmPatientenDlg"));
     setWindowTitle(QStringLiteral("Patient"));
+    // The buttons sit right-aligned on a panel of their own, placed by the display size.
     pnlButtons = new QWidget(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     auto* buttons = new QHBoxLayout(pnlButtons);
-    buttons->setContentsMargins(0, 4, 2, 4);
-    buttons->setSpacing(6);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("Ok"), pnlButtons);
+    pnlButtonPanel = new QWidget(pnlButtons);
+    pnlButtonPanel->setObjectName(QStringLiteral("pnlButtonPanel"));
+    buttons->addWidget(pnlButtonPanel);
+    btnOk = new QPushButton(QStringLiteral("Ok"), pnlButtonPanel);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), pnlButtons);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), pnlButtonPanel);
     btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    btnHilfe = new QPushButton(QStringLiteral("&Hilfe"), pnlButtons);
+    btnHilfe = new QPushButton(QStringLiteral("&Hilfe"), pnlButtonPanel);
     btnHilfe->setObjectName(QStringLiteral("btnHilfe"));
-    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe}) {
-        b->setFixedSize(75, 22);
+    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
         b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
     btnOk->setDefault(true);
+    placeButtons(TBilderModule::Instance());
     static_cast<QVBoxLayout*>(layout())->addWidget(pnlButtons);
     connect(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
@@ -445,10 +482,27 @@ TfmPatientenDlg* TfmPatientenDlg::Instance()
 
 bool TfmPatientenDlg::ApplyDisplaySize(const TBilderModule& images, double magnification)
 {
-    pnlButtons->setFixedHeight(images.Scaled(30));
-    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
-        b->setFixedSize(images.Scaled(75), images.Scaled(22));
+    placeButtons(&images);
     return TfmPatientenvorlage::ApplyDisplaySize(images, magnification);
+}
+
+// The bar's design: 30 high, a panel 249 wide at the right, buttons 75 by 22, "&Hilfe" 2
+// from the panel's right edge and the others 6 apart; each length times the magnification,
+// rounded up.
+void TfmPatientenDlg::placeButtons(const TBilderModule* images)
+{
+    const auto scaled = [images](int pixels) { return images ? images->Scaled(pixels) : pixels; };
+    pnlButtons->setFixedHeight(scaled(30));
+    const int panelWidth = scaled(249);
+    pnlButtonPanel->setFixedSize(panelWidth, scaled(30));
+    const int width = scaled(75);
+    const int height = scaled(22);
+    const int top = (scaled(30) - height) / 2;
+    int left = panelWidth - scaled(2) - width;
+    for (QPushButton* b : {btnHilfe, btnAbbrechen, btnOk}) {
+        b->setGeometry(left, top, width, height);
+        left -= scaled(6) + width;
+    }
 }
 
 int TfmPatientenDlg::ShowModal(int& patientenID)

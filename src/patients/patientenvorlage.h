@@ -73,6 +73,7 @@ protected:
     void ShowRecord(TMessage& message) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     // The practice file of the program.
     QSqlDatabase Database() const;
@@ -87,6 +88,7 @@ protected:
     THostPageControl* Daten;
 
 private:
+    void applyWindowIcon();
     QTreeWidgetItem* getGroupNode(const QString& nachname);
     void removeIfEmpty(QTreeWidgetItem* group);
     void setPatientImage(QTreeWidgetItem* node, int image);
@@ -123,7 +125,10 @@ protected:
     bool ApplyDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
+    void placeButtons(const TBilderModule* images);
+
     QWidget* pnlButtons;
+    QWidget* pnlButtonPanel;
     QPushButton* btnOk;
     QPushButton* btnAbbrechen;
     QPushButton* btnHilfe;
