@@ -35,26 +35,49 @@ const QString PatientenSQL = QStringLiteral(
     "FROM Patienten\n"
     "ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
 
-// Group and patient nodes sort by text without regard to case.
+QIcon patientIcon(int image)
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    return images && images->PatientImages() ? images->PatientImages()->Icon(image) : QIcon();
+}
+
+// The picture of a node in the patient images, also readable as the role below.
+constexpr int kImageRole = Qt::UserRole + 1;
+
+// Group and patient nodes sort by text without regard to case. A node keeps the number of
+// its picture and hands out the picture only when the view draws it: tens of thousands of
+// patients need not carry one each, and a new display size needs no walk over them.
 class TPatientItem : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    TPatientItem(const QString& text, int image) : QTreeWidgetItem(QStringList{text}), FImage(image) {}
     bool operator<(const QTreeWidgetItem& other) const override
     {
         return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
     }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::DecorationRole)
+            return patientIcon(FImage);
+        if (column == 0 && role == kImageRole)
+            return FImage;
+        return QTreeWidgetItem::data(column, role);
+    }
+    void SetImage(int image)
+    {
+        if (image == FImage)
+            return;
+        FImage = image;
+        emitDataChanged();
+    }
+
+private:
+    int FImage;
 };
 
 // The expand button's picture while the tree is collapsed (the next one while expanded), and
 // the picture of the patient file among the program's pictures.
 constexpr int kAnsichtImage = 15;
 constexpr int kPatientenaktImage = 6;
-
-QIcon patientIcon(int image)
-{
-    const TBilderModule* images = TBilderModule::Instance();
-    return images && images->PatientImages() ? images->PatientImages()->Icon(image) : QIcon();
-}
 
 } // namespace
 
@@ -214,14 +237,24 @@ int TfmPatientenvorlage::SelectedPatientID() const
 
 QTreeWidgetItem* TfmPatientenvorlage::getGroupNode(const QString& nachname)
 {
+    // The rows come by surname: most follow a patient of the same first letter.
+    if (FLastGroup && !nachname.isEmpty() && nachname.front() == FLastInitial)
+        return FLastGroup;
     const QString key = GroupKey(nachname);
-    if (QTreeWidgetItem* group = FParentIdx->GetTreeNode(key))
-        return group;
-    auto* group = new TPatientItem(QStringList{key});
+    QTreeWidgetItem* group = FParentIdx->GetTreeNode(key);
+    if (!group)
+        group = newGroupNode(key);
+    FLastGroup = FLoadingGroups ? group : nullptr;
+    FLastInitial = nachname.isEmpty() ? QChar() : nachname.front();
+    return group;
+}
+
+QTreeWidgetItem* TfmPatientenvorlage::newGroupNode(const QString& key)
+{
+    auto* group = new TPatientItem(key, 0);
     QFont bold = group->font(0);
     bold.setBold(true);
     group->setFont(0, bold);
-    group->setIcon(0, patientIcon(0));
     // While the tree is rebuilt, groups are filled apart from the view and added at the end:
     // a view told of every single row would make the rebuild grow faster than the rows.
     if (FLoadingGroups)
@@ -234,17 +267,15 @@ QTreeWidgetItem* TfmPatientenvorlage::getGroupNode(const QString& nachname)
 
 void TfmPatientenvorlage::setPatientImage(QTreeWidgetItem* node, int image)
 {
-    node->setIcon(0, patientIcon(image));
-    node->setData(0, Qt::UserRole + 1, image);
+    static_cast<TPatientItem*>(node)->SetImage(image);
 }
 
 QTreeWidgetItem* TfmPatientenvorlage::AddPatientNode(int id, const QString& nachname, int image,
                                                      const QString& vorname)
 {
     QTreeWidgetItem* group = getGroupNode(nachname);
-    auto* node = new TPatientItem(QStringList{PatientDisplayName(nachname, vorname)});
+    auto* node = new TPatientItem(PatientDisplayName(nachname, vorname), image);
     Yeno::SetNodeData(node, new int(id));
-    setPatientImage(node, image);
     group->addChild(node);
     FIdx->Add(id, node);
     return node;
@@ -281,6 +312,7 @@ void TfmPatientenvorlage::LoadPatients()
                        query.value(1).toString());
     }
     FLoadingGroups = nullptr;
+    FLastGroup = nullptr;
     trvPatienten->addTopLevelItems(groups);
     trvPatienten->setUpdatesEnabled(true);
     if (first != 0)
@@ -360,12 +392,9 @@ void TfmPatientenvorlage::DoNotify(TMessage& message)
     // The pictures of the new display size.
     tbtnAnsicht->SetImageIndex(tbtnAnsicht->ImageIndex());
     applyWindowIcon();
-    for (int g = 0; g < trvPatienten->topLevelItemCount(); ++g) {
-        QTreeWidgetItem* group = trvPatienten->topLevelItem(g);
-        group->setIcon(0, patientIcon(0));
-        for (int p = 0; p < group->childCount(); ++p)
-            group->child(p)->setIcon(0, patientIcon(group->child(p)->data(0, Qt::UserRole + 1).toInt()));
-    }
+    // The nodes draw the pictures of the current size; the rows take their new height.
+    trvPatienten->doItemsLayout();
+    trvPatienten->viewport()->update();
 }
 
 void TfmPatientenvorlage::RecordDeleted(TMessage& message)

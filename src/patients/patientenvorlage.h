@@ -90,6 +90,7 @@ protected:
 private:
     void applyWindowIcon();
     QTreeWidgetItem* getGroupNode(const QString& nachname);
+    QTreeWidgetItem* newGroupNode(const QString& key);
     void removeIfEmpty(QTreeWidgetItem* group);
     void setPatientImage(QTreeWidgetItem* node, int image);
     void sortTree();
@@ -97,6 +98,9 @@ private:
     int FPatientenID = 0;
     bool FShown = false;
     QList<QTreeWidgetItem*>* FLoadingGroups = nullptr;
+    // While the tree is rebuilt: the group of the previous row and its surname's first character.
+    QTreeWidgetItem* FLastGroup = nullptr;
+    QChar FLastInitial;
     std::unique_ptr<TTreeIndex> FIdx;
     std::unique_ptr<TTreeIndex> FParentIdx;
     QPointer<TfmPatientendaten> FPatientendaten;
