@@ -30,6 +30,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSet>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -120,6 +121,80 @@ TSharedQueries* sharedQueries()
     TADODatenModule* module = TADODatenModule::ConnectedInstance();
     return module ? &TSharedQueries::Of(*module) : nullptr;
 }
+
+// Answers the image module's billing question for one patient's records from three reads
+// made beforehand, instead of a read per node; the sex still comes from the program's source.
+class TPrefetchedImageSource : public TPatientImageSource {
+public:
+    TPrefetchedImageSource(const QSqlDatabase& db, int patientenId, TPatientImageSource* fallback)
+        : FFallback(fallback)
+    {
+        if (!fallback)
+            return; // nothing counts as billed
+        const struct {
+            int IdTyp;
+            const char* SQL;
+        } reads[] = {
+            {3,
+             "SELECT Rechnungspositionen.EinzelterminID FROM Rechnungspositionen INNER JOIN Einzeltermine ON "
+             "Rechnungspositionen.EinzelterminID=Einzeltermine.EinzelterminID WHERE "
+             "Einzeltermine.PatientenID=?"},
+            {1, "SELECT Rechnungspositionen.BefragungsID FROM (Rechnungspositionen INNER JOIN Befragungen ON "
+                "Rechnungspositionen.BefragungsID=Befragungen.BefragungsID) INNER JOIN Einzeltermine ON "
+                "Befragungen.EinzelterminID=Einzeltermine.EinzelterminID WHERE Einzeltermine.PatientenID=?"},
+            {2,
+             "SELECT Rechnungspositionen.BehandlungsID FROM (Rechnungspositionen INNER JOIN Behandlungen ON "
+             "Rechnungspositionen.BehandlungsID=Behandlungen.BehandlungsID) INNER JOIN Einzeltermine ON "
+             "Behandlungen.EinzelterminID=Einzeltermine.EinzelterminID WHERE Einzeltermine.PatientenID=?"}};
+        for (const auto& read : reads) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(QString::fromLatin1(read.SQL));
+            query.addBindValue(patientenId);
+            if (!query.exec())
+                throw EDataSetError(query.lastError().text());
+            QSet<int>& billed = FBilled[read.IdTyp];
+            while (query.next())
+                billed.insert(query.value(0).toInt());
+        }
+    }
+    int References(int id, int idTyp) override
+    {
+        if (FBilled.contains(idTyp))
+            return FBilled[idTyp].contains(id) ? 1 : 0;
+        return FFallback ? FFallback->References(id, idTyp) : 0;
+    }
+    std::optional<int> Geschlecht(int patientId) override
+    {
+        return FFallback ? FFallback->Geschlecht(patientId) : std::nullopt;
+    }
+
+private:
+    TPatientImageSource* FFallback;
+    QHash<int, QSet<int>> FBilled;
+};
+
+// Puts a source in place for as long as it lives.
+class TImageSourceScope {
+public:
+    TImageSourceScope(TBilderModule* images, TPatientImageSource* source)
+        : FImages(images), FPrevious(images ? images->PatientImageSource() : nullptr)
+    {
+        if (FImages)
+            FImages->SetPatientImageSource(source);
+    }
+    ~TImageSourceScope()
+    {
+        if (FImages)
+            FImages->SetPatientImageSource(FPrevious);
+    }
+    TImageSourceScope(const TImageSourceScope&) = delete;
+    TImageSourceScope& operator=(const TImageSourceScope&) = delete;
+
+private:
+    TBilderModule* FImages;
+    TPatientImageSource* FPrevious;
+};
 
 double dayNumber(const QVariant& value)
 {
@@ -563,6 +638,9 @@ void TfmPatienten::buildPageTree(int page, int patientenId)
         data.PatientIdx->Add(patientenId, root);
     }
     const QSqlDatabase db = Database();
+    TBilderModule* images = TBilderModule::Instance();
+    TPrefetchedImageSource billed(db, patientenId, images ? images->PatientImageSource() : nullptr);
+    const TImageSourceScope scope(images, &billed);
     QSqlQuery appointments(db);
     appointments.setForwardOnly(true);
     appointments.prepare(appointmentSQL(data.FlagBit, data.RecordTable));

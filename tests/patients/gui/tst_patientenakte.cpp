@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "shell/formmessages.h"
 #include "shell/hostpagecontrol.h"
+#include "shell/patientimagesource.h"
 #include "tcm/idlist.h"
 #include "tcmwindowfixture.h"
 #include "viewers/bmtabset.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void newConsultationAppearsUnderItsAppointment();
     void appointmentChangesAndDeletion();
     void showingAnAppointmentOfAnotherPatient();
+    void billedRecordsShowIt();
     void bookmarksSurviveARestart();
     void progressionColumnsInDateOrder();
     void progressionEmptyAndUnchosen();
@@ -393,6 +395,39 @@ void TstPatientenakte::showingAnAppointmentOfAnotherPatient()
     QTreeWidget* tree = w->PageTree(TfmPatienten::pgTherapien);
     QCOMPARE(TfmPatienten::NodeID(tree->currentItem()), bauer);
     QCOMPARE(w->TreeData(TfmPatienten::pgTherapien).SelectedAppointmentID, bauer);
+}
+
+void TstPatientenakte::billedRecordsShowIt()
+{
+    TDatabasePatientImageSource source(*FModule);
+    FImages->SetPatientImageSource(&source);
+    const int day = addAppointment(1, QDate(2026, 3, 1), 3);
+    const int billed = addRecord(QStringLiteral("Befragungen"), day, QStringLiteral("Erstanamnese"));
+    const int other = addRecord(QStringLiteral("Befragungen"), day, QString());
+    const int treatment = addRecord(QStringLiteral("Behandlungen"), day, QString());
+    exec(QStringLiteral("INSERT INTO Rechnungspositionen (PositionsID, BefragungsID) VALUES (1, %1)")
+             .arg(billed));
+    TfmPatienten* w = openWindow();
+    QVERIFY(w->SelectPatient(1, true));
+    const auto image = [](const TTreeIndex& idx, int id) {
+        return idx.GetTreeNode(id)->data(0, Qt::UserRole + 1).toInt();
+    };
+    const TPageTreeData& diagnosen = w->TreeData(TfmPatienten::pgDiagnosen);
+    const TPageTreeData& therapien = w->TreeData(TfmPatienten::pgTherapien);
+    QCOMPARE(image(*diagnosen.RecordIdx, billed), 16);
+    QCOMPARE(image(*diagnosen.RecordIdx, other), 9);
+    QCOMPARE(image(*therapien.RecordIdx, treatment), 10);
+    QCOMPARE(image(*diagnosen.PatientIdx, 1), 4);
+    // The consultation's position deleted, one for the patient alone added: each picture follows.
+    exec(QStringLiteral("DELETE FROM Rechnungspositionen"));
+    exec(QStringLiteral("INSERT INTO Rechnungspositionen (PositionsID, PatientenID) VALUES (2, 1)"));
+    announce(fcDeleted, mkInvoicePosition, nullptr);
+    QCOMPARE(image(*diagnosen.RecordIdx, billed), 11);
+    QCOMPARE(image(*diagnosen.RecordIdx, other), 9);
+    QCOMPARE(image(*diagnosen.PatientIdx, 1), 19);
+    QCOMPARE(image(*therapien.PatientIdx, 1), 19);
+    QCOMPARE(image(*diagnosen.AppointmentIdx, day), 6);
+    FImages->SetPatientImageSource(nullptr);
 }
 
 void TstPatientenakte::bookmarksSurviveARestart()
