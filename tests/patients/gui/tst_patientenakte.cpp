@@ -11,6 +11,8 @@
 #include "shell/hostpagecontrol.h"
 #include "shell/patientimagesource.h"
 #include "tcm/idlist.h"
+#include "tcm/punktinformationen.h"
+#include "tcm/punktrecherche.h"
 #include "tcmwindowfixture.h"
 #include "viewers/bmtabset.h"
 
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void appointmentChangesAndDeletion();
     void showingAnAppointmentOfAnotherPatient();
     void billedRecordsShowIt();
+    void researchFromTheConsultation();
     void bookmarksSurviveARestart();
     void progressionColumnsInDateOrder();
     void progressionEmptyAndUnchosen();
@@ -428,6 +431,38 @@ void TstPatientenakte::billedRecordsShowIt()
     QCOMPARE(image(*therapien.PatientIdx, 1), 19);
     QCOMPARE(image(*diagnosen.AppointmentIdx, day), 6);
     FImages->SetPatientImageSource(nullptr);
+}
+
+void TstPatientenakte::researchFromTheConsultation()
+{
+    QSqlQuery q(FModule->ADOCYenoDaten().Database());
+    QVERIFY(
+        q.exec(QStringLiteral("SELECT TCMBegriffsID FROM AkupunkturpunktTCMBegriffe GROUP BY TCMBegriffsID "
+                              "ORDER BY TCMBegriffsID LIMIT 2")));
+    QList<int> terms;
+    while (q.next())
+        terms.append(q.value(0).toInt());
+    QCOMPARE(terms.size(), 2);
+    TfmPatienten* w = openWindow();
+    TfmPunktrecherche* research = w->Punktrecherche();
+    QVERIFY(research);
+    QVERIFY(!research->Floating());
+    w->LoadRecherche(terms);
+    // A new research of the diagnoses in their order, beside the patient file.
+    QCOMPARE(w->Pages()->currentIndex(), int(TfmPatienten::pgTherapien));
+    QCOMPARE(research->Grid().RowCount(), 2);
+    QCOMPARE(research->Grid().Row(1).TermID, terms[0]);
+    QCOMPARE(research->Grid().Row(2).TermID, terms[1]);
+    QVERIFY(research->Floating());
+    // Asked again while it floats: it stays where the user put it.
+    research->move(research->pos() + QPoint(-30, -20));
+    const QPoint place = research->pos();
+    w->LoadRecherche({terms[1]});
+    QCOMPARE(research->Grid().RowCount(), 1);
+    QCOMPARE(research->pos(), place);
+    // Closed while floating, it docks back into its page.
+    research->close();
+    QVERIFY(!research->Floating());
 }
 
 void TstPatientenakte::bookmarksSurviveARestart()
