@@ -206,7 +206,6 @@ double dayNumber(const QVariant& value)
 TfmPatienten::TfmPatienten(QWidget* owner) : TfmPatientenvorlage(owner)
 {
     setObjectName(QStringLiteral("fmPatienten"));
-    setProperty("HelpContext", 500);
     const struct {
         const char* Table;
         const char* Name;

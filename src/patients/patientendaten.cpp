@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -213,7 +214,13 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     pnlRegister->addWidget(buildContactPage());
     pnlRegister->addWidget(buildInsurancePage());
     pnlRegister->addWidget(buildOtherPage());
-    layout->addWidget(pnlRegister, 1);
+    // In a small window the pages scroll rather than hide their last fields.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("sbxRegister"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(pnlRegister);
+    layout->addWidget(scroller, 1);
     tbsRegister = new QTabBar(this);
     tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
     tbsRegister->setToolTip(QStringLiteral("Register zu Patientendaten"));
