@@ -168,14 +168,12 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     lblAnzahl->setToolTip(QStringLiteral("Anzahl der Patienten"));
     lblAnzahl->setAlignment(Qt::AlignCenter);
     lblAnzahl->setFrameShape(QFrame::StyledPanel);
-    lblAnzahl->setMinimumWidth(40);
     bar.Bar->addWidget(lblAnzahl);
     lblStatus = new QLabel(bar.Bar);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setToolTip(QStringLiteral("Status des Patienten"));
     lblStatus->setFrameShape(QFrame::StyledPanel);
     lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    lblStatus->setMinimumWidth(90);
     bar.Bar->addWidget(lblStatus);
     nvPatienten = new TDBNavigator(bar.Bar);
     nvPatienten->setObjectName(QStringLiteral("nvPatienten"));
@@ -206,6 +204,9 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
             Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
     };
     bar.Bar->addWidget(nvPatienten);
+    // The bar takes the whole strip, so that the status text can take what the buttons leave.
+    if (auto* strip = qobject_cast<QBoxLayout*>(bar.Host->layout()))
+        strip->setStretch(strip->count() - 1, 0);
     layout->addWidget(bar.Host);
 
     pnlRegister = new QStackedWidget(this);
@@ -817,9 +818,21 @@ void TfmPatientendaten::DoNotify(TMessage& message)
         applyDisplaySize();
 }
 
+void TfmPatientendaten::AfterDisplaySize(const TBilderModule& images, double magnification)
+{
+    TDockForm::AfterDisplaySize(images, magnification);
+    applyDisplaySize();
+}
+
 void TfmPatientendaten::applyDisplaySize()
 {
-    lblAnzahl->setMinimumWidth(TBilderModule::ScaledNow(26));
+    // The tool bar gives every control a button's size; the counter and the status text are
+    // wider: the counter 26 design pixels, the status text what is left.
+    const TBilderModule* images = TBilderModule::Instance();
+    const int height = images ? images->ButtonHeight() : lblAnzahl->height();
+    lblAnzahl->setFixedSize(TBilderModule::ScaledNow(26), height);
+    lblStatus->setMinimumSize(0, height);
+    lblStatus->setMaximumSize(QWIDGETSIZE_MAX, height);
     // The pages never get smaller than their design: the controls would pass their edges.
     pnlRegister->setMinimumSize(TBilderModule::ScaledNow(kPageWidth), TBilderModule::ScaledNow(kPageHeight));
     tbtnWord->SetImageIndex(kWordImage);

@@ -71,6 +71,7 @@ protected:
     void RecordDeleted(TMessage& message) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void AfterDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
     void saveOnDestruction();

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void displaySizeScalesPagesAndButtons_data();
     void displaySizeScalesPagesAndButtons();
     void picturesOfToolBarAndFrame();
+    void navigatorFitsTheDefaultWindow();
     void screenshots();
 
 private:
@@ -586,6 +587,23 @@ void TstPatientWindows::picturesOfToolBarAndFrame()
     // The view button shows the other picture while the tree is expanded.
     view->click();
     QCOMPARE(picture(view->icon()), picture(FImages->ActionImages()->Icon(16)));
+}
+
+void TstPatientWindows::navigatorFitsTheDefaultWindow()
+{
+    // The saving and inserting buttons stay on the bar, not behind its overflow arrow.
+    TfmPatientenvorlage* w = openWindow();
+    w->resize(THostForm::DefaultWidth, THostForm::DefaultHeight);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+    TDBNavigator* navigator = data(w)->Navigator();
+    QVERIFY(navigator->isVisible());
+    QVERIFY(navigator->parentWidget()->rect().contains(navigator->geometry()));
+    QCOMPARE(data(w)->CounterLabel()->width(), FImages->Scaled(26));
+    // The status text has the rest, enough for its words.
+    auto* status = data(w)->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    QVERIFY(status->isVisible());
+    QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(status->text()));
 }
 
 void TstPatientWindows::screenshots()
