@@ -8,6 +8,7 @@
 #include "platform/datetimecodec.h"
 #include "platform/messages.h"
 #include "shell/formmessages.h"
+#include "shell/formregistry.h"
 #include "shell/hostpagecontrol.h"
 #include "shell/patientimagesource.h"
 #include "tcm/idlist.h"
@@ -16,6 +17,7 @@
 #include "tcmwindowfixture.h"
 #include "viewers/bmtabset.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void showingAnAppointmentOfAnotherPatient();
     void billedRecordsShowIt();
     void researchFromTheConsultation();
+    void calendarAndAccountingCommands();
     void bookmarksSurviveARestart();
     void progressionColumnsInDateOrder();
     void progressionEmptyAndUnchosen();
@@ -463,6 +466,35 @@ void TstPatientenakte::researchFromTheConsultation()
     // Closed while floating, it docks back into its page.
     research->close();
     QVERIFY(!research->Floating());
+}
+
+void TstPatientenakte::calendarAndAccountingCommands()
+{
+    addAppointment(1, QDate(2026, 3, 1), 1);
+    TfmPatienten* w = openWindow();
+    QVERIFY(w->SelectPatient(1, true));
+    QTreeWidgetItem* patient = w->PageTree(TfmPatienten::pgDiagnosen)->topLevelItem(0);
+    // Without the calendar and accounting windows the commands stay off.
+    w->PreparePageMenu(TfmPatienten::pgDiagnosen, patient);
+    QVERIFY(!w->PageCalendarItem()->isEnabled());
+    QVERIFY(!w->PageAccountingItem()->isEnabled());
+    auto& classes = Yeno::FormRegistry::WindowClasses();
+    for (quintptr cls : {quintptr(wcTerminplanung), quintptr(wcRechnungswesen)})
+        classes.Register(cls, [](QWidget*) -> QWidget* { return nullptr; });
+    const struct {
+        QTreeWidgetItem* Node;
+        bool Calendar, Accounting;
+    } cases[] = {{patient, true, true}, {patient->child(0), true, false}, {nullptr, false, false}};
+    for (const auto& c : cases) {
+        w->PreparePageMenu(TfmPatienten::pgDiagnosen, c.Node);
+        QCOMPARE(w->PageCalendarItem()->isEnabled(), c.Calendar);
+        QCOMPARE(w->PageAccountingItem()->isEnabled(), c.Accounting);
+    }
+    Q_EMIT w->PatientMenu()->aboutToShow();
+    QVERIFY(w->CalendarItem()->isEnabled());
+    QVERIFY(w->AccountingItem()->isEnabled());
+    for (quintptr cls : {quintptr(wcTerminplanung), quintptr(wcRechnungswesen)})
+        classes.Unregister(cls);
 }
 
 void TstPatientenakte::bookmarksSurviveARestart()
