@@ -41,6 +41,19 @@ QIcon patientIcon(int image)
     return images && images->PatientImages() ? images->PatientImages()->Icon(image) : QIcon();
 }
 
+// A letter group: the closed folder, the open one while selected.
+QIcon groupIcon()
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    const TImageList* list = images ? images->PatientImages() : nullptr;
+    if (!list)
+        return QIcon();
+    QIcon icon;
+    icon.addPixmap(list->Pixmap(0, QIcon::Normal), QIcon::Normal);
+    icon.addPixmap(list->Pixmap(1, QIcon::Normal), QIcon::Selected);
+    return icon;
+}
+
 // The picture of a node in the patient images, also readable as the role below.
 constexpr int kImageRole = Qt::UserRole + 1;
 
@@ -57,7 +70,7 @@ public:
     QVariant data(int column, int role) const override
     {
         if (column == 0 && role == Qt::DecorationRole)
-            return patientIcon(FImage);
+            return parent() ? patientIcon(FImage) : groupIcon();
         if (column == 0 && role == kImageRole)
             return FImage;
         return QTreeWidgetItem::data(column, role);

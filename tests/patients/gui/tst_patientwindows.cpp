@@ -578,6 +578,11 @@ void TstPatientWindows::picturesOfToolBarAndFrame()
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
     QCOMPARE(picture(frame->windowIcon()), picture(FImages->ApplicationImages()->Icon(6)));
+    // A letter group shows the open folder while selected; a patient its sex's picture.
+    const QIcon group = w->GroupNode(QStringLiteral("M"))->icon(0);
+    QCOMPARE(group.pixmap(16, 16).toImage(), picture(FImages->PatientImages()->Icon(0)));
+    QCOMPARE(group.pixmap(16, 16, QIcon::Selected).toImage(), picture(FImages->PatientImages()->Icon(1)));
+    QCOMPARE(picture(w->PatientNode(1)->icon(0)), picture(FImages->PatientImages()->Icon(4)));
     auto* view = w->findChild<QToolButton*>(QStringLiteral("tbtnAnsicht"));
     QCOMPARE(picture(view->icon()), picture(FImages->ActionImages()->Icon(15)));
     QCOMPARE(picture(data(w)->WordButton()->icon()), picture(FImages->ActionImages()->Icon(11)));
