@@ -54,6 +54,7 @@ constexpr int kAppointmentImage = 5;
 // Where a node keeps what the trees sort and paint by.
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSortRole = Qt::UserRole + 2;
+constexpr int kDescribedRole = Qt::UserRole + 3; // a record with a description of its own
 
 // The appointments of a patient that belong on a page: those with the page's bit, and those
 // a record of the page refers to although the bit is missing (an old database may hold
@@ -699,6 +700,7 @@ QTreeWidgetItem* TfmPatienten::addRecordNode(int page, QTreeWidgetItem* parent, 
     auto* node = new TPageItem(QStringList{TSharedQueries::CheckText(beschreibung)});
     Yeno::SetNodeData(node, new int(id));
     node->setData(0, kSortRole, 0.0);
+    node->setData(0, kDescribedRole, !beschreibung.isEmpty());
     setNodeImage(node, recordImage(page, id, !beschreibung.isEmpty()));
     if (parent)
         parent->addChild(node);
@@ -783,6 +785,7 @@ void TfmPatienten::refreshRecordNode(int page, int einzelterminId, int id)
     const QString beschreibung = queries->Beschreibung(id, page);
     if (QTreeWidgetItem* node = data.RecordIdx->GetTreeNode(id)) {
         node->setText(0, TSharedQueries::CheckText(beschreibung));
+        node->setData(0, kDescribedRole, !beschreibung.isEmpty());
         setNodeImage(node, recordImage(page, id, !beschreibung.isEmpty()));
         sortPage(page);
         return;
@@ -857,7 +860,7 @@ void TfmPatienten::refreshImages(int page)
             setNodeImage(appointment, appointmentImage(id, referenced));
             for (int r = 0; r < appointment->childCount(); ++r) {
                 QTreeWidgetItem* record = appointment->child(r);
-                const bool described = record->text(0) != TSharedQueries::CheckText(QString());
+                const bool described = record->data(0, kDescribedRole).toBool();
                 setNodeImage(record, recordImage(page, NodeID(record), described));
             }
         }
@@ -889,9 +892,8 @@ void TfmPatienten::updateCommands()
     itmRechnungswesen->setEnabled(accounting && SelectedPatientID() != 0);
 }
 
-void TfmPatienten::PreparePageMenu(int page, QTreeWidgetItem* node)
+void TfmPatienten::PreparePageMenu(int /*page*/, QTreeWidgetItem* node)
 {
-    FSelectedPage = page;
     FSelectedNode = node;
     const int level = node ? NodeLevel(node) : -1;
     const bool calendar = Yeno::FormRegistry::WindowClasses().IsRegistered(wcTerminplanung);

@@ -136,7 +136,6 @@ private:
     QAction* itmSeiteTerminkalender = nullptr;
     QAction* itmSeiteRechnungswesen = nullptr;
     QTreeWidgetItem* FSelectedNode = nullptr;
-    int FSelectedPage = pgDiagnosen;
     QPointer<TfmSymptomverlauf> FSymptomverlauf;
     QPointer<TfmPunktrecherche> FPunktrecherche;
     bool FBuilding = false;
