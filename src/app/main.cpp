@@ -3,10 +3,15 @@
 
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
+#include "data/sharedqueries.h"
 #include "foundation/stdregistry.h"
 #include "output/messagedialog.h"
+#include "patients/patienten.h"
+#include "patients/patientendaten.h"
 #include "patients/patientwindows.h"
 #include "platform/application.h"
+#include "platform/dataset.h"
+#include "platform/dbnavigator.h"
 #include "platform/errorbox.h"
 #include "platform/yenoapplication.h"
 #include "reports/dmberichte.h"
@@ -16,6 +21,7 @@
 #include "shell/formregistry.h"
 #include "shell/hostform.h"
 #include "shell/info.h"
+#include "shell/patientimagesource.h"
 #include "shell/willkommen.h"
 #include "tcm/avltreeview.h"
 #include "tcm/katalog.h"
@@ -33,6 +39,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -76,6 +83,9 @@ QJsonObject geometryReport(const QWidget* window)
 // YENO_AUTOMATION_MINIMIZE then minimizes it; YENO_AUTOMATION_DOCK opens a diagnostics
 // window, which must not keep the program alive once the main window is closed;
 // YENO_AUTOMATION_COMMAND names a command of the "Ansicht" menu to choose before closing.
+// YENO_AUTOMATION_PATIENT = "Nachname,Vorname" opens the patient file with the main window's
+// command and, when the patient is not in its tree, types it into the master data as a new
+// patient and saves it; the report lists the tree's patients.
 class TAutomation {
 public:
     explicit TAutomation(const QString& reportFile) : FReportFile(reportFile)
@@ -137,6 +147,8 @@ public:
             report.insert(QStringLiteral("dockOpened"), openDiagnostics() != nullptr);
         if (const QString id = qEnvironmentVariable("YENO_AUTOMATION_COMMAND"); !id.isEmpty())
             report.insert(QStringLiteral("afterCommand"), runViewCommand(window, id));
+        if (const QString patient = qEnvironmentVariable("YENO_AUTOMATION_PATIENT"); !patient.isEmpty())
+            report.insert(QStringLiteral("patientFile"), patientFile(window, patient));
         if (!FShots.isEmpty())
             screenshotTour();
         QFile file(FReportFile);
@@ -235,6 +247,53 @@ private:
             if (top != &window && top->isVisible() && !top->windowTitle().isEmpty())
                 titles.append(top->windowTitle());
         return titles;
+    }
+
+    static QJsonObject patientFile(TfmAnwendung& window, const QString& patient)
+    {
+        QJsonObject out;
+        QAction* command = window.Command(QStringLiteral("itmPatienten"));
+        out.insert(QStringLiteral("commandEnabled"), command && command->isEnabled());
+        if (command && command->isEnabled())
+            command->trigger();
+        pause(300);
+        auto* file = qobject_cast<TfmPatienten*>(window.OpenWindow(wcPatienten));
+        out.insert(QStringLiteral("opened"), file != nullptr);
+        if (!file || !file->Patientendaten())
+            return out;
+        const QStringList name = patient.split(u',');
+        const QString nachname = name.value(0).trimmed();
+        const QString vorname = name.value(1).trimmed();
+        const auto patients = [file] {
+            QJsonArray names;
+            QTreeWidget* tree = file->PatientTree();
+            for (int g = 0; g < tree->topLevelItemCount(); ++g)
+                for (int p = 0; p < tree->topLevelItem(g)->childCount(); ++p)
+                    names.append(tree->topLevelItem(g)->child(p)->text(0));
+            return names;
+        };
+        const bool present = patients().contains(QJsonValue(PatientDisplayName(nachname, vorname)));
+        if (!present) {
+            // As the user does: a new patient from the file, the names typed, saved.
+            TfmPatientendaten* data = file->Patientendaten();
+            Yeno::SendMessage(file, WM_FORMCOMMAND, FormCommand(mkPatient, fcNewRecord), 0);
+            for (const auto& [field, text] : {std::pair{QStringLiteral("Nachname"), nachname},
+                                              std::pair{QStringLiteral("Vorname"), vorname}})
+                if (auto* edit = qobject_cast<QLineEdit*>(data->FieldControl(field))) {
+                    edit->setFocus();
+                    edit->insert(text);
+                }
+            data->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            pause(100);
+        }
+        out.insert(QStringLiteral("created"), !present);
+        out.insert(QStringLiteral("patients"), patients());
+        const QTreeWidgetItem* chosen = file->PatientTree()->currentItem();
+        out.insert(QStringLiteral("chosen"), chosen ? chosen->text(0) : QString());
+        out.insert(QStringLiteral("pagesVisible"), file->PageVisible(TfmPatienten::pgDiagnosen) &&
+                                                       file->PageVisible(TfmPatienten::pgTherapien));
+        out.insert(QStringLiteral("title"), file->windowTitle());
+        return out;
     }
 
     static void pause(int milliseconds)
@@ -350,6 +409,12 @@ int main(int argc, char* argv[])
     if (options)
         guarded([&] { new TdmBerichte(*daten, *options, owner); });
     guarded([&] { bilder = new TBilderModule(owner, settingsFile); });
+    // Patient, appointment and record pictures show whether invoice positions bill them.
+    std::unique_ptr<TDatabasePatientImageSource> patientImages;
+    if (bilder) {
+        patientImages = std::make_unique<TDatabasePatientImageSource>(*daten);
+        bilder->SetPatientImageSource(patientImages.get());
+    }
 
     // Window classes the main window offers when it decides its commands.
     Yeno::RegisterViewerWindows();
@@ -424,5 +489,7 @@ int main(int argc, char* argv[])
     delete anwendung;
     // Stops loaders still running before the catalogs go.
     delete katalog;
+    if (bilder)
+        bilder->SetPatientImageSource(nullptr);
     return result;
 }

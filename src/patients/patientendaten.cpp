@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -38,43 +39,74 @@ const QString PatientenSQL =
     QStringLiteral("SELECT Patienten.*\nFROM Patienten\n"
                    "ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
 
-// A grid of labelled controls, as the tabs lay them out.
-class TFieldGrid {
+// The tab panels are designed at 370 x 268 pixels; the form scales every control from its
+// place there (SetAutoAlign), widths with the panel and heights with the display size.
+constexpr int kPageWidth = 370;
+constexpr int kPageHeight = 268;
+constexpr int kLabelLeft = 8;
+constexpr int kControlLeft = 96;
+constexpr int kControlWidth = kPageWidth - kControlLeft - 8;
+constexpr int kRowHeight = 21;
+
+// Tool bar pictures in the image module's action images.
+constexpr int kWordImage = 11;
+constexpr int kMailImage = 13;
+
+// Places labelled controls row by row at their design positions.
+class TDesignPage {
 public:
-    explicit TFieldGrid(QWidget* page) : FLayout(new QGridLayout(page))
+    TDesignPage(QWidget* page, int pitch) : FPage(page), FPitch(pitch) {}
+    int Top() const { return FTop; }
+    void Add(const QString& label, const QString& name, QWidget* control)
     {
-        FLayout->setContentsMargins(8, 8, 8, 8);
-        FLayout->setHorizontalSpacing(6);
-        FLayout->setVerticalSpacing(4);
-        FLayout->setColumnStretch(1, 1);
+        addLabel(label, name, control);
+        control->setGeometry(kControlLeft, FTop, kControlWidth, kRowHeight);
+        FTop += FPitch;
     }
-    void Add(const QString& label, QWidget* control, int span = 1)
+    // A label for controls the caller places on the current row.
+    void Label(const QString& label, const QString& name, QWidget* buddy)
     {
-        auto* caption = new QLabel(label, control->parentWidget());
-        caption->setBuddy(control);
-        FLayout->addWidget(caption, FRow, 0);
-        FLayout->addWidget(control, FRow, 1, 1, span);
-        ++FRow;
+        addLabel(label, name, buddy);
+        FTop += FPitch;
     }
-    void Heading(const QString& text, QWidget* page)
+    void Heading(const QString& text, const QString& name)
     {
-        auto* heading = new QLabel(text, page);
+        auto* heading = new QLabel(text, FPage);
+        heading->setObjectName(name);
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
-        FLayout->addWidget(heading, FRow++, 0, 1, 2);
+        heading->move(kLabelLeft, FTop + 3);
+        FTop += FPitch;
     }
-    void Stretch(QWidget* control)
+    // A control that takes the rest of the panel's height.
+    void Rest(const QString& label, const QString& name, QWidget* control)
     {
-        FLayout->setRowStretch(FRow - 1, 1);
-        (void)control;
+        addLabel(label, name, control);
+        control->setGeometry(kControlLeft, FTop, kControlWidth, kPageHeight - 4 - FTop);
+        FTop = kPageHeight;
     }
-    void Finish() { FLayout->setRowStretch(FRow, 1); }
 
 private:
-    QGridLayout* FLayout;
-    int FRow = 0;
+    void addLabel(const QString& text, const QString& name, QWidget* buddy)
+    {
+        auto* caption = new QLabel(text, FPage);
+        caption->setObjectName(name);
+        caption->setBuddy(buddy);
+        caption->move(kLabelLeft, FTop + 3);
+    }
+    QWidget* FPage;
+    int FPitch;
+    int FTop = 4;
 };
+
+QWidget* newPage(const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    page->resize(kPageWidth, kPageHeight);
+    return page;
+}
 
 // A birth date in the user's short format with the full year: two digits would turn 1920 into
 // 2020 when the text is read back.
@@ -118,15 +150,13 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    TToolBarParts bar = BuildToolBar(
-        this, QStringLiteral("Patientendaten"), QStringLiteral("Patientendaten"),
-        {{TToolBarEntry::tkButton, QStringLiteral("tbtnWord"), QStringLiteral("Mit MS Word veröffentlichen")},
-         {TToolBarEntry::tkButton, QStringLiteral("tbtnEMail"),
-          QStringLiteral("Mit e-mail veröffentlichen")}});
-    tbtnWord = bar.Button<QToolButton>(0);
-    tbtnEMail = bar.Button<QToolButton>(1);
-    tbtnWord->setText(QStringLiteral("W"));
-    tbtnEMail->setText(QStringLiteral("@"));
+    TToolBarParts bar = BuildToolBar(this, QStringLiteral("Patientendaten"), QStringLiteral("Patientendaten"),
+                                     {{TToolBarEntry::tkButton, QStringLiteral("tbtnWord"),
+                                       QStringLiteral("Mit MS Word veröffentlichen"), kWordImage},
+                                      {TToolBarEntry::tkButton, QStringLiteral("tbtnEMail"),
+                                       QStringLiteral("Mit e-mail veröffentlichen"), kMailImage}});
+    tbtnWord = bar.Button<TLinkedButton>(0);
+    tbtnEMail = bar.Button<TLinkedButton>(1);
     // Documents from Word templates come with the document module; until then the button
     // stays off rather than pretending.
     tbtnWord->setEnabled(false);
@@ -138,14 +168,12 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     lblAnzahl->setToolTip(QStringLiteral("Anzahl der Patienten"));
     lblAnzahl->setAlignment(Qt::AlignCenter);
     lblAnzahl->setFrameShape(QFrame::StyledPanel);
-    lblAnzahl->setMinimumWidth(40);
     bar.Bar->addWidget(lblAnzahl);
     lblStatus = new QLabel(bar.Bar);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setToolTip(QStringLiteral("Status des Patienten"));
     lblStatus->setFrameShape(QFrame::StyledPanel);
     lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    lblStatus->setMinimumWidth(90);
     bar.Bar->addWidget(lblStatus);
     nvPatienten = new TDBNavigator(bar.Bar);
     nvPatienten->setObjectName(QStringLiteral("nvPatienten"));
@@ -176,6 +204,9 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
             Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
     };
     bar.Bar->addWidget(nvPatienten);
+    // The bar takes the whole strip, so that the status text can take what the buttons leave.
+    if (auto* strip = qobject_cast<QBoxLayout*>(bar.Host->layout()))
+        strip->setStretch(strip->count() - 1, 0);
     layout->addWidget(bar.Host);
 
     pnlRegister = new QStackedWidget(this);
@@ -184,7 +215,13 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     pnlRegister->addWidget(buildContactPage());
     pnlRegister->addWidget(buildInsurancePage());
     pnlRegister->addWidget(buildOtherPage());
-    layout->addWidget(pnlRegister, 1);
+    // In a small window the pages scroll rather than hide their last fields.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("sbxRegister"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(pnlRegister);
+    layout->addWidget(scroller, 1);
     tbsRegister = new QTabBar(this);
     tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
     tbsRegister->setToolTip(QStringLiteral("Register zu Patientendaten"));
@@ -215,6 +252,8 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
 
 TfmPatientendaten::~TfmPatientendaten()
 {
+    // Freed without a close (its host or the program ends it): what was typed is kept.
+    saveOnDestruction();
     // The data set goes with the window's children; its last announcements find no window.
     dsPatienten->OnDataChange = {};
     dsPatienten->OnStateChange = {};
@@ -267,47 +306,38 @@ TDBComboBox* TfmPatientendaten::combo(QWidget* parent, const QString& field, con
 
 QWidget* TfmPatientendaten::buildAddressPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pnlAnschrift"));
-    TFieldGrid grid(page);
-    auto* gender = new QWidget(page);
-    auto* genderLayout = new QHBoxLayout(gender);
-    genderLayout->setContentsMargins(0, 0, 0, 0);
-    rbMaennlich = new QRadioButton(QStringLiteral("&männlich"), gender);
+    QWidget* page = newPage("pnlAnschrift");
+    TDesignPage grid(page, 22);
+    rbMaennlich = new QRadioButton(QStringLiteral("&männlich"), page);
     rbMaennlich->setObjectName(QStringLiteral("rbMaennlich"));
-    rbWeiblich = new QRadioButton(QStringLiteral("&weiblich"), gender);
+    rbWeiblich = new QRadioButton(QStringLiteral("&weiblich"), page);
     rbWeiblich->setObjectName(QStringLiteral("rbWeiblich"));
     // Both may be unchecked: the sex is not always recorded.
-    for (QRadioButton* b : {rbMaennlich, rbWeiblich}) {
+    for (QRadioButton* b : {rbMaennlich, rbWeiblich})
         b->setAutoExclusive(false);
-        genderLayout->addWidget(b);
-    }
-    genderLayout->addStretch(1);
+    rbMaennlich->setGeometry(kControlLeft, grid.Top(), 90, kRowHeight);
+    rbWeiblich->setGeometry(kControlLeft + 96, grid.Top(), 90, kRowHeight);
     connect(rbMaennlich, &QRadioButton::clicked, this, [this] { genderClicked(0); });
     connect(rbWeiblich, &QRadioButton::clicked, this, [this] { genderClicked(1); });
-    grid.Add(QStringLiteral("Ge&schlecht:"), gender);
-    FControls.insert(QStringLiteral("Geschlecht"), gender);
-    grid.Add(QStringLiteral("An&rede:"),
+    grid.Label(QStringLiteral("Ge&schlecht:"), QStringLiteral("laGeschlecht"), rbMaennlich);
+    FControls.insert(QStringLiteral("Geschlecht"), rbMaennlich);
+    grid.Add(QStringLiteral("An&rede:"), QStringLiteral("laAnrede"),
              combo(page, QStringLiteral("Anrede"), QStringLiteral("PatientendatenAnrede"),
                    QStringLiteral("Anrede des Patienten")));
-    grid.Add(QStringLiteral("&Vorname:"),
+    grid.Add(QStringLiteral("&Vorname:"), QStringLiteral("laVorname"),
              edit(page, QStringLiteral("Vorname"), QStringLiteral("Vorname des Patienten")));
-    grid.Add(QStringLiteral("&Zweitname:"),
+    grid.Add(QStringLiteral("&Zweitname:"), QStringLiteral("laZweitname"),
              edit(page, QStringLiteral("Zweitname"), QStringLiteral("Zweitname des Patienten")));
-    grid.Add(QStringLiteral("&Nachname:"),
+    grid.Add(QStringLiteral("&Nachname:"), QStringLiteral("laNachname"),
              edit(page, QStringLiteral("Nachname"), QStringLiteral("Nachname des Patienten")));
 
-    auto* birth = new QWidget(page);
-    auto* birthLayout = new QHBoxLayout(birth);
-    birthLayout->setContentsMargins(0, 0, 0, 0);
-    birthLayout->setSpacing(2);
-    edtGeburtsdatum = new QLineEdit(birth);
+    edtGeburtsdatum = new QLineEdit(page);
     edtGeburtsdatum->setObjectName(QStringLiteral("edtGeburtsdatum"));
     edtGeburtsdatum->setToolTip(QStringLiteral("Geburtsdatum des Patienten"));
     connect(edtGeburtsdatum, &QLineEdit::textEdited, this,
             [this](const QString& text) { birthDateEdited(text); });
     connect(edtGeburtsdatum, &QLineEdit::editingFinished, this, [this] { birthDateFinished(); });
-    dtpGeburtsdatum = new QToolButton(birth);
+    dtpGeburtsdatum = new QToolButton(page);
     dtpGeburtsdatum->setObjectName(QStringLiteral("dtpGeburtsdatum"));
     dtpGeburtsdatum->setToolTip(QStringLiteral("Geburtsdatum des Patienten"));
     dtpGeburtsdatum->setText(QStringLiteral("▾"));
@@ -329,71 +359,79 @@ QWidget* TfmPatientendaten::buildAddressPage()
         menu->close();
         pickedDate(date);
     });
-    birthLayout->addWidget(edtGeburtsdatum, 1);
-    birthLayout->addWidget(dtpGeburtsdatum);
-    grid.Add(QStringLiteral("Geb.-da&t.:"), birth);
+    edtGeburtsdatum->setGeometry(kControlLeft, grid.Top(), kControlWidth - 22, kRowHeight);
+    dtpGeburtsdatum->setGeometry(kControlLeft + kControlWidth - 20, grid.Top(), 20, kRowHeight);
+    grid.Label(QStringLiteral("Geb.-da&t.:"), QStringLiteral("laGeburtsdatum"), edtGeburtsdatum);
     FControls.insert(QStringLiteral("Geburtsdatum"), edtGeburtsdatum);
 
-    grid.Add(QStringLiteral("&Strasse:"), edit(page, QStringLiteral("Strasse")));
-    grid.Add(QStringLiteral("&Adresszusatz:"), edit(page, QStringLiteral("Adresszusatz")));
-    grid.Add(QStringLiteral("PL&Z:"), edit(page, QStringLiteral("Postleitzahl")));
-    grid.Add(QStringLiteral("&Wohnort:"), edit(page, QStringLiteral("Wohnort")));
-    grid.Add(QStringLiteral("&Bundesland:"), edit(page, QStringLiteral("Bundesland")));
-    grid.Add(QStringLiteral("&Land:"), edit(page, QStringLiteral("Land")));
-    grid.Finish();
+    grid.Add(QStringLiteral("&Strasse:"), QStringLiteral("laStrasse"), edit(page, QStringLiteral("Strasse")));
+    grid.Add(QStringLiteral("&Adresszusatz:"), QStringLiteral("laAdresszusatz"),
+             edit(page, QStringLiteral("Adresszusatz")));
+    grid.Add(QStringLiteral("PL&Z:"), QStringLiteral("laPostleitzahl"),
+             edit(page, QStringLiteral("Postleitzahl")));
+    grid.Add(QStringLiteral("&Wohnort:"), QStringLiteral("laWohnort"), edit(page, QStringLiteral("Wohnort")));
+    grid.Add(QStringLiteral("&Bundesland:"), QStringLiteral("laBundesland"),
+             edit(page, QStringLiteral("Bundesland")));
+    grid.Add(QStringLiteral("&Land:"), QStringLiteral("laLand"), edit(page, QStringLiteral("Land")));
     return page;
 }
 
 QWidget* TfmPatientendaten::buildContactPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pnlKontakt"));
-    TFieldGrid grid(page);
-    grid.Heading(QStringLiteral("Telefon:"), page);
-    grid.Add(QStringLiteral("&Privat:"), edit(page, QStringLiteral("TelefonPrivat")));
-    grid.Add(QStringLiteral("&Geschäftlich:"), edit(page, QStringLiteral("TelefonGeschaeftlich")));
-    grid.Add(QStringLiteral("&Mobil:"), edit(page, QStringLiteral("TelefonMobil")));
-    grid.Heading(QStringLiteral("Telefax:"), page);
-    grid.Add(QStringLiteral("P&rivat:"), edit(page, QStringLiteral("TelefaxPrivat")));
-    grid.Add(QStringLiteral("G&eschäftlich:"), edit(page, QStringLiteral("TelefaxGeschaeftlich")));
-    grid.Add(QStringLiteral("&e-mail:"), edit(page, QStringLiteral("emailAdresse")));
-    grid.Add(QStringLiteral("&Briefanrede:"), edit(page, QStringLiteral("Briefanrede")));
-    grid.Finish();
+    QWidget* page = newPage("pnlKontakt");
+    TDesignPage grid(page, 24);
+    grid.Heading(QStringLiteral("Telefon:"), QStringLiteral("laTelefon"));
+    grid.Add(QStringLiteral("&Privat:"), QStringLiteral("laTelefonPrivat"),
+             edit(page, QStringLiteral("TelefonPrivat")));
+    grid.Add(QStringLiteral("&Geschäftlich:"), QStringLiteral("laTelefonGeschaeftlich"),
+             edit(page, QStringLiteral("TelefonGeschaeftlich")));
+    grid.Add(QStringLiteral("&Mobil:"), QStringLiteral("laTelefonMobil"),
+             edit(page, QStringLiteral("TelefonMobil")));
+    grid.Heading(QStringLiteral("Telefax:"), QStringLiteral("laTelefax"));
+    grid.Add(QStringLiteral("P&rivat:"), QStringLiteral("laTelefaxPrivat"),
+             edit(page, QStringLiteral("TelefaxPrivat")));
+    grid.Add(QStringLiteral("G&eschäftlich:"), QStringLiteral("laTelefaxGeschaeftlich"),
+             edit(page, QStringLiteral("TelefaxGeschaeftlich")));
+    grid.Add(QStringLiteral("&e-mail:"), QStringLiteral("laemailAdresse"),
+             edit(page, QStringLiteral("emailAdresse")));
+    grid.Add(QStringLiteral("&Briefanrede:"), QStringLiteral("laBriefanrede"),
+             edit(page, QStringLiteral("Briefanrede")));
     return page;
 }
 
 QWidget* TfmPatientendaten::buildInsurancePage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pnlKrankenkasse"));
-    TFieldGrid grid(page);
-    grid.Add(QStringLiteral("&Krankenkasse:"),
+    QWidget* page = newPage("pnlKrankenkasse");
+    TDesignPage grid(page, 24);
+    grid.Add(QStringLiteral("&Krankenkasse:"), QStringLiteral("laKrankenkasse"),
              combo(page, QStringLiteral("Krankenkasse"), QStringLiteral("Krankenkasse")));
-    grid.Add(QStringLiteral("Versicherungs&nummer:"), edit(page, QStringLiteral("KrankenkasseVersNr")));
-    grid.Add(QStringLiteral("&Versicherungsgruppe:"),
+    grid.Add(QStringLiteral("Versicherungs&nummer:"), QStringLiteral("laKrankenkasseVersNr"),
+             edit(page, QStringLiteral("KrankenkasseVersNr")));
+    grid.Add(QStringLiteral("&Versicherungsgruppe:"), QStringLiteral("laKrankenkasseVersGruppe"),
              combo(page, QStringLiteral("KrankenkasseVersGruppe"), QStringLiteral("Versicherungsgruppe")));
-    grid.Add(QStringLiteral("&1. Textfeld:"), combo(page, QStringLiteral("KrankenkasseTextfeld1"),
-                                                    QStringLiteral("PatientendatenKrankenkasseTextfeld1")));
-    grid.Add(QStringLiteral("&2. Textfeld:"), combo(page, QStringLiteral("KrankenkasseTextfeld2"),
-                                                    QStringLiteral("PatientendatenKrankenkasseTextfeld2")));
-    grid.Add(QStringLiteral("&Abrechnungsfaktor:"), edit(page, QStringLiteral("Abrechnungsfaktor")));
+    grid.Add(QStringLiteral("&1. Textfeld:"), QStringLiteral("laKrankenkasseTextfeld1"),
+             combo(page, QStringLiteral("KrankenkasseTextfeld1"),
+                   QStringLiteral("PatientendatenKrankenkasseTextfeld1")));
+    grid.Add(QStringLiteral("&2. Textfeld:"), QStringLiteral("laKrankenkasseTextfeld2"),
+             combo(page, QStringLiteral("KrankenkasseTextfeld2"),
+                   QStringLiteral("PatientendatenKrankenkasseTextfeld2")));
+    grid.Add(QStringLiteral("&Abrechnungsfaktor:"), QStringLiteral("laAbrechnungsfaktor"),
+             edit(page, QStringLiteral("Abrechnungsfaktor")));
     auto* notes = new TDBMemo(page);
     notes->setObjectName(QStringLiteral("mmoKrankenkasseNotizen"));
     notes->SetDataSource(dsPatienten);
     notes->SetDataField(QStringLiteral("KrankenkasseNotizen"));
     FControls.insert(QStringLiteral("KrankenkasseNotizen"), notes);
-    grid.Add(QStringLiteral("N&otizen:"), notes);
-    grid.Stretch(notes);
+    grid.Rest(QStringLiteral("N&otizen:"), QStringLiteral("laKrankenkasseNotizen"), notes);
     return page;
 }
 
 QWidget* TfmPatientendaten::buildOtherPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pnlSonstiges"));
-    TFieldGrid grid(page);
+    QWidget* page = newPage("pnlSonstiges");
+    TDesignPage grid(page, 24);
     for (int i = 1; i <= 4; ++i)
-        grid.Add(QStringLiteral("&%1. Textfeld:").arg(i),
+        grid.Add(QStringLiteral("&%1. Textfeld:").arg(i), QStringLiteral("laSonstigesTextfeld%1").arg(i),
                  combo(page, QStringLiteral("SonstigesTextfeld%1").arg(i),
                        QStringLiteral("PatientendatenSonstigesTextfeld%1").arg(i)));
     auto* notes = new TDBMemo(page);
@@ -401,8 +439,7 @@ QWidget* TfmPatientendaten::buildOtherPage()
     notes->SetDataSource(dsPatienten);
     notes->SetDataField(QStringLiteral("SonstigesNotizen"));
     FControls.insert(QStringLiteral("SonstigesNotizen"), notes);
-    grid.Add(QStringLiteral("N&otizen:"), notes);
-    grid.Stretch(notes);
+    grid.Rest(QStringLiteral("N&otizen:"), QStringLiteral("laSonstigesNotizen"), notes);
     return page;
 }
 
@@ -410,6 +447,17 @@ void TfmPatientendaten::FormCreate()
 {
     FParam = 0;
     FPatientenID = 0;
+    for (int tab = 0; tab < pnlRegister->count(); ++tab) {
+        QWidget* page = pnlRegister->widget(tab);
+        // Designed in the window's 8-point font; the scaling enlarges it with the display size.
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            QFont font = control->font();
+            font.setPointSize(8);
+            control->setFont(font);
+        }
+        SetAutoAlign(kPageWidth, kPageHeight, page, true, false);
+        page->installEventFilter(this);
+    }
     for (int tab = 0; tab < 4; ++tab)
         AddSearchItem(tbsRegister->tabText(tab), pnlRegister->widget(tab), QList<int>{4, 41, 42, 87}[tab],
                       tab, tbsRegister);
@@ -420,6 +468,7 @@ void TfmPatientendaten::FormCreate()
         AddSearchItem(QString::fromLatin1(field), FieldControl(QString::fromLatin1(field)), text, 0,
                       tbsRegister);
     openDataSet();
+    applyDisplaySize();
 }
 
 QSqlDatabase TfmPatientendaten::database() const
@@ -447,6 +496,16 @@ void TfmPatientendaten::updateCounter()
 void TfmPatientendaten::tabChanged(int index)
 {
     pnlRegister->setCurrentIndex(index);
+    RealignContainerControls();
+}
+
+bool TfmPatientendaten::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page resized or shown on its own (the other pages of the stack are sized while hidden).
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        watched->parent() == pnlRegister)
+        RealignContainerControls();
+    return TDockForm::eventFilter(watched, event);
 }
 
 void TfmPatientendaten::showRecordExtras()
@@ -549,6 +608,8 @@ void TfmPatientendaten::fillPatientenData()
 
 void TfmPatientendaten::broadcast(quintptr command)
 {
+    if (FSilent)
+        return;
     BroadcastMessage(WM_FORMCOMMAND, command, reinterpret_cast<qintptr>(&FPatientenData), false);
 }
 
@@ -577,7 +638,10 @@ void TfmPatientendaten::beforePost()
             Patienten->Cancel();
         Yeno::Abort();
     }
-    if (FBirthDateInvalid) {
+    if (FBirthDateInvalid && FSilent) {
+        // The stored birth date stays; the text typed was none.
+        FBirthDateInvalid = false;
+    } else if (FBirthDateInvalid) {
         MessageDialog(
             Yeno::Patients::BirthDateMessage(Yeno::Patients::CheckBirthDate(edtGeburtsdatum->text())),
             TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
@@ -585,7 +649,9 @@ void TfmPatientendaten::beforePost()
         Yeno::Abort();
     }
     const QVariant factor = Patienten->FieldValue(QStringLiteral("Abrechnungsfaktor"));
-    if (!factor.isNull() && factor.toDouble() < 0) {
+    if (!factor.isNull() && factor.toDouble() < 0 && FSilent) {
+        Patienten->FieldByName(QStringLiteral("Abrechnungsfaktor"))->Clear();
+    } else if (!factor.isNull() && factor.toDouble() < 0) {
         MessageDialog(QStringLiteral("Der Abrechnungsfaktor darf nicht negativ sein."), TMsgDlgType::mtError,
                       Btn(TMsgDlgBtn::mbOK));
         if (QWidget* control = FieldControl(QStringLiteral("Abrechnungsfaktor")))
@@ -602,6 +668,44 @@ void TfmPatientendaten::afterPost()
         FPatientenData.PatientenID = Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();
     FPatientenID = FPatientenData.PatientenID;
     broadcast(FParam);
+}
+
+bool TfmPatientendaten::Editing() const
+{
+    return Patienten->Active() &&
+           (Patienten->State() == TDataSetState::dsEdit || Patienten->State() == TDataSetState::dsInsert);
+}
+
+void TfmPatientendaten::saveOnDestruction()
+{
+    if (!Patienten->Active() ||
+        (Patienten->State() != TDataSetState::dsEdit && Patienten->State() != TDataSetState::dsInsert))
+        return;
+    // No question can be asked any more, and the windows around are being freed, so nobody is
+    // told either. A new record nobody typed into is dropped; one without a surname is kept
+    // under a surname that says so, for the user to complete.
+    FSilent = true;
+    dsPatienten->OnDataChange = {};
+    dsPatienten->OnStateChange = {};
+    try {
+        // Text typed into a control that still has the focus reaches its field first.
+        Patienten->UpdateRecord();
+        if (Patienten->State() == TDataSetState::dsInsert && !Patienten->Modified()) {
+            Patienten->Cancel();
+            return;
+        }
+        TField* nachname = Patienten->FieldByName(QStringLiteral("Nachname"));
+        if (nachname->AsString().trimmed().isEmpty())
+            nachname->SetAsString(MissingSurname());
+        Patienten->Post();
+    } catch (const EYenoError&) {
+        // Changed elsewhere since it was read, or the file refused it: the other save stands.
+    }
+}
+
+QString TfmPatientendaten::MissingSurname()
+{
+    return QStringLiteral("(ohne Nachnamen)");
 }
 
 bool TfmPatientendaten::PostPending()
@@ -711,8 +815,28 @@ void TfmPatientendaten::RefreshData()
 void TfmPatientendaten::DoNotify(TMessage& message)
 {
     if (message.LParam == nfDisplay)
-        if (const TBilderModule* images = TBilderModule::Instance())
-            lblAnzahl->setMinimumWidth(images->Scaled(26));
+        applyDisplaySize();
+}
+
+void TfmPatientendaten::AfterDisplaySize(const TBilderModule& images, double magnification)
+{
+    TDockForm::AfterDisplaySize(images, magnification);
+    applyDisplaySize();
+}
+
+void TfmPatientendaten::applyDisplaySize()
+{
+    // The tool bar gives every control a button's size; the counter and the status text are
+    // wider: the counter 26 design pixels, the status text what is left.
+    const TBilderModule* images = TBilderModule::Instance();
+    const int height = images ? images->ButtonHeight() : lblAnzahl->height();
+    lblAnzahl->setFixedSize(TBilderModule::ScaledNow(26), height);
+    lblStatus->setMinimumSize(0, height);
+    lblStatus->setMaximumSize(QWIDGETSIZE_MAX, height);
+    // The pages never get smaller than their design: the controls would pass their edges.
+    pnlRegister->setMinimumSize(TBilderModule::ScaledNow(kPageWidth), TBilderModule::ScaledNow(kPageHeight));
+    tbtnWord->SetImageIndex(kWordImage);
+    tbtnEMail->SetImageIndex(kMailImage);
 }
 
 void TfmPatientendaten::ShowRecord(TMessage& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records.h"
+#include "shell/controlbars.h"
 #include "shell/dockform.h"
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
@@ -47,6 +48,10 @@ public:
     // Saves a pending edit or insert; false when it was refused (the user was told why) or
     // the user chose to keep editing.
     bool PostPending();
+    // A record is being edited or inserted.
+    bool Editing() const;
+    // The surname a record gets that is saved without one because its window ended unasked.
+    static QString MissingSurname();
     // The delete command: refuses while invoices refer to the patient, else asks with what
     // goes along and deletes it all in one transaction.
     void DeletePatient();
@@ -65,8 +70,12 @@ protected:
     void RecordChanged(TMessage& message) override;
     void RecordDeleted(TMessage& message) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void AfterDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
+    void saveOnDestruction();
+    void applyDisplaySize();
     QWidget* buildAddressPage();
     QWidget* buildContactPage();
     QWidget* buildInsurancePage();
@@ -93,8 +102,8 @@ private:
     TDataSet* Patienten;
     TDataSource* dsPatienten;
     TDBNavigator* nvPatienten;
-    QToolButton* tbtnWord;
-    QToolButton* tbtnEMail;
+    TLinkedButton* tbtnWord;
+    TLinkedButton* tbtnEMail;
     QLabel* lblAnzahl;
     QLabel* lblStatus;
     QTabBar* tbsRegister;
@@ -111,4 +120,5 @@ private:
     quintptr FParam = 0;
     bool FBirthDateInvalid = false;
     bool FShowingBirthDate = false;
+    bool FSilent = false; // saving while the window is destroyed: nobody can be asked
 };

@@ -14,8 +14,10 @@
 #include "shell/hostpagecontrol.h"
 #include "tcm/srchtrvedit.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlError>
@@ -33,21 +35,62 @@ const QString PatientenSQL = QStringLiteral(
     "FROM Patienten\n"
     "ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
 
-// Group and patient nodes sort by text without regard to case.
-class TPatientItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
-    }
-};
-
 QIcon patientIcon(int image)
 {
     const TBilderModule* images = TBilderModule::Instance();
     return images && images->PatientImages() ? images->PatientImages()->Icon(image) : QIcon();
 }
+
+// A letter group: the closed folder, the open one while selected.
+QIcon groupIcon()
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    const TImageList* list = images ? images->PatientImages() : nullptr;
+    if (!list)
+        return QIcon();
+    QIcon icon;
+    icon.addPixmap(list->Pixmap(0, QIcon::Normal), QIcon::Normal);
+    icon.addPixmap(list->Pixmap(1, QIcon::Normal), QIcon::Selected);
+    return icon;
+}
+
+// The picture of a node in the patient images, also readable as the role below.
+constexpr int kImageRole = Qt::UserRole + 1;
+
+// Group and patient nodes sort by text without regard to case. A node keeps the number of
+// its picture and hands out the picture only when the view draws it: tens of thousands of
+// patients need not carry one each, and a new display size needs no walk over them.
+class TPatientItem : public QTreeWidgetItem {
+public:
+    TPatientItem(const QString& text, int image) : QTreeWidgetItem(QStringList{text}), FImage(image) {}
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::DecorationRole)
+            return parent() ? patientIcon(FImage) : groupIcon();
+        if (column == 0 && role == kImageRole)
+            return FImage;
+        return QTreeWidgetItem::data(column, role);
+    }
+    void SetImage(int image)
+    {
+        if (image == FImage)
+            return;
+        FImage = image;
+        emitDataChanged();
+    }
+
+private:
+    int FImage;
+};
+
+// The expand button's picture while the tree is collapsed (the next one while expanded), and
+// the picture of the patient file among the program's pictures.
+constexpr int kAnsichtImage = 15;
+constexpr int kPatientenaktImage = 6;
 
 } // namespace
 
@@ -94,7 +137,7 @@ TfmPatientenvorlage::TfmPatientenvorlage(QWidget* owner) : THostForm(owner)
     page->setSpacing(0);
     TToolBarParts bar = BuildToolBar(tsPatienten, QStringLiteral("Patienten"), QStringLiteral("Patienten"),
                                      {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnAnsicht"),
-                                       QStringLiteral("Ansicht umschalten")}});
+                                       QStringLiteral("Ansicht umschalten"), kAnsichtImage}});
     tbtnAnsicht = bar.Button<TExpandTreeViewButton>(0);
     tbtnAnsicht->SetControl(trvPatienten);
     page->addWidget(bar.Host);
@@ -134,6 +177,32 @@ void TfmPatientenvorlage::FormCreate()
     if (FPatientendaten->Floating())
         pageData->ControlList.append(FPatientendaten.data());
     LoadPatients();
+    applyWindowIcon();
+}
+
+// The frame shows the program's picture of the patient file, not the toolkit's default.
+void TfmPatientenvorlage::applyWindowIcon()
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    const QIcon icon = images && images->ApplicationImages()
+                           ? images->ApplicationImages()->Icon(kPatientenaktImage)
+                           : QIcon();
+    if (icon.isNull())
+        return;
+    setWindowIcon(icon);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->setWindowIcon(icon);
+}
+
+void TfmPatientenvorlage::closeEvent(QCloseEvent* event)
+{
+    // The master data are saved first; a record that cannot be saved yet keeps the window
+    // open (the user was asked and chose to go on editing).
+    if (FPatientendaten && !FPatientendaten->PostPending() && FPatientendaten->Editing()) {
+        event->ignore();
+        return;
+    }
+    THostForm::closeEvent(event);
 }
 
 TfmPatientendaten* TfmPatientenvorlage::Patientendaten() const
@@ -181,14 +250,24 @@ int TfmPatientenvorlage::SelectedPatientID() const
 
 QTreeWidgetItem* TfmPatientenvorlage::getGroupNode(const QString& nachname)
 {
+    // The rows come by surname: most follow a patient of the same first letter.
+    if (FLastGroup && !nachname.isEmpty() && nachname.front() == FLastInitial)
+        return FLastGroup;
     const QString key = GroupKey(nachname);
-    if (QTreeWidgetItem* group = FParentIdx->GetTreeNode(key))
-        return group;
-    auto* group = new TPatientItem(QStringList{key});
+    QTreeWidgetItem* group = FParentIdx->GetTreeNode(key);
+    if (!group)
+        group = newGroupNode(key);
+    FLastGroup = FLoadingGroups ? group : nullptr;
+    FLastInitial = nachname.isEmpty() ? QChar() : nachname.front();
+    return group;
+}
+
+QTreeWidgetItem* TfmPatientenvorlage::newGroupNode(const QString& key)
+{
+    auto* group = new TPatientItem(key, 0);
     QFont bold = group->font(0);
     bold.setBold(true);
     group->setFont(0, bold);
-    group->setIcon(0, patientIcon(0));
     // While the tree is rebuilt, groups are filled apart from the view and added at the end:
     // a view told of every single row would make the rebuild grow faster than the rows.
     if (FLoadingGroups)
@@ -201,17 +280,15 @@ QTreeWidgetItem* TfmPatientenvorlage::getGroupNode(const QString& nachname)
 
 void TfmPatientenvorlage::setPatientImage(QTreeWidgetItem* node, int image)
 {
-    node->setIcon(0, patientIcon(image));
-    node->setData(0, Qt::UserRole + 1, image);
+    static_cast<TPatientItem*>(node)->SetImage(image);
 }
 
 QTreeWidgetItem* TfmPatientenvorlage::AddPatientNode(int id, const QString& nachname, int image,
                                                      const QString& vorname)
 {
     QTreeWidgetItem* group = getGroupNode(nachname);
-    auto* node = new TPatientItem(QStringList{PatientDisplayName(nachname, vorname)});
+    auto* node = new TPatientItem(PatientDisplayName(nachname, vorname), image);
     Yeno::SetNodeData(node, new int(id));
-    setPatientImage(node, image);
     group->addChild(node);
     FIdx->Add(id, node);
     return node;
@@ -248,6 +325,7 @@ void TfmPatientenvorlage::LoadPatients()
                        query.value(1).toString());
     }
     FLoadingGroups = nullptr;
+    FLastGroup = nullptr;
     trvPatienten->addTopLevelItems(groups);
     trvPatienten->setUpdatesEnabled(true);
     if (first != 0)
@@ -306,6 +384,8 @@ void TfmPatientenvorlage::showEvent(QShowEvent* event)
     if (FShown)
         return;
     FShown = true;
+    // Now inside its frame.
+    applyWindowIcon();
     // The tree keeps the panel width of the display size; the page takes the rest.
     const TBilderModule* images = TBilderModule::Instance();
     const int panel =
@@ -323,12 +403,11 @@ void TfmPatientenvorlage::DoNotify(TMessage& message)
     if (message.LParam != nfDisplay)
         return;
     // The pictures of the new display size.
-    for (int g = 0; g < trvPatienten->topLevelItemCount(); ++g) {
-        QTreeWidgetItem* group = trvPatienten->topLevelItem(g);
-        group->setIcon(0, patientIcon(0));
-        for (int p = 0; p < group->childCount(); ++p)
-            group->child(p)->setIcon(0, patientIcon(group->child(p)->data(0, Qt::UserRole + 1).toInt()));
-    }
+    tbtnAnsicht->SetImageIndex(tbtnAnsicht->ImageIndex());
+    applyWindowIcon();
+    // The nodes draw the pictures of the current size; the rows take their new height.
+    trvPatienten->doItemsLayout();
+    trvPatienten->viewport()->update();
 }
 
 void TfmPatientenvorlage::RecordDeleted(TMessage& message)
@@ -406,25 +485,25 @@ TfmPatientenDlg::TfmPatientenDlg(QWidget* owner) : TfmPatientenvorlage(owner)
 {
     setObjectName(QStringLiteral("fmPatientenDlg"));
     setWindowTitle(QStringLiteral("Patient"));
+    // The buttons sit right-aligned on a panel of their own, placed by the display size.
     pnlButtons = new QWidget(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     auto* buttons = new QHBoxLayout(pnlButtons);
-    buttons->setContentsMargins(0, 4, 2, 4);
-    buttons->setSpacing(6);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("Ok"), pnlButtons);
+    pnlButtonPanel = new QWidget(pnlButtons);
+    pnlButtonPanel->setObjectName(QStringLiteral("pnlButtonPanel"));
+    buttons->addWidget(pnlButtonPanel);
+    btnOk = new QPushButton(QStringLiteral("Ok"), pnlButtonPanel);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), pnlButtons);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), pnlButtonPanel);
     btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    btnHilfe = new QPushButton(QStringLiteral("&Hilfe"), pnlButtons);
+    btnHilfe = new QPushButton(QStringLiteral("&Hilfe"), pnlButtonPanel);
     btnHilfe->setObjectName(QStringLiteral("btnHilfe"));
-    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe}) {
-        b->setFixedSize(75, 22);
+    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
         b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
     btnOk->setDefault(true);
+    placeButtons(TBilderModule::Instance());
     static_cast<QVBoxLayout*>(layout())->addWidget(pnlButtons);
     connect(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
@@ -445,10 +524,27 @@ TfmPatientenDlg* TfmPatientenDlg::Instance()
 
 bool TfmPatientenDlg::ApplyDisplaySize(const TBilderModule& images, double magnification)
 {
-    pnlButtons->setFixedHeight(images.Scaled(30));
-    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
-        b->setFixedSize(images.Scaled(75), images.Scaled(22));
+    placeButtons(&images);
     return TfmPatientenvorlage::ApplyDisplaySize(images, magnification);
+}
+
+// The bar's design: 30 high, a panel 249 wide at the right, buttons 75 by 22, "&Hilfe" 2
+// from the panel's right edge and the others 6 apart; each length times the magnification,
+// rounded up.
+void TfmPatientenDlg::placeButtons(const TBilderModule* images)
+{
+    const auto scaled = [images](int pixels) { return images ? images->Scaled(pixels) : pixels; };
+    pnlButtons->setFixedHeight(scaled(30));
+    const int panelWidth = scaled(249);
+    pnlButtonPanel->setFixedSize(panelWidth, scaled(30));
+    const int width = scaled(75);
+    const int height = scaled(22);
+    const int top = (scaled(30) - height) / 2;
+    int left = panelWidth - scaled(2) - width;
+    for (QPushButton* b : {btnHilfe, btnAbbrechen, btnOk}) {
+        b->setGeometry(left, top, width, height);
+        left -= scaled(6) + width;
+    }
 }
 
 int TfmPatientenDlg::ShowModal(int& patientenID)

@@ -73,6 +73,7 @@ protected:
     void ShowRecord(TMessage& message) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     // The practice file of the program.
     QSqlDatabase Database() const;
@@ -87,7 +88,9 @@ protected:
     THostPageControl* Daten;
 
 private:
+    void applyWindowIcon();
     QTreeWidgetItem* getGroupNode(const QString& nachname);
+    QTreeWidgetItem* newGroupNode(const QString& key);
     void removeIfEmpty(QTreeWidgetItem* group);
     void setPatientImage(QTreeWidgetItem* node, int image);
     void sortTree();
@@ -95,6 +98,9 @@ private:
     int FPatientenID = 0;
     bool FShown = false;
     QList<QTreeWidgetItem*>* FLoadingGroups = nullptr;
+    // While the tree is rebuilt: the group of the previous row and its surname's first character.
+    QTreeWidgetItem* FLastGroup = nullptr;
+    QChar FLastInitial;
     std::unique_ptr<TTreeIndex> FIdx;
     std::unique_ptr<TTreeIndex> FParentIdx;
     QPointer<TfmPatientendaten> FPatientendaten;
@@ -123,7 +129,10 @@ protected:
     bool ApplyDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
+    void placeButtons(const TBilderModule* images);
+
     QWidget* pnlButtons;
+    QWidget* pnlButtonPanel;
     QPushButton* btnOk;
     QPushButton* btnAbbrechen;
     QPushButton* btnHilfe;

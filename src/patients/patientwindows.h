@@ -1,7 +1,6 @@
 #pragma once
 
 namespace Yeno {
-// Registers the patient window with the main window (wcPatienten): the patient tree with
-// the master data and consultation pages. Call once at start.
+// Registers the patient file with the main window (wcPatienten). Call once at start.
 void RegisterPatientWindows();
 } // namespace Yeno

@@ -285,6 +285,17 @@ void TRechercheGridView::mouseMoveEvent(QMouseEvent* event)
 
 TfmPunktrecherche::TfmPunktrecherche(QWidget* owner) : TDockForm(owner)
 {
+    construct();
+}
+
+TfmPunktrecherche::TfmPunktrecherche(QWidget* owner, THostPageControl* dockHost, QWidget* controlPanel)
+    : TDockForm(owner, dockHost, controlPanel)
+{
+    construct();
+}
+
+void TfmPunktrecherche::construct()
+{
     setObjectName(QStringLiteral("fmPunktrecherche"));
     setWindowTitle(QStringLiteral("Punktrecherche"));
     setProperty("HelpContext", 248);

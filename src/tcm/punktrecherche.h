@@ -23,6 +23,7 @@ class TLinkedButton;
 class TExpandTreeViewButton;
 class TTreeIndex;
 class TfmPunktinformationen;
+class THostPageControl;
 
 // The link grid: column 0 names the terms, every further column links some of them; a
 // body cell shows whether its term takes part in the column with its points or with the
@@ -70,6 +71,8 @@ public:
     enum TPage { pgVerknuepfung, pgErgebnis };
 
     explicit TfmPunktrecherche(QWidget* owner = nullptr);
+    // Docked as a page of a host window (the patient file).
+    TfmPunktrecherche(QWidget* owner, THostPageControl* dockHost, QWidget* controlPanel);
     ~TfmPunktrecherche() override;
 
     // Empties the grid and the term index and shows the link page.
@@ -134,6 +137,7 @@ protected:
     void AfterDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
+    void construct();
     void buildControls();
     void syncGrid();
     void applyLayout();

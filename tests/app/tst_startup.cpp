@@ -25,6 +25,7 @@ private Q_SLOTS:
     void hostWindowComesBackWhereItWas();
     void diagnosticsFromTheViewMenu();
     void dockingWindowDoesNotKeepTheProgramRunning();
+    void patientFileKeepsANewPatient();
 
 private:
     // Runs the program until it closes itself; the report of what its main window showed.
@@ -191,6 +192,25 @@ void TstStartup::dockingWindowDoesNotKeepTheProgramRunning()
     const QJsonObject report = run({{QStringLiteral("YENO_AUTOMATION_DOCK"), QStringLiteral("1")}});
     QVERIFY(!report.isEmpty());
     QVERIFY(report.value(QStringLiteral("dockOpened")).toBool());
+}
+
+void TstStartup::patientFileKeepsANewPatient()
+{
+    // The first start opens the patient file from the main window and creates the patient.
+    const QHash<QString, QString> patient{
+        {QStringLiteral("YENO_AUTOMATION_PATIENT"), QStringLiteral("Lindner,Jana")}};
+    const QJsonObject first = run(patient).value(QStringLiteral("patientFile")).toObject();
+    QVERIFY2(first.value(QStringLiteral("opened")).toBool(), QJsonDocument(first).toJson().constData());
+    QVERIFY(first.value(QStringLiteral("created")).toBool());
+    QVERIFY(first.value(QStringLiteral("patients")).toArray().contains(QStringLiteral("Lindner, Jana")));
+    QCOMPARE(first.value(QStringLiteral("chosen")).toString(), QStringLiteral("Lindner, Jana"));
+    QVERIFY(first.value(QStringLiteral("pagesVisible")).toBool());
+    // The next start finds it there.
+    const QJsonObject second = run(patient).value(QStringLiteral("patientFile")).toObject();
+    QVERIFY2(second.value(QStringLiteral("opened")).toBool(), QJsonDocument(second).toJson().constData());
+    QVERIFY(!second.value(QStringLiteral("created")).toBool());
+    const QVariantList names = second.value(QStringLiteral("patients")).toArray().toVariantList();
+    QCOMPARE(names.count(QVariant(QStringLiteral("Lindner, Jana"))), 1);
 }
 
 QTEST_MAIN(TstStartup)

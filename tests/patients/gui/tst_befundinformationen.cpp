@@ -148,7 +148,6 @@ private Q_SLOTS:
     void appointmentDeletedElsewhere_data();
     void appointmentDeletedElsewhere();
     void researchOfMarkedDiagnoses();
-    void patientWindowShowsConsultations();
     void printingSavesFirst();
     void assistantChoosesSymptoms();
     void screenshots();
@@ -736,30 +735,6 @@ void TstBefundinformationen::researchOfMarkedDiagnoses()
     w->ResearchButton()->click();
     QCOMPARE(taken.size(), 2);
     QCOMPARE(taken.value(0), TTCMDiagnostikList::Record(w->DiagnosisList()->topLevelItem(0))->ID);
-}
-
-void TstBefundinformationen::patientWindowShowsConsultations()
-{
-    run({QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES "
-                        "(100, 11, 'früher'), (101, 12, 'heute')")});
-    Yeno::RegisterPatientWindows();
-    std::unique_ptr<QWidget> window(Yeno::FormRegistry::WindowClasses().Factory(wcPatienten)(nullptr));
-    auto* host = qobject_cast<TfmPatientenvorlage*>(window.get());
-    QVERIFY(host);
-    TfmBefundinformationen* befunde = nullptr;
-    for (TDockForm* form : host->DockForms())
-        if (auto* candidate = qobject_cast<TfmBefundinformationen*>(form))
-            befunde = candidate;
-    QVERIFY(befunde);
-    // The first patient by name has an appointment without consultations.
-    QCOMPARE(befunde->PatientenID(), 2);
-    QCOMPARE(befunde->EinzelterminID(), 20);
-    QCOMPARE(befunde->RecordID(), 0);
-    // Choosing another patient shows its latest consultation appointment.
-    QVERIFY(host->SelectPatient(1, true));
-    QCOMPARE(befunde->PatientenID(), 1);
-    QCOMPARE(befunde->EinzelterminID(), 12);
-    QCOMPARE(befunde->RecordID(), 101);
 }
 
 void TstBefundinformationen::printingSavesFirst()

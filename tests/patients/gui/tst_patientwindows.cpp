@@ -9,6 +9,7 @@
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
 #include "platform/dbnavigator.h"
+#include "platform/imagelist.h"
 #include "sharedqueriesfixture.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
@@ -16,8 +17,11 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -48,6 +52,13 @@ private Q_SLOTS:
     void deletionRule();
     void deletingThePatientShownElsewhere();
     void saveMadeElsewhereIsNotOverwritten();
+    void pendingEditOutlivesTheWindow_data();
+    void pendingEditOutlivesTheWindow();
+    void closeRefusedWhileTheRecordIsIncomplete();
+    void displaySizeScalesPagesAndButtons_data();
+    void displaySizeScalesPagesAndButtons();
+    void picturesOfToolBarAndFrame();
+    void navigatorFitsTheDefaultWindow();
     void screenshots();
 
 private:
@@ -420,6 +431,184 @@ void TstPatientWindows::saveMadeElsewhereIsNotOverwritten()
     QVERIFY(!d->PostPending());
     QCOMPARE(d->DataSet()->State(), TDataSetState::dsBrowse);
     QCOMPARE(d->DataSet()->FieldByName(QStringLiteral("Wohnort"))->AsString(), QStringLiteral("Wien"));
+}
+
+void TstPatientWindows::pendingEditOutlivesTheWindow_data()
+{
+    QTest::addColumn<bool>("newRecord");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("closeFirst");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("edit, window freed unclosed")
+        << false << "Strasse"
+        << "Lindenweg 4" << false << "SELECT Strasse FROM Patienten WHERE PatientenID=1"
+        << QVariant(QStringLiteral("Lindenweg 4"));
+    QTest::newRow("edit, window closed")
+        << false << "Strasse"
+        << "Lindenweg 4" << true << "SELECT Strasse FROM Patienten WHERE PatientenID=1"
+        << QVariant(QStringLiteral("Lindenweg 4"));
+    QTest::newRow("new patient, window freed unclosed")
+        << true << "Nachname"
+        << "Neumann" << false << "SELECT Vorname IS NULL FROM Patienten WHERE Nachname='Neumann'"
+        << QVariant(1);
+    QTest::newRow("new patient without surname, freed: kept for completing")
+        << true << "Vorname"
+        << "Lea" << false << "SELECT Nachname FROM Patienten WHERE Vorname='Lea'"
+        << QVariant(TfmPatientendaten::MissingSurname());
+    QTest::newRow("new patient nothing typed into, freed: dropped")
+        << true << QString() << QString() << false << "SELECT COUNT(*) FROM Patienten" << QVariant(4);
+}
+
+void TstPatientWindows::pendingEditOutlivesTheWindow()
+{
+    QFETCH(bool, newRecord);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, closeFirst);
+    QFETCH(QString, check);
+    QFETCH(QVariant, expected);
+    TfmPatientenvorlage* w = openWindow();
+    w->SelectPatient(1, true);
+    TfmPatientendaten* d = data(w);
+    if (newRecord)
+        Yeno::SendMessage(w, WM_HOSTCOMMAND, FormCommand(mkPatient, fcNewRecord), 0);
+    if (!field.isEmpty()) {
+        auto* edit = qobject_cast<QLineEdit*>(d->FieldControl(field));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
+    QVERIFY(d->Editing());
+    if (closeFirst)
+        QVERIFY(w->close());
+    delete w;
+    QCOMPARE(scalar(check).toString(), expected.toString());
+    QVERIFY(FMessages.isEmpty());
+}
+
+void TstPatientWindows::closeRefusedWhileTheRecordIsIncomplete()
+{
+    TfmPatientenvorlage* w = openWindow();
+    TfmPatientendaten* d = data(w);
+    Yeno::SendMessage(w, WM_HOSTCOMMAND, FormCommand(mkPatient, fcNewRecord), 0);
+    QTest::keyClicks(qobject_cast<QLineEdit*>(d->FieldControl(QStringLiteral("Vorname"))),
+                     QStringLiteral("Lea"));
+    // OK on the surname message: the user goes on; the window stays with the record.
+    answer(TMsgDlgBtn::mbOK);
+    QVERIFY(!w->close());
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY(w->isVisible());
+    QCOMPARE(d->DataSet()->State(), TDataSetState::dsInsert);
+    // Cancel: the record is given up on purpose, and the window closes.
+    answer(TMsgDlgBtn::mbCancel);
+    QVERIFY(w->close());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Patienten")).toInt(), 4);
+}
+
+void TstPatientWindows::displaySizeScalesPagesAndButtons_data()
+{
+    QTest::addColumn<int>("dimension");
+    QTest::newRow("small") << int(dn16x16);
+    QTest::newRow("medium") << int(dn24x24);
+    QTest::newRow("large") << int(dn32x32);
+}
+
+void TstPatientWindows::displaySizeScalesPagesAndButtons()
+{
+    QFETCH(int, dimension);
+    FImages->SetDimension(TDimension(dimension));
+    auto* dlg = CreateForm<TfmPatientenDlg>();
+    FWindows.append(dlg);
+    dlg->resize(FImages->Scaled(900), FImages->Scaled(640));
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+
+    // The button bar: 30 high, buttons 75 by 22, Hilfe 2 from the right, 6 between them.
+    QPushButton* ok = dlg->OkButton();
+    QPushButton* cancel = dlg->CancelButton();
+    auto* help = dlg->findChild<QPushButton*>(QStringLiteral("btnHilfe"));
+    QCOMPARE(ok->size(), QSize(FImages->Scaled(75), FImages->Scaled(22)));
+    QCOMPARE(ok->parentWidget()->width(), FImages->Scaled(249));
+    QCOMPARE(ok->parentWidget()->parentWidget()->height(), FImages->Scaled(30));
+    QCOMPARE(ok->parentWidget()->width() - (help->geometry().right() + 1), FImages->Scaled(2));
+    QCOMPARE(help->x() - (cancel->geometry().right() + 1), FImages->Scaled(6));
+    QCOMPARE(cancel->x() - (ok->geometry().right() + 1), FImages->Scaled(6));
+
+    // Every tab panel: heights with the display size, widths and places with the panel.
+    TfmPatientendaten* d = dlg->Patientendaten();
+    const QList<std::pair<int, QString>> controls = {{0, QStringLiteral("Nachname")},
+                                                     {1, QStringLiteral("TelefonMobil")},
+                                                     {2, QStringLiteral("Krankenkasse")},
+                                                     {3, QStringLiteral("SonstigesTextfeld4")}};
+    for (const auto& [tab, field] : controls) {
+        d->TabSet()->setCurrentIndex(tab);
+        QWidget* control = d->FieldControl(field);
+        QWidget* page = control->parentWidget();
+        QVERIFY(page->isVisible());
+        QVERIFY2(page->width() >= FImages->Scaled(370), qPrintable(field));
+        QCOMPARE(control->height(), FImages->Scaled(21));
+        // Designed to end 8 pixels before the right edge of the 370-pixel panel.
+        QVERIFY2(qAbs(control->geometry().right() + 1 - page->width() * 362 / 370) <= 2, qPrintable(field));
+        // No two controls of the page overlap.
+        const QList<QWidget*> siblings = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* other : siblings)
+            if (other != control && other->isVisible() && !qobject_cast<QLabel*>(other))
+                QVERIFY2(!other->geometry().intersects(control->geometry()), qPrintable(other->objectName()));
+    }
+    // A wider window gives the fields the room.
+    d->TabSet()->setCurrentIndex(0);
+    QWidget* surname = d->FieldControl(QStringLiteral("Nachname"));
+    const int before = surname->width();
+    dlg->resize(dlg->width() + 300, dlg->height());
+    QCoreApplication::processEvents();
+    QVERIFY(surname->width() > before);
+}
+
+void TstPatientWindows::picturesOfToolBarAndFrame()
+{
+    QMdiArea area;
+    auto* frame = new QMdiSubWindow;
+    auto* w = CreateForm<TfmPatientenvorlage>(frame);
+    frame->setWidget(w);
+    area.addSubWindow(frame);
+    area.resize(900, 600);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    QCOMPARE(picture(frame->windowIcon()), picture(FImages->ApplicationImages()->Icon(6)));
+    // A letter group shows the open folder while selected; a patient its sex's picture.
+    const QIcon group = w->GroupNode(QStringLiteral("M"))->icon(0);
+    QCOMPARE(group.pixmap(16, 16).toImage(), picture(FImages->PatientImages()->Icon(0)));
+    QCOMPARE(group.pixmap(16, 16, QIcon::Selected).toImage(), picture(FImages->PatientImages()->Icon(1)));
+    QCOMPARE(picture(w->PatientNode(1)->icon(0)), picture(FImages->PatientImages()->Icon(4)));
+    auto* view = w->findChild<QToolButton*>(QStringLiteral("tbtnAnsicht"));
+    QCOMPARE(picture(view->icon()), picture(FImages->ActionImages()->Icon(15)));
+    QCOMPARE(picture(data(w)->WordButton()->icon()), picture(FImages->ActionImages()->Icon(11)));
+    QCOMPARE(picture(data(w)->MailButton()->icon()), picture(FImages->ActionImages()->Icon(13)));
+    QVERIFY(data(w)->WordButton()->text().isEmpty() ||
+            data(w)->WordButton()->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    // The view button shows the other picture while the tree is expanded.
+    view->click();
+    QCOMPARE(picture(view->icon()), picture(FImages->ActionImages()->Icon(16)));
+}
+
+void TstPatientWindows::navigatorFitsTheDefaultWindow()
+{
+    // The saving and inserting buttons stay on the bar, not behind its overflow arrow.
+    TfmPatientenvorlage* w = openWindow();
+    w->resize(THostForm::DefaultWidth, THostForm::DefaultHeight);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+    TDBNavigator* navigator = data(w)->Navigator();
+    QVERIFY(navigator->isVisible());
+    QVERIFY(navigator->parentWidget()->rect().contains(navigator->geometry()));
+    QCOMPARE(data(w)->CounterLabel()->width(), FImages->Scaled(26));
+    // The status text has the rest, enough for its words.
+    auto* status = data(w)->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    QVERIFY(status->isVisible());
+    QVERIFY(status->width() >= status->fontMetrics().horizontalAdvance(status->text()));
 }
 
 void TstPatientWindows::screenshots()
