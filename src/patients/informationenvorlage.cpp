@@ -997,9 +997,14 @@ bool TfmInformationenvorlage::eventFilter(QObject* watched, QEvent* event)
     return TDockForm::eventFilter(watched, event);
 }
 
+bool TfmInformationenvorlage::SaveBeforeClose()
+{
+    return PostPending() || !Pending();
+}
+
 void TfmInformationenvorlage::closeEvent(QCloseEvent* event)
 {
-    if (!PostPending() && Pending()) {
+    if (!SaveBeforeClose()) {
         event->ignore();
         return;
     }

@@ -88,6 +88,7 @@ public:
     // Saves the pending record with its heading texts in one transaction; false when it was
     // refused (the user was told why, the input is kept) or the user kept editing.
     bool PostPending();
+    bool SaveBeforeClose() override;
     // Puts the current record into edit mode, starting a new one (and the appointment for it)
     // when there is none. Throws EAbort when the user cancels.
     void EditRecord();

@@ -912,10 +912,15 @@ void TfmPatientendaten::RecordDeleted(TMessage& message)
     }
 }
 
+bool TfmPatientendaten::SaveBeforeClose()
+{
+    return PostPending() ||
+           (Patienten->State() != TDataSetState::dsEdit && Patienten->State() != TDataSetState::dsInsert);
+}
+
 void TfmPatientendaten::closeEvent(QCloseEvent* event)
 {
-    if (!PostPending() &&
-        (Patienten->State() == TDataSetState::dsEdit || Patienten->State() == TDataSetState::dsInsert)) {
+    if (!SaveBeforeClose()) {
         event->ignore();
         return;
     }

@@ -48,6 +48,7 @@ public:
     // Saves a pending edit or insert; false when it was refused (the user was told why) or
     // the user chose to keep editing.
     bool PostPending();
+    bool SaveBeforeClose() override;
     // A record is being edited or inserted.
     bool Editing() const;
     // The surname a record gets that is saved without one because its window ended unasked.

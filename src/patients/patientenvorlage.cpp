@@ -194,17 +194,6 @@ void TfmPatientenvorlage::applyWindowIcon()
         frame->setWindowIcon(icon);
 }
 
-void TfmPatientenvorlage::closeEvent(QCloseEvent* event)
-{
-    // The master data are saved first; a record that cannot be saved yet keeps the window
-    // open (the user was asked and chose to go on editing).
-    if (FPatientendaten && !FPatientendaten->PostPending() && FPatientendaten->Editing()) {
-        event->ignore();
-        return;
-    }
-    THostForm::closeEvent(event);
-}
-
 TfmPatientendaten* TfmPatientenvorlage::Patientendaten() const
 {
     return FPatientendaten;

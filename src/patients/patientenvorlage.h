@@ -73,7 +73,6 @@ protected:
     void ShowRecord(TMessage& message) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
     // The practice file of the program.
     QSqlDatabase Database() const;

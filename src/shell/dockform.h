@@ -41,6 +41,9 @@ public:
     virtual void UpdateCaption() {}
     void RestoreCaption();
     virtual void RelayCommand(TMessage& message);
+    // Saves what is being typed before the window goes with its host. False keeps the host
+    // open: the save failed or the user chose to go on editing.
+    virtual bool SaveBeforeClose() { return true; }
 
     void WndProc(TMessage& message) override;
     void DispatchCommand(TMessage& message) override;

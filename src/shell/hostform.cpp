@@ -171,6 +171,13 @@ bool THostForm::ApplyDisplaySize(const TBilderModule&, double magnification)
 
 void THostForm::closeEvent(QCloseEvent* event)
 {
+    // The docked windows go with the host whatever they answer to their own close, so what
+    // they hold unsaved is saved first.
+    for (TDockForm* form : DockForms())
+        if (!form->SaveBeforeClose()) {
+            event->ignore();
+            return;
+        }
     TSearchForm::closeEvent(event);
     if (!event->isAccepted())
         return;

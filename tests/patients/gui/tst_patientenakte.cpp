@@ -19,6 +19,7 @@
 #include "viewers/bmtabset.h"
 
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void pageTreesThreeLevelsSorted();
     void manyAppointmentsAndBadRows();
     void pageSelectionReachesTheDockedWindows();
+    void closingKeepsWhatTheFileRefused();
     void newConsultationAppearsUnderItsAppointment();
     void appointmentChangesAndDeletion();
     void showingAnAppointmentOfAnotherPatient();
@@ -319,6 +321,40 @@ void TstPatientenakte::pageSelectionReachesTheDockedWindows()
     QVERIFY(w->SelectPatient(2, true));
     QCOMPARE(w->Symptomverlauf()->PatientenID(), 2);
     QCOMPARE(w->Symptomverlauf()->Grid()->columnCount(), 1);
+}
+
+void TstPatientenakte::closingKeepsWhatTheFileRefused()
+{
+    const int day = addAppointment(1, QDate(2026, 3, 1), 1);
+    const int record = addRecord(QStringLiteral("Befragungen"), day, QStringLiteral("Erstanamnese"));
+    TfmPatienten* w = openWindow();
+    QVERIFY(w->SelectPatient(1, true));
+    QTreeWidget* tree = w->PageTree(TfmPatienten::pgDiagnosen);
+    tree->setCurrentItem(w->TreeData(TfmPatienten::pgDiagnosen).RecordIdx->GetTreeNode(record));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QPointer<TfmBefundinformationen> befunde = w->Befundinformationen();
+    QCOMPARE(befunde->RecordID(), record);
+    QPlainTextEdit* memo = befunde->HeadingMemo(1);
+    memo->setFocus();
+    QApplication::processEvents();
+    memo->insertPlainText(QStringLiteral("Schlafstörung"));
+    QVERIFY(befunde->Pending());
+    // The file refuses the finding: the patient file stays open with the typing.
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Befragungsbefunde BEGIN "
+                        "SELECT RAISE(ABORT, 'gesperrt'); END"));
+    QVERIFY(!w->close());
+    exec(QStringLiteral("DROP TRIGGER refuse"));
+    QVERIFY((FErrors + FMessages).join(QLatin1Char('\n')).contains(QStringLiteral("gesperrt")));
+    FErrors.clear();
+    QVERIFY(befunde);
+    QVERIFY(w->isVisible());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Schlafstörung"));
+    // Once the file takes it, closing saves it.
+    QVERIFY(w->close());
+    QSqlQuery q(FModule->ADOCYenoDaten().Database());
+    QVERIFY(q.exec(QStringLiteral("SELECT Befund FROM Befragungsbefunde WHERE BefragungsID=%1").arg(record)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Schlafstörung"));
 }
 
 void TstPatientenakte::newConsultationAppearsUnderItsAppointment()
