@@ -17,6 +17,12 @@ public:
     // Shows Date's month and drops the sums.
     void SetDate(const QDate& date);
     QDate Date() const { return FDate; }
+    // Selects another day of the month shown, keeping the sums.
+    void SetDay(int day)
+    {
+        FDate = QDate(FDate.year(), FDate.month(), day);
+        FDateDay = day;
+    }
     int DateDay() const { return FDateDay; }
     int MonthOffSet() const { return FMonthOffSet; }
     QDate FirstDate() const;

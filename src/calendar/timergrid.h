@@ -61,6 +61,8 @@ public:
     std::function<void(Qt::MouseButtons, const QPoint&)> OnMouseMove;
     std::function<void(Qt::MouseButton, const QPoint&)> OnMouseDown;
     std::function<void(Qt::MouseButton, const QPoint&)> OnMouseUp;
+    // The view object whose handlers are attached.
+    QObject* AttachedView = nullptr;
 
 Q_SIGNALS:
     void cellDoubleClicked(int col, int row);
