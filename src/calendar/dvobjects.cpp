@@ -1,6 +1,7 @@
 #include "calendar/dvobjects.h"
 
 #include "data/sharedqueries.h"
+#include "platform/clock.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -76,7 +77,7 @@ void TDVObjects::SetupGrid()
     FTop = TDayLayout::FixedRows * TTimerGrid::DefaultRowHeight;
     FViewHeight = FLayout.SlotsPerDay() * TTimerGrid::DefaultRowHeight;
     if (!FDate.isValid())
-        FDate = QDate::currentDate();
+        FDate = Yeno::Clock::Today();
     FLayout.SetColumns(FromDate(FDate), days);
     SetupDates();
     grid.SetTopRow(TDayLayout::FixedRows);
@@ -255,16 +256,21 @@ void TDVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect
     if (col == 0) {
         painter.fillRect(rect, ButtonFace);
         if (row >= TDayLayout::FixedRows) {
-            if ((row - 2) % rhythmus == 0) {
+            // The large hour digits are taller than a slot row: the row below the hour's
+            // first draws their lower part.
+            const int below = (row - 2) % rhythmus;
+            if (below == 0 || (below == 1 && rhythmus > 1)) {
                 const int hour = ((row - 2) / rhythmus + FOptions.Tagesanfang) % 24;
+                const QRect hourRect =
+                    rect.translated(0, -below * rect.height()).adjusted(0, 0, 0, rect.height());
                 painter.setPen(Qt::black);
                 painter.setFont(font(QStringLiteral("Bookman Old Style"), 14, true));
-                painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                painter.drawText(hourRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                                  QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')));
                 painter.setFont(font(QStringLiteral("Bookman Old Style"), 8, false));
-                painter.drawText(
-                    QRect(rect.center().x() + 2, rect.top() + 2, rect.width() / 2, rect.height()),
-                    Qt::AlignLeft | Qt::AlignTop, QStringLiteral("00"));
+                painter.drawText(QRect(hourRect.center().x() + 2, hourRect.top() + 2, hourRect.width() / 2,
+                                       hourRect.height()),
+                                 Qt::AlignLeft | Qt::AlignTop, QStringLiteral("00"));
             }
             painter.setPen(Grey);
             painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());

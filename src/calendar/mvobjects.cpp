@@ -1,5 +1,7 @@
 #include "calendar/mvobjects.h"
 
+#include "platform/clock.h"
+
 #include <QLocale>
 #include <QPainter>
 
@@ -42,7 +44,7 @@ void TMVObjects::SetupGrid()
     grid.SetRowHeight(1, 2 * TTimerGrid::DefaultRowHeight);
     grid.SetTopRow(TMonthLayout::FixedRows);
     if (!FDate.isValid())
-        FDate = QDate::currentDate();
+        FDate = Yeno::Clock::Today();
     FMonth.SetDate(FDate);
 }
 
