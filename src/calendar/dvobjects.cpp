@@ -89,9 +89,10 @@ void TDVObjects::SetupDates()
         return;
     const int days = FLayout.ColumnCount();
     const QDate first = FView == vsDaily ? FDate : FDate.addDays(1 - FDate.dayOfWeek());
-    FLayout.SetColumns(FromDate(first), days);
-    FSelectedData = nullptr;
     FChangedData = nullptr;
+    FDragValue.reset();
+    SetSelectedData(nullptr);
+    FLayout.SetColumns(FromDate(first), days);
     for (int col = 1; col <= days; ++col)
         FTimerGrid->SetCell(col, 0, QLocale().toString(first.addDays(col - 1), QLocale::ShortFormat));
 }
@@ -512,17 +513,29 @@ void TDVObjects::MouseDown(Qt::MouseButton button, const QPoint& point)
         return;
     FLayout.LayoutRects(metrics());
     TTerminData* data = FLayout.HitTest(point);
+    const int id = data ? data->EinzelterminID : 0;
+    const QPoint cell = FTimerGrid->MouseCell(point);
+    if (cell.x() >= 1 && cell.x() <= FLayout.ColumnCount())
+        SetDate(ToDate(FLayout.ColumnDate(cell.x())));
+    // The copy may have been laid out again; select it by its id in the clicked column.
+    data = id ? FLayout.FindInColumn(id, cell.x()) : nullptr;
+    if (id && !data)
+        data = FLayout.Find(id);
     SetSelectedData(data);
+    FShowSelection = data == nullptr;
     FChangedData = nullptr;
     FDragValue.reset();
     FDataChanged = false;
     FDragging = data != nullptr;
-    if (data) {
-        const QPoint cell = FTimerGrid->MouseCell(point);
+    if (data && data->Enabled && FAction != maSizeBegin && FAction != maSizeEnd) {
+        // The grip: where in the appointment it was taken. Measured from the slot the box
+        // begins in, so that a short appointment drawn from the slot before its begin does
+        // not jump on the first move.
         const int slot = cell.y() >= TDayLayout::FixedRows ? FLayout.GridRowToSlot(cell.y())
                                                            : FLayout.TimeToRow(data->BeginnUhrzeit);
         FRowOffSet = FLayout.RowsOf(data->BeginnUhrzeit, data->EndUhrzeit).first - slot;
     }
+    FTimerGrid->viewport()->update();
 }
 
 void TDVObjects::drag(const QPoint& point)
@@ -579,7 +592,8 @@ void TDVObjects::MouseUp(Qt::MouseButton button, const QPoint&)
     FChangedData = nullptr;
     FDragValue.reset();
     FDataChanged = false;
-    if (FTimerGrid && FAction != maSizeBegin && FAction != maSizeEnd)
+    FAction = maNone;
+    if (FTimerGrid)
         FTimerGrid->unsetCursor();
     // One write per drag, and none when the appointment ended where it was.
     if (changed && OnDragged)

@@ -28,6 +28,10 @@ public:
     void MouseMove(Qt::MouseButtons buttons, const QPoint& point) override;
     void Paint(QPainter& painter) override;
     void Resize(const QWidget* panel) override;
+    // A left press selects the appointment under the mouse (or none), makes the clicked
+    // column's day the view's day and takes the grip for a drag; the release ends the drag.
+    void MouseDown(Qt::MouseButton button, const QPoint& point) override;
+    void MouseUp(Qt::MouseButton button, const QPoint& point) override;
 
     TTerminData* SelectedData() const { return FSelectedData; }
     void SetSelectedData(TTerminData* data);
@@ -55,8 +59,6 @@ public:
 protected:
     bool Accepts(TTermineStates view) const override;
     void SetupGrid() override;
-    void MouseDown(Qt::MouseButton button, const QPoint& point) override;
-    void MouseUp(Qt::MouseButton button, const QPoint& point) override;
 
 private:
     TGridMetrics metrics() const;

@@ -49,6 +49,8 @@ public:
     virtual void MouseMove(Qt::MouseButtons buttons, const QPoint& point);
     virtual void Paint(QPainter& painter);
     virtual void Resize(const QWidget* panel);
+    virtual void MouseDown(Qt::MouseButton, const QPoint&) {}
+    virtual void MouseUp(Qt::MouseButton, const QPoint&) {}
 
     const QPixmap& Glyph(TGlyph glyph) const { return FGlyphs[glyph]; }
 
@@ -58,8 +60,6 @@ public:
 protected:
     virtual bool Accepts(TTermineStates view) const;
     virtual void SetupGrid();
-    virtual void MouseDown(Qt::MouseButton, const QPoint&) {}
-    virtual void MouseUp(Qt::MouseButton, const QPoint&) {}
     void Attach();
     void Detach();
     void ReadOptions();

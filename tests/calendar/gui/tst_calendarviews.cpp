@@ -194,20 +194,24 @@ void TstCalendarViews::hover()
 
 void TstCalendarViews::drag_data()
 {
-    // A 10:00-11:00 Tuesday appointment grabbed at its middle (or edge) and moved by Rows.
+    // A Tuesday appointment grabbed at its middle (or edge) and moved by Rows.
+    QTest::addColumn<QString>("appointment");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("grabDy");
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("wiggle");
     QTest::addColumn<int>("expectedWrites");
     QTest::addColumn<QString>("period");
-    QTest::newRow("move two slots down") << true << 30 << 2 << false << 1 << "10:30-11:30";
-    QTest::newRow("click without moving") << true << 30 << 0 << false << 0 << "10:00-11:00";
-    QTest::newRow("moved and put back") << true << 30 << 0 << true << 0 << "10:00-11:00";
-    QTest::newRow("referenced stays") << false << 30 << 2 << false << 0 << "10:00-11:00";
-    QTest::newRow("end dragged down") << true << -1 << 2 << false << 1 << "10:00-11:30";
-    QTest::newRow("begin dragged up") << true << 0 << -4 << false << 1 << "09:00-11:00";
-    QTest::newRow("not beyond the day's end") << true << 30 << 55 << false << 1 << "23:00-00:00";
+    QTest::newRow("move two slots down") << "10:00-11:00" << true << 30 << 2 << false << 1 << "10:30-11:30";
+    QTest::newRow("click without moving") << "10:00-11:00" << true << 30 << 0 << false << 0 << "10:00-11:00";
+    QTest::newRow("moved and put back") << "10:00-11:00" << true << 30 << 0 << true << 0 << "10:00-11:00";
+    QTest::newRow("referenced stays") << "10:00-11:00" << false << 30 << 2 << false << 0 << "10:00-11:00";
+    QTest::newRow("end dragged down") << "10:00-11:00" << true << -1 << 2 << false << 1 << "10:00-11:30";
+    QTest::newRow("begin dragged up") << "10:00-11:00" << true << 0 << -4 << false << 1 << "09:00-11:00";
+    QTest::newRow("short one moves by the slots moved")
+        << "10:10-10:14" << true << 2 << 1 << false << 1 << "10:25-10:29";
+    QTest::newRow("not beyond the day's end")
+        << "10:00-11:00" << true << 30 << 55 << false << 1 << "23:00-00:00";
 }
 
 void TstCalendarViews::drag()
@@ -215,8 +219,10 @@ void TstCalendarViews::drag()
     CalendarHarness h({1100, 2000});
     h.Grid->setGeometry(h.Panel->rect());
     const QDate tuesday = Monday.addDays(1);
+    const QStringList period = fetched<QString>("appointment").split('-');
     h.ShowDays(vsWorkingWeekly, Monday,
-               {Termin(1, QDateTime(tuesday, QTime(10, 0)), QDateTime(tuesday, QTime(11, 0)),
+               {Termin(1, QDateTime(tuesday, QTime::fromString(period[0], "HH:mm")),
+                       QDateTime(tuesday, QTime::fromString(period[1], "HH:mm")),
                        QStringLiteral("Bauer, Jonas"), 0, 0x80FF80, fetched<bool>("enabled"))});
     QList<TEinzelterminData> writes;
     h.Days->OnDragged = [&writes](const TEinzelterminData& d) { writes << d; };
