@@ -481,14 +481,15 @@ void TDVObjects::hover(const QPoint& point)
         grid.setCursor(Qt::PointingHandCursor);
         break;
     case maDiagnosis:
-        grid.setCursor(QCursor(Glyph(glConsultation), 0, 0));
-        break;
     case maTreatment:
-        grid.setCursor(QCursor(Glyph(glTreatment), 0, 0));
+    case maBilling: {
+        // The glyph under the mouse becomes the cursor: a click there opens what it stands for.
+        const QPixmap& glyph = Glyph(FAction == maDiagnosis   ? glConsultation
+                                     : FAction == maTreatment ? glTreatment
+                                                              : glBilling);
+        grid.setCursor(glyph.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(glyph, 0, 0));
         break;
-    case maBilling:
-        grid.setCursor(QCursor(Glyph(glBilling), 0, 0));
-        break;
+    }
     default:
         grid.unsetCursor();
         break;

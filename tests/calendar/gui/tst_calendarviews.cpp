@@ -61,6 +61,7 @@ private Q_SLOTS:
     void drag_data();
     void drag();
     void dragToNextDay();
+    void drawing();
     void monthCells();
     void screenshots();
 
@@ -280,6 +281,39 @@ void TstCalendarViews::dragToNextDay()
     QVERIFY(!h.Days->Layout().FindInColumn(1, 2));
     QCOMPARE(h.Days->SelectedData(), h.Days->Layout().FindInColumn(1, 4));
     QVERIFY(changes >= 2);
+}
+
+void TstCalendarViews::drawing()
+{
+    CalendarHarness h;
+    const QDate tuesday = Monday.addDays(1);
+    const auto at = [&](int hour) { return QDateTime(tuesday, QTime(hour, 0)); };
+    h.ShowDays(vsWorkingWeekly, Monday,
+               {Termin(1, at(9), at(10), {}, 0, 0x0000FF), Termin(2, at(11), at(12), {}, 0, 0x0000FF, false),
+                Termin(3, at(13), at(14), {}, 0, 0x0000FF), Termin(4, at(6), at(7), {}, 0, 0x0000FF)});
+    h.Days->SetClipped(3, true);
+    h.Days->SetSelectedData(h.Days->FindTermin(1));
+    const QImage image = h.Grid->viewport()->grab().toImage();
+    const auto pixel = [&](int id, int dx, int dy, bool wrapped = false) {
+        const TTerminData* d = h.Days->FindTermin(id);
+        const QRect r = wrapped ? d->WrappedRect : d->Rect;
+        return image.pixelColor(dx >= 0 ? r.left() + dx : r.right() + dx, r.top() + dy);
+    };
+    const QColor slot(255, 255, 128);
+    QCOMPARE(pixel(1, -5, 9), QColor(Qt::white));
+    QCOMPARE(pixel(1, -5, 0), QColor(255, 0, 128)); // selected: the bar across the top
+    QCOMPARE(pixel(1, 2, 9), QColor(255, 0, 0));    // the colour bar, red in the low byte
+    QCOMPARE(pixel(2, -5, 9), QColor(240, 240, 240));
+    // Cut: the white box leaves the grid visible, the colour bar only tints it.
+    QCOMPARE(pixel(3, -5, 9), slot);
+    QCOMPARE(pixel(3, 2, 9), QColor(255, 0, 0));
+    // 06:00 lies before the day's first hour: drawn in the after-midnight part.
+    h.Grid->SetTopRow(h.Grid->RowCount() - 30);
+    const QImage lower = h.Grid->viewport()->grab().toImage();
+    const TTerminData* early = h.Days->FindTermin(4);
+    QVERIFY(early->WrappedVisible);
+    QCOMPARE(lower.pixelColor(early->WrappedRect.right() - 5, early->WrappedRect.top() + 9),
+             QColor(Qt::white));
 }
 
 void TstCalendarViews::monthCells()
