@@ -3,6 +3,7 @@
 #include "output/messagedialog.h"
 #include "patients/befundinformationen.h"
 #include "patients/patienten.h"
+#include "patients/patientendaten.h"
 #include "patients/symptomverlauf.h"
 #include "platform/application.h"
 #include "platform/clock.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void progressionColumnsInDateOrder();
     void progressionEmptyAndUnchosen();
     void screenshots();
+    void masterDataAfterResizeOnAnotherPage();
 
 private:
     TfmPatienten* openWindow();
@@ -636,6 +638,24 @@ void TstPatientenakte::screenshots()
         QVERIFY(w->grab().save(folder + QStringLiteral("/patientenakte-%1.png").arg(page)));
     }
     w->Bookmarks()->DeleteKey(1);
+}
+
+void TstPatientenakte::masterDataAfterResizeOnAnotherPage()
+{
+    // The file opens small; the user enlarges it on the Diagnosen page and goes back: the master
+    // data, laid out again inside the file's own layout pass, must still paint.
+    TfmPatienten* w = openWindow();
+    w->resize(637, 409);
+    QVERIFY(w->SelectPatient(1, true));
+    w->Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    w->resize(1100, 780);
+    QTest::qWait(20);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgPatienten);
+    QTest::qWait(20);
+    QVERIFY(w->Patientendaten()->isVisible());
+    QVERIFY(w->Patientendaten()->updatesEnabled());
+    QVERIFY(w->Befundinformationen()->updatesEnabled());
 }
 
 QTEST_MAIN(TstPatientenakte)
