@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/datetimecodec.h"
+#include "platform/dbnavigator.h"
 #include "platform/messages.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
@@ -20,6 +21,7 @@
 #include "viewers/bmtabset.h"
 
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void progressionEmptyAndUnchosen();
     void screenshots();
     void masterDataAfterResizeOnAnotherPage();
+    void treePageOpensAtItsTree();
 
 private:
     TfmPatienten* openWindow();
@@ -656,6 +659,41 @@ void TstPatientenakte::masterDataAfterResizeOnAnotherPage()
     QVERIFY(w->Patientendaten()->isVisible());
     QVERIFY(w->Patientendaten()->updatesEnabled());
     QVERIFY(w->Befundinformationen()->updatesEnabled());
+}
+
+void TstPatientenakte::treePageOpensAtItsTree()
+{
+    // From a master data field to the Diagnosen page: the focus lands on the page tree, not in a
+    // finding, so the consultation navigator stays on the consultations and can insert one.
+    const int day = addAppointment(1, QDate(2026, 6, 1), 1);
+    addRecord(QStringLiteral("Befragungen"), day, QStringLiteral("Erstbefragung"));
+    TfmPatienten* w = openWindow();
+    QApplication::setActiveWindow(w);
+    QVERIFY(w->SelectPatient(1, true));
+    QWidget* field = w->Patientendaten()->FieldControl(QStringLiteral("Vorname"));
+    field->setFocus();
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), field);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), w->PageTree(TfmPatienten::pgDiagnosen));
+    QVERIFY(!w->Befundinformationen()->ShowsHeadings());
+    QVERIFY(w->Befundinformationen()->Navigator()->Button(TNavigateBtn::nbInsert)->isEnabled());
+    // Choosing the appointment shows its consultation and leaves the focus on the tree.
+    QTreeWidget* tree = w->PageTree(TfmPatienten::pgDiagnosen);
+    tree->setCurrentItem(w->TreeData(TfmPatienten::pgDiagnosen).AppointmentIdx->GetTreeNode(day));
+    w->PageTreeClick(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    QVERIFY(w->Befundinformationen()->RecordID() > 0);
+    QCOMPARE(QApplication::focusWidget(), tree);
+    // Back on a finding, the user's place is kept when the page comes again.
+    QPlainTextEdit* memo = w->Befundinformationen()->HeadingMemo(2);
+    memo->setFocus();
+    QTest::qWait(20);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgPatienten);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), memo);
 }
 
 QTEST_MAIN(TstPatientenakte)
