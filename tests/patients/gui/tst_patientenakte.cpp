@@ -55,6 +55,7 @@ private Q_SLOTS:
     void screenshots();
     void masterDataAfterResizeOnAnotherPage();
     void treePageOpensAtItsTree();
+    void unseenPageKeepsItsTreeWidth();
 
 private:
     TfmPatienten* openWindow();
@@ -694,6 +695,22 @@ void TstPatientenakte::treePageOpensAtItsTree()
     w->Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
     QTest::qWait(20);
     QCOMPARE(QApplication::focusWidget(), memo);
+}
+
+void TstPatientenakte::unseenPageKeepsItsTreeWidth()
+{
+    // Closed small without a look at the Therapien page, whose tree the docked point research
+    // squeezes there: the next, larger window shows that tree in its usual width.
+    TfmPatienten* w = openWindow();
+    w->resize(637, 409);
+    QVERIFY(w->SelectPatient(1, true));
+    QTest::qWait(20);
+    w->close(); // stores the placement
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = openWindow();
+    w->Pages()->setCurrentIndex(TfmPatienten::pgTherapien);
+    QTest::qWait(20);
+    QCOMPARE(w->PageTree(TfmPatienten::pgTherapien)->parentWidget()->width(), 205);
 }
 
 QTEST_MAIN(TstPatientenakte)
