@@ -6,11 +6,13 @@
 #include "data/sharedqueries.h"
 #include "foundation/stdregistry.h"
 #include "output/messagedialog.h"
+#include "patients/befundinformationen.h"
 #include "patients/patienten.h"
 #include "patients/patientendaten.h"
 #include "patients/patientwindows.h"
 #include "platform/application.h"
 #include "platform/dataset.h"
+#include "platform/dbcontrols.h"
 #include "platform/dbnavigator.h"
 #include "platform/errorbox.h"
 #include "platform/yenoapplication.h"
@@ -42,11 +44,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cstdio>
 #include <memory>
 
@@ -249,7 +253,7 @@ private:
         return titles;
     }
 
-    static QJsonObject patientFile(TfmAnwendung& window, const QString& patient)
+    QJsonObject patientFile(TfmAnwendung& window, const QString& patient)
     {
         QJsonObject out;
         QAction* command = window.Command(QStringLiteral("itmPatienten"));
@@ -293,6 +297,107 @@ private:
         out.insert(QStringLiteral("pagesVisible"), file->PageVisible(TfmPatienten::pgDiagnosen) &&
                                                        file->PageVisible(TfmPatienten::pgTherapien));
         out.insert(QStringLiteral("title"), file->windowTitle());
+        if (const QString consultation = qEnvironmentVariable("YENO_AUTOMATION_CONSULTATION");
+            !consultation.isEmpty())
+            out.insert(QStringLiteral("consultation"), consultationPath(*file, consultation));
+        return out;
+    }
+
+    // The first consultation node of the chosen patient's "&Diagnosen" page tree, or none.
+    static QTreeWidgetItem* firstConsultationNode(TfmPatienten& file)
+    {
+        QTreeWidget* tree = file.PageTree(TfmPatienten::pgDiagnosen);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (TfmPatienten::NodeLevel(*it) == 2)
+                return *it;
+        return nullptr;
+    }
+
+    // A node of the page tree chosen as the user clicks it.
+    static void clickPageNode(TfmPatienten& file, QTreeWidgetItem* node)
+    {
+        file.PageTree(TfmPatienten::pgDiagnosen)->setCurrentItem(node);
+        file.PageTreeClick(TfmPatienten::pgDiagnosen);
+        pause(100);
+    }
+
+    // On the "&Diagnosen" page: a patient without a consultation gets one as the user starts it
+    // from the patient's node (the automatic appointment comes after its question), with the
+    // description and the first finding typed and the first three symptoms of the catalog
+    // chosen in the symptom catalog dialog, then saved. Reports the page's appointments with
+    // their consultations and what the consultation window shows of the first one.
+    QJsonObject consultationPath(TfmPatienten& file, const QString& texts)
+    {
+        QJsonObject out;
+        const qsizetype earlier = FMessages.size();
+        file.Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
+        pause(100);
+        QTreeWidget* tree = file.PageTree(TfmPatienten::pgDiagnosen);
+        TfmBefundinformationen* window = file.Befundinformationen();
+        if (!window || tree->topLevelItemCount() == 0)
+            return out;
+        const bool create = firstConsultationNode(file) == nullptr;
+        out.insert(QStringLiteral("created"), create);
+        if (create) {
+            clickPageNode(file, tree->topLevelItem(0));
+            window->Navigator()->BtnClick(TNavigateBtn::nbInsert);
+            const QStringList parts = texts.split(u'|');
+            if (QLineEdit* description = window->DescriptionBox()->lineEdit()) {
+                description->setFocus();
+                description->insert(parts.value(0));
+            }
+            if (QPlainTextEdit* finding = window->HeadingMemo(window->HeadingIDs().value(0));
+                finding && parts.size() > 1) {
+                finding->setFocus();
+                pause(50);
+                finding->insertPlainText(parts.value(1));
+            }
+            window->SetActiveTab(TfmBefundinformationen::tabSymptome);
+            // The catalog dialog runs its own modal loop; the choice is made in it.
+            QTimer::singleShot(0, [] {
+                TfmKatalog* katalog = TfmKatalog::Instance();
+                if (!katalog)
+                    return;
+                TAVLTreeView* overview = katalog->OverviewTree(TCatalogState::csSymptome);
+                int chosen = 0;
+                for (QTreeWidgetItemIterator it(overview); *it && chosen < 3; ++it)
+                    if (overview->IsItemNode(*it)) {
+                        katalog->MoveEntry(*it, TSelectionEvts::nInclude);
+                        ++chosen;
+                    }
+                katalog->OkButton()->click();
+            });
+            window->CatalogButton()->click();
+            window->Navigator()->BtnClick(TNavigateBtn::nbPost);
+            pause(100);
+        }
+        out.insert(QStringLiteral("messages"), QJsonArray::fromStringList(FMessages.mid(earlier)));
+        QJsonArray appointments;
+        for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i) {
+            const QTreeWidgetItem* appointment = tree->topLevelItem(0)->child(i);
+            QJsonArray records;
+            for (int r = 0; r < appointment->childCount(); ++r)
+                records.append(appointment->child(r)->text(0));
+            appointments.append(QJsonObject{{QStringLiteral("id"), TfmPatienten::NodeID(appointment)},
+                                            {QStringLiteral("consultations"), records}});
+        }
+        out.insert(QStringLiteral("appointments"), appointments);
+        QTreeWidgetItem* node = firstConsultationNode(file);
+        if (!node)
+            return out;
+        clickPageNode(file, node);
+        out.insert(QStringLiteral("id"), window->RecordID());
+        out.insert(QStringLiteral("appointment"), window->EinzelterminID());
+        out.insert(QStringLiteral("description"), window->DescriptionBox()->currentText());
+        if (const QPlainTextEdit* finding = window->HeadingMemo(window->HeadingIDs().value(0)))
+            out.insert(QStringLiteral("finding"), finding->toPlainText());
+        window->SetActiveTab(TfmBefundinformationen::tabSymptome);
+        QJsonArray symptoms;
+        TSymptomTree* shown = window->SymptomTree();
+        for (QTreeWidgetItemIterator it(shown); *it; ++it)
+            if (shown->IsItemNode(*it))
+                symptoms.append(TCatalog::Entry(*it)->ID);
+        out.insert(QStringLiteral("symptoms"), symptoms);
         return out;
     }
 

@@ -477,7 +477,9 @@ void TfmInformationenvorlage::headingEntered(int rubrikId)
 
 void TfmInformationenvorlage::headingScrolled()
 {
-    if (FFocusing || !FHeadings->Active() || FHeadings->IsEmpty())
+    // Only a move of the navigator on the findings takes the focus along; the findings of another
+    // record opening must leave it where the user is (the page tree of the patient file).
+    if (FFocusing || !FShowsHeadings || !FHeadings->Active() || FHeadings->IsEmpty())
         return;
     // The navigator moved to another heading: its memo takes the focus.
     const int id = FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger();

@@ -25,6 +25,7 @@
 #include "tcm/srchtrvedit.h"
 #include "viewers/bmtabset.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QKeyEvent>
@@ -230,6 +231,8 @@ TfmPatienten::TfmPatienten(QWidget* owner) : TfmPatientenvorlage(owner)
     tsTherapien = buildPage(pgTherapien);
     pgcSeiten->addTab(tsDiagnosen, QStringLiteral("&Diagnosen"));
     pgcSeiten->addTab(tsTherapien, QStringLiteral("&Therapien"));
+    tsDiagnosen->installEventFilter(this);
+    tsTherapien->installEventFilter(this);
     // Visible once there is a patient.
     pgcSeiten->setTabVisible(pgDiagnosen, false);
     pgcSeiten->setTabVisible(pgTherapien, false);
@@ -1118,6 +1121,14 @@ void TfmPatienten::NewRecord(TMessage& message)
 
 bool TfmPatienten::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && (watched == tsDiagnosen || watched == tsTherapien)) {
+        // A page coming up without a place of the user's in it starts at its tree. Qt would
+        // hand the focus on to the first control of the docked windows, a finding memo, which
+        // turns the consultation navigator to the findings and takes its insert command away.
+        auto* page = static_cast<QWidget*>(watched);
+        if (!page->focusWidget())
+            PageTree(watched == tsDiagnosen ? pgDiagnosen : pgTherapien)->setFocus();
+    }
     if (event->type() == QEvent::KeyPress && (watched == trvDiagnosen || watched == trvTherapien)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {

@@ -126,6 +126,9 @@ void TDBEdit::show()
     setReadOnly(!FLink.CanModify());
     setMaxLength(field->Size() > 0 ? field->Size() : 32767);
     setText(hasFocus() ? field->Text() : field->DisplayText());
+    // A text longer than the box shows its beginning, not its tail, until the user is in it.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void TDBEdit::focusInEvent(QFocusEvent* event)
@@ -287,6 +290,8 @@ void TDBComboBox::show()
     FShowing = true;
     setCurrentIndex(-1);
     setEditText(field ? field->Text() : QString());
+    if (!hasFocus() && lineEdit())
+        lineEdit()->setCursorPosition(0);
     FShowing = false;
 }
 

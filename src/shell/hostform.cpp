@@ -18,6 +18,11 @@
 #include <QSplitter>
 #include <cmath>
 
+namespace {
+// Set on a splitter the user dragged.
+constexpr char kMovedByUser[] = "yenoMovedByUser";
+} // namespace
+
 THostForm::THostForm(QWidget* owner) : TSearchForm(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -85,6 +90,9 @@ void THostForm::AfterFormCreate()
             Yeno::SetSplitterPosition(splitter,
                                       Yeno::Settings::Splitposition(splitter->objectName()).Read(settings));
     }
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        connect(splitter, &QSplitter::splitterMoved, splitter,
+                [splitter] { splitter->setProperty(kMovedByUser, true); });
     Yeno::SendMessage(Yeno::MainWindow(), WM_APPNOTIFY, 2, reinterpret_cast<qintptr>(this));
 }
 
@@ -108,6 +116,10 @@ void THostForm::SavePlacement()
                                                                          : 0);
     Yeno::Settings::Autoskalieren.Write(settings, Autoscale());
     for (QSplitter* splitter : findChildren<QSplitter*>()) {
+        // A splitter on a hidden page holds the squeeze of a layout the user may never have
+        // seen, not a place chosen: unless dragged, the stored one stays.
+        if (!splitter->isVisible() && !splitter->property(kMovedByUser).toBool())
+            continue;
         const int position = Yeno::SplitterPosition(splitter);
         if (position >= 0 && !splitter->objectName().isEmpty())
             Yeno::Settings::Splitposition(splitter->objectName()).Write(settings, position);

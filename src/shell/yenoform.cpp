@@ -317,7 +317,9 @@ void TYenoForm::RealignContainerControls()
 {
     if (!FContainerIdx)
         return;
-    const bool updates = updatesEnabled();
+    // Only the form's own switch is restored: updatesEnabled() is also false while a parent
+    // holds its updates, and storing that would freeze the form for good.
+    const bool updates = !testAttribute(Qt::WA_ForceUpdatesDisabled);
     setUpdatesEnabled(false);
     for (TContainerEntry* entry : std::as_const(FContainerOrder)) {
         QWidget* container = entry->Container;

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QRect>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,21 +198,74 @@ void TstStartup::dockingWindowDoesNotKeepTheProgramRunning()
 
 void TstStartup::patientFileKeepsANewPatient()
 {
-    // The first start opens the patient file from the main window and creates the patient.
+    // The first start opens the patient file from the main window, creates the patient and
+    // records a consultation for it on the "Diagnosen" page.
     const QHash<QString, QString> patient{
-        {QStringLiteral("YENO_AUTOMATION_PATIENT"), QStringLiteral("Lindner,Jana")}};
-    const QJsonObject first = run(patient).value(QStringLiteral("patientFile")).toObject();
+        {QStringLiteral("YENO_AUTOMATION_PATIENT"), QStringLiteral("Lindner,Jana")},
+        {QStringLiteral("YENO_AUTOMATION_CONSULTATION"), QStringLiteral("Erstbefragung|Schlafstörungen")}};
+    const QJsonObject report = run(patient);
+    const QJsonObject first = report.value(QStringLiteral("patientFile")).toObject();
     QVERIFY2(first.value(QStringLiteral("opened")).toBool(), QJsonDocument(first).toJson().constData());
     QVERIFY(first.value(QStringLiteral("created")).toBool());
     QVERIFY(first.value(QStringLiteral("patients")).toArray().contains(QStringLiteral("Lindner, Jana")));
     QCOMPARE(first.value(QStringLiteral("chosen")).toString(), QStringLiteral("Lindner, Jana"));
     QVERIFY(first.value(QStringLiteral("pagesVisible")).toBool());
-    // The next start finds it there.
+    const QJsonObject made = first.value(QStringLiteral("consultation")).toObject();
+    QVERIFY2(made.value(QStringLiteral("created")).toBool(), QJsonDocument(made).toJson().constData());
+    // The only question was the one for the consultation's appointment.
+    QCOMPARE(made.value(QStringLiteral("messages")).toArray().size(), 1);
+    QVERIFY(made.value(QStringLiteral("id")).toInt() > 0);
+    QCOMPARE(made.value(QStringLiteral("description")).toString(), QStringLiteral("Erstbefragung"));
+    QCOMPARE(made.value(QStringLiteral("finding")).toString(), QStringLiteral("Schlafstörungen"));
+    QCOMPARE(made.value(QStringLiteral("symptoms")).toArray().size(), 3);
+    // One appointment, made for the consultation, holding it.
+    const QJsonArray appointments = made.value(QStringLiteral("appointments")).toArray();
+    QCOMPARE(appointments.size(), 1);
+    QCOMPARE(appointments.at(0).toObject().value(QStringLiteral("id")).toInt(),
+             made.value(QStringLiteral("appointment")).toInt());
+    QCOMPARE(appointments.at(0).toObject().value(QStringLiteral("consultations")).toArray(),
+             QJsonArray{QStringLiteral("Erstbefragung")});
+
+    // The next start finds it all there, nothing made twice.
     const QJsonObject second = run(patient).value(QStringLiteral("patientFile")).toObject();
     QVERIFY2(second.value(QStringLiteral("opened")).toBool(), QJsonDocument(second).toJson().constData());
     QVERIFY(!second.value(QStringLiteral("created")).toBool());
     const QVariantList names = second.value(QStringLiteral("patients")).toArray().toVariantList();
     QCOMPARE(names.count(QVariant(QStringLiteral("Lindner, Jana"))), 1);
+    QJsonObject found = second.value(QStringLiteral("consultation")).toObject();
+    QVERIFY2(!found.value(QStringLiteral("created")).toBool(), QJsonDocument(found).toJson().constData());
+    QVERIFY(found.value(QStringLiteral("messages")).toArray().isEmpty());
+    QJsonObject expected = made;
+    for (const QString& differing : {QStringLiteral("created"), QStringLiteral("messages")}) {
+        found.remove(differing);
+        expected.remove(differing);
+    }
+    QCOMPARE(found, expected);
+
+    // The practice file holds the one appointment, marked for a consultation, and the one
+    // consultation with its finding and a symptom list.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(report.value(QStringLiteral("practiceFile")).toString());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT Einzeltermine.EinzelterminID, CAST(Einzeltermine.Flag AS INTEGER) % 2, "
+            "Befragungen.BefragungsID, length(Befragungen.SymptomIDList), "
+            "(SELECT Befund FROM Befragungsbefunde WHERE "
+            "Befragungsbefunde.BefragungsID=Befragungen.BefragungsID) "
+            "FROM Patienten INNER JOIN Einzeltermine ON Einzeltermine.PatientenID=Patienten.PatientenID "
+            "LEFT JOIN Befragungen ON Befragungen.EinzelterminID=Einzeltermine.EinzelterminID "
+            "WHERE Patienten.Nachname='Lindner'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), made.value(QStringLiteral("appointment")).toInt());
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toInt(), made.value(QStringLiteral("id")).toInt());
+        QVERIFY(q.value(3).toInt() > 0);
+        QCOMPARE(q.value(4).toString(), QStringLiteral("Schlafstörungen"));
+        QVERIFY(!q.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
 
 QTEST_MAIN(TstStartup)

@@ -3,10 +3,12 @@
 #include "output/messagedialog.h"
 #include "patients/befundinformationen.h"
 #include "patients/patienten.h"
+#include "patients/patientendaten.h"
 #include "patients/symptomverlauf.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/datetimecodec.h"
+#include "platform/dbnavigator.h"
 #include "platform/messages.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
@@ -52,6 +54,9 @@ private Q_SLOTS:
     void progressionColumnsInDateOrder();
     void progressionEmptyAndUnchosen();
     void screenshots();
+    void masterDataAfterResizeOnAnotherPage();
+    void treePageOpensAtItsTree();
+    void unseenPageKeepsItsTreeWidth();
 
 private:
     TfmPatienten* openWindow();
@@ -672,6 +677,75 @@ void TstPatientenakte::screenshots()
         QVERIFY(w->grab().save(folder + QStringLiteral("/patientenakte-%1.png").arg(page)));
     }
     w->Bookmarks()->DeleteKey(1);
+}
+
+void TstPatientenakte::masterDataAfterResizeOnAnotherPage()
+{
+    // The file opens small; the user enlarges it on the Diagnosen page and goes back: the master
+    // data, laid out again inside the file's own layout pass, must still paint.
+    TfmPatienten* w = openWindow();
+    w->resize(637, 409);
+    QVERIFY(w->SelectPatient(1, true));
+    w->Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    w->resize(1100, 780);
+    QTest::qWait(20);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgPatienten);
+    QTest::qWait(20);
+    QVERIFY(w->Patientendaten()->isVisible());
+    QVERIFY(w->Patientendaten()->updatesEnabled());
+    QVERIFY(w->Befundinformationen()->updatesEnabled());
+}
+
+void TstPatientenakte::treePageOpensAtItsTree()
+{
+    // From a master data field to the Diagnosen page: the focus lands on the page tree, not in a
+    // finding, so the consultation navigator stays on the consultations and can insert one.
+    const int day = addAppointment(1, QDate(2026, 6, 1), 1);
+    addRecord(QStringLiteral("Befragungen"), day, QStringLiteral("Erstbefragung"));
+    TfmPatienten* w = openWindow();
+    QApplication::setActiveWindow(w);
+    QVERIFY(w->SelectPatient(1, true));
+    QWidget* field = w->Patientendaten()->FieldControl(QStringLiteral("Vorname"));
+    field->setFocus();
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), field);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), w->PageTree(TfmPatienten::pgDiagnosen));
+    QVERIFY(!w->Befundinformationen()->ShowsHeadings());
+    QVERIFY(w->Befundinformationen()->Navigator()->Button(TNavigateBtn::nbInsert)->isEnabled());
+    // Choosing the appointment shows its consultation and leaves the focus on the tree.
+    QTreeWidget* tree = w->PageTree(TfmPatienten::pgDiagnosen);
+    tree->setCurrentItem(w->TreeData(TfmPatienten::pgDiagnosen).AppointmentIdx->GetTreeNode(day));
+    w->PageTreeClick(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    QVERIFY(w->Befundinformationen()->RecordID() > 0);
+    QCOMPARE(QApplication::focusWidget(), tree);
+    // Back on a finding, the user's place is kept when the page comes again.
+    QPlainTextEdit* memo = w->Befundinformationen()->HeadingMemo(2);
+    memo->setFocus();
+    QTest::qWait(20);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgPatienten);
+    w->Pages()->setCurrentIndex(TfmPatienten::pgDiagnosen);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), memo);
+}
+
+void TstPatientenakte::unseenPageKeepsItsTreeWidth()
+{
+    // Closed small without a look at the Therapien page, whose tree the docked point research
+    // squeezes there: the next, larger window shows that tree in its usual width.
+    TfmPatienten* w = openWindow();
+    w->resize(637, 409);
+    QVERIFY(w->SelectPatient(1, true));
+    QTest::qWait(20);
+    w->close(); // stores the placement
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = openWindow();
+    w->Pages()->setCurrentIndex(TfmPatienten::pgTherapien);
+    QTest::qWait(20);
+    QCOMPARE(w->PageTree(TfmPatienten::pgTherapien)->parentWidget()->width(), 205);
 }
 
 QTEST_MAIN(TstPatientenakte)

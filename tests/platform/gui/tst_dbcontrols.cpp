@@ -370,6 +370,13 @@ void TstDBControls::comboAndLookupCombo()
     w.Click(TNavigateBtn::nbNext);
     QCOMPARE(ort.currentIndex(), -1); // no place
     QCOMPARE(notiz.currentText(), QString());
+    // Shown again from elsewhere, a text longer than its box starts at its beginning.
+    w.Other.setFocus();
+    w.Click(TNavigateBtn::nbPrior);
+    QCOMPARE(notiz.currentText(), QStringLiteral("Überweisung"));
+    QCOMPARE(notiz.lineEdit()->cursorPosition(), 0);
+    QVERIFY(!w.Name.text().isEmpty());
+    QCOMPARE(w.Name.cursorPosition(), 0);
 }
 
 QTEST_MAIN(TstDBControls)
