@@ -11,6 +11,7 @@
 #include "platform/datasource.h"
 #include "platform/dbcontrols.h"
 #include "platform/dbnavigator.h"
+#include "platform/transaction.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
@@ -598,7 +599,9 @@ void TfmInformationenvorlage::saveUnit()
     try {
         FRecordID = Yeno::AppointmentRecords::SaveUnit(
             *FRecords, FKind.KeyField, FKind.Store, changes,
-            [this](int) {
+            [this](int id) {
+                if (FSaveAlso)
+                    FSaveAlso(id);
                 if (TADODatenModule* module = TADODatenModule::Instance())
                     TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
             },
@@ -669,6 +672,29 @@ bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
         MessageDialog(error.Message(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
         return false;
     }
+}
+
+void TfmInformationenvorlage::SaveRecordWith(const std::function<void(int id)>& write)
+{
+    if (!FRecords->Active())
+        Yeno::Abort();
+    if (FRecordID <= 0)
+        EditRecord();
+    if (Pending()) {
+        FSaveAlso = write;
+        struct TReset {
+            std::function<void(int)>& Also;
+            ~TReset() { Also = {}; }
+        } reset{FSaveAlso};
+        saveUnit();
+        return;
+    }
+    TTransaction transaction(Database(), TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+    write(FRecordID);
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
 }
 
 bool TfmInformationenvorlage::PostPending()
