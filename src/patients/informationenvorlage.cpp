@@ -478,7 +478,9 @@ void TfmInformationenvorlage::headingEntered(int rubrikId)
 
 void TfmInformationenvorlage::headingScrolled()
 {
-    if (FFocusing || !FHeadings->Active() || FHeadings->IsEmpty())
+    // Only the navigator moves to another heading while the window shows; opening the headings
+    // while it is hidden must not leave a memo as the place its focus returns to.
+    if (FFocusing || !isVisible() || !FHeadings->Active() || FHeadings->IsEmpty())
         return;
     // The navigator moved to another heading: its memo takes the focus.
     const int id = FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger();

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void chartsShowTheTreatedPoints();
     void pointInformationFollowsTheTree();
     void printingSavesFirst();
+    void patientFilePageStartsOnTheTreatments();
     void screenshots();
 
 private:
@@ -649,6 +650,27 @@ void TstTherapieinformationen::printingSavesFirst()
     QCOMPARE(descriptionWhenPrinted, QStringLiteral("Kontrolle"));
     QCOMPARE(pointsWhenPrinted, (QList<QPair<int, QString>>{{FPoints[0], QStringLiteral("NULL")}}));
     QVERIFY(w->PrintButton()->isEnabled());
+}
+
+void TstTherapieinformationen::patientFilePageStartsOnTheTreatments()
+{
+    run({QStringLiteral("INSERT INTO Behandlungen (BehandlungsID, EinzelterminID) VALUES (100, 12)")});
+    Yeno::RegisterPatientWindows();
+    std::unique_ptr<QWidget> window(Yeno::FormRegistry::WindowClasses().Factory(wcPatienten)(nullptr));
+    auto* host = qobject_cast<TfmPatienten*>(window.get());
+    QVERIFY(host);
+    host->resize(1000, 640);
+    host->show();
+    QApplication::setActiveWindow(host);
+    (void)QTest::qWaitForWindowActive(host);
+    QVERIFY(host->SelectPatient(1, true));
+    host->Pages()->setCurrentIndex(TfmPatienten::pgTherapien);
+    QApplication::processEvents();
+    // Loading the texts while the page was hidden left no memo to take the focus when it shows:
+    // the navigator stays on the treatments.
+    TfmTherapieinformationen* w = host->Therapieinformationen();
+    QVERIFY(!qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()));
+    QVERIFY(!w->ShowsHeadings());
 }
 
 void TstTherapieinformationen::screenshots()
