@@ -694,6 +694,16 @@ void TfmInformationenvorlage::SaveRecordWith(const std::function<void(int id)>& 
     TTransaction transaction(Database(), TTransaction::TRequire);
     if (!transaction.IsActive())
         throw EDataSetError(transaction.ErrorText());
+    // Rows of a record deleted elsewhere meanwhile would point at nothing.
+    QSqlQuery exists(Database());
+    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(FKind.RecordTable, FKind.KeyField));
+    exists.addBindValue(FRecordID);
+    if (!exists.exec())
+        throw EDataSetError(exists.lastError().text());
+    if (!exists.next())
+        throw ERecordChangedError(
+            QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz oder "
+                           "in einem anderen Fenster gelöscht."));
     write(FRecordID);
     if (!transaction.Commit())
         throw EDataSetError(transaction.ErrorText());

@@ -50,7 +50,8 @@ constexpr int kUnknownRole = Qt::UserRole + 0x4E81;
 
 const QString PunktID = QStringLiteral("PunktID");
 
-void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+// Returns the number of rows the statement changed.
+int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery query(db);
     if (!query.prepare(sql))
@@ -59,6 +60,7 @@ void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values
         query.addBindValue(v);
     if (!query.exec())
         throw EDataSetError(query.lastError().text());
+    return query.numRowsAffected();
 }
 
 QWidget* page(QWidget* parent, const char* name)
@@ -544,10 +546,23 @@ void TfmTherapieinformationen::SetMode(int state)
     if (!node || id <= 0 || !trvAkupunkturpunkte->IsItemNode(node) || RecordID() <= 0)
         return;
     const QVariant status = state == tmNeutral ? QVariant(QMetaType(QMetaType::Int)) : QVariant(state);
-    exec(Database(),
-         QStringLiteral("UPDATE Behandlungspunkte SET Status=? WHERE "
-                        "Behandlungspunkte.BehandlungsID=? and Behandlungspunkte.PunktID=?"),
-         {status, RecordID(), id});
+    const int changed =
+        exec(Database(),
+             QStringLiteral("UPDATE Behandlungspunkte SET Status=? WHERE "
+                            "Behandlungspunkte.BehandlungsID=? and Behandlungspunkte.PunktID=?"),
+             {status, RecordID(), id});
+    if (changed == 0) {
+        // Removed meanwhile in another window or at another workstation: nothing was stored, and
+        // the tree shows what the file holds.
+        MessageDialog(
+            QStringLiteral("Der Punkt gehört inzwischen nicht mehr zu dieser Behandlung; er wurde an "
+                           "einem anderen Arbeitsplatz oder in einem anderen Fenster entfernt. Die "
+                           "Punkte der Behandlung werden neu angezeigt."),
+            TMsgDlgType::mtWarning, Btn(TMsgDlgBtn::mbOK));
+        loadPoints();
+        pointsShown();
+        return;
+    }
     SetStateImage(node, state);
     FOddStatus.remove(id);
     trvAkupunkturpunkte->viewport()->update();

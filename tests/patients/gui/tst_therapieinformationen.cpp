@@ -130,6 +130,7 @@ private Q_SLOTS:
     void cleanup();
     void modeMenu_data();
     void modeMenu();
+    void modeOfAPointRemovedElsewhere();
     void noModeWithoutAPoint_data();
     void noModeWithoutAPoint();
     void storedPointsAsTheyAre();
@@ -317,6 +318,29 @@ void TstTherapieinformationen::modeMenu()
     popupAt(w, point);
     for (QAction* item : items)
         QCOMPARE(item->isChecked(), item->data().toInt() == chosen);
+}
+
+void TstTherapieinformationen::modeOfAPointRemovedElsewhere()
+{
+    run({QStringLiteral("INSERT INTO Behandlungen (BehandlungsID, EinzelterminID) VALUES (100, 12)")});
+    storePoints(100, {{FPoints[0], QStringLiteral("NULL")}, {FPoints[1], QStringLiteral("1")}});
+    TfmTherapieinformationen* w = open(1, 12);
+    popupAt(w, node(w, FPoints[0]));
+    run({QStringLiteral("DELETE FROM Behandlungspunkte WHERE PunktID=%1").arg(FPoints[0])});
+    w->ModeItems().value(2)->trigger();
+    // Not shown as stored: the user is told, and the tree shows what the file holds.
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY(FMessages[0].contains(QStringLiteral("nicht mehr zu dieser Behandlung")));
+    QCOMPARE(shownStates(*w->PointTree()), (QMap<int, int>{{FPoints[1], 1}}));
+    QCOMPARE(storedPoints(100), (QList<QPair<int, QString>>{{FPoints[1], QStringLiteral("1")}}));
+    // The whole treatment removed elsewhere: choosing points stores none that would point at nothing.
+    run({QStringLiteral("DELETE FROM Behandlungspunkte"), QStringLiteral("DELETE FROM Behandlungen")});
+    chooseInCatalog({FPoints[2]}, {});
+    w->CatalogButton()->click();
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY(FErrors[0].contains(QStringLiteral("gelöscht")));
+    FErrors.clear();
+    QCOMPARE(count(QStringLiteral("Behandlungspunkte")), 0);
 }
 
 void TstTherapieinformationen::noModeWithoutAPoint_data()
