@@ -87,6 +87,16 @@ const THeadingStore& Befragungsbefunde()
     return store;
 }
 
+const THeadingStore& BehandlungsInformationen()
+{
+    static const THeadingStore store{QStringLiteral("BehandlungsInformationen"),
+                                     QStringLiteral("BehandlungsID"),
+                                     QStringLiteral("Information"),
+                                     QStringLiteral("Behandlungen"),
+                                     {QStringLiteral("Behandlungspunkte")}};
+    return store;
+}
+
 QString StoredText(const QString& typed)
 {
     qsizetype end = typed.size();
@@ -168,6 +178,8 @@ void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,
         beforeDelete();
     // No text may stay behind pointing at a record that is gone.
     DeleteHeadingTexts(db, store, id);
+    for (const QString& table : store.DependentTables)
+        run(db, QStringLiteral("DELETE FROM %1 WHERE %1.%2=?").arg(table, store.KeyColumn), {id});
     if (deleteRow)
         deleteRow();
     else

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TDataSet;
@@ -45,8 +46,11 @@ struct THeadingStore {
     QString KeyColumn;   // "BefragungsID"
     QString TextColumn;  // "Befund"
     QString RecordTable; // the records the texts belong to: "Befragungen"
+    // Further rows of a record (by KeyColumn) that go when the record goes: "Behandlungspunkte".
+    QStringList DependentTables = {};
 };
 const THeadingStore& Befragungsbefunde();
+const THeadingStore& BehandlungsInformationen();
 
 // A typed text as it is stored: trailing blanks and line ends removed; empty means no row.
 QString StoredText(const QString& typed);
@@ -72,8 +76,8 @@ struct THeadingChange {
 int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& store,
              const QList<THeadingChange>& changes, const std::function<void(int id)>& alsoInTransaction,
              bool* posted = nullptr);
-// Deletes the record with its heading texts in one transaction: BeforeDelete runs first (the
-// invoice positions are unlinked there), DeleteRow removes the row itself (the window's data set
+// Deletes the record with its heading texts and its dependent rows in one transaction: BeforeDelete runs
+// first (the invoice positions are unlinked there), DeleteRow removes the row itself (the window's data set
 // does it so its cursor follows), AfterDelete runs last. Throws; nothing is deleted then.
 void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,
                 const std::function<void()>& beforeDelete, const std::function<void()>& deleteRow,

@@ -11,6 +11,7 @@
 #include "platform/datasource.h"
 #include "platform/dbcontrols.h"
 #include "platform/dbnavigator.h"
+#include "platform/transaction.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
@@ -477,9 +478,10 @@ void TfmInformationenvorlage::headingEntered(int rubrikId)
 
 void TfmInformationenvorlage::headingScrolled()
 {
-    // Only a move of the navigator on the findings takes the focus along; the findings of another
-    // record opening must leave it where the user is (the page tree of the patient file).
-    if (FFocusing || !FShowsHeadings || !FHeadings->Active() || FHeadings->IsEmpty())
+    // Only a move of the navigator on the findings, while the window shows, takes the focus along:
+    // the findings of another record opening must leave it where the user is (the page tree of the
+    // patient file), and opening them while hidden must not leave a memo as the place it returns to.
+    if (FFocusing || !FShowsHeadings || !isVisible() || !FHeadings->Active() || FHeadings->IsEmpty())
         return;
     // The navigator moved to another heading: its memo takes the focus.
     const int id = FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger();
@@ -600,7 +602,9 @@ void TfmInformationenvorlage::saveUnit()
     try {
         FRecordID = Yeno::AppointmentRecords::SaveUnit(
             *FRecords, FKind.KeyField, FKind.Store, changes,
-            [this](int) {
+            [this](int id) {
+                if (FSaveAlso)
+                    FSaveAlso(id);
                 if (TADODatenModule* module = TADODatenModule::Instance())
                     TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
             },
@@ -671,6 +675,39 @@ bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
         MessageDialog(error.Message(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
         return false;
     }
+}
+
+void TfmInformationenvorlage::SaveRecordWith(const std::function<void(int id)>& write)
+{
+    if (!FRecords->Active())
+        Yeno::Abort();
+    if (FRecordID <= 0)
+        EditRecord();
+    if (Pending()) {
+        FSaveAlso = write;
+        struct TReset {
+            std::function<void(int)>& Also;
+            ~TReset() { Also = {}; }
+        } reset{FSaveAlso};
+        saveUnit();
+        return;
+    }
+    TTransaction transaction(Database(), TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+    // Rows of a record deleted elsewhere meanwhile would point at nothing.
+    QSqlQuery exists(Database());
+    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(FKind.RecordTable, FKind.KeyField));
+    exists.addBindValue(FRecordID);
+    if (!exists.exec())
+        throw EDataSetError(exists.lastError().text());
+    if (!exists.next())
+        throw ERecordChangedError(
+            QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz oder "
+                           "in einem anderen Fenster gelöscht."));
+    write(FRecordID);
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
 }
 
 bool TfmInformationenvorlage::PostPending()

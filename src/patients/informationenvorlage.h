@@ -128,6 +128,11 @@ protected:
     // Sizes of the display.
     virtual void ApplySizes();
     void Broadcast(quintptr command, const void* payload);
+    // Writes further rows of the current record (Write gets its key) in one transaction with the
+    // record: a record not yet saved, or one being edited, is saved together with them as one
+    // unit. Starts a record (and its appointment) when there is none. Throws EAbort when the
+    // user cancels; a refused save throws and the file keeps nothing of it.
+    void SaveRecordWith(const std::function<void(int id)>& write);
 
 private:
     void buildControls();
@@ -176,6 +181,8 @@ private:
     QList<int> FHeadingOrder;
     // The texts stored for the current record, by heading.
     QHash<int, QString> FStored;
+    // What SaveRecordWith adds to the unit being saved.
+    std::function<void(int id)> FSaveAlso;
 
     int FPatientenID = 0;
     int FEinzelterminID = 0;

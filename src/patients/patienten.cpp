@@ -6,6 +6,7 @@
 #include "patients/befundinformationen.h"
 #include "patients/patientendaten.h"
 #include "patients/symptomverlauf.h"
+#include "patients/therapieinformationen.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/components.h"
@@ -448,11 +449,13 @@ void TfmPatienten::createDockForms()
     };
     FSymptomverlauf = CreateForm<TfmSymptomverlauf>(this, Diagnosen_1, pnlDiagnosen);
     // Therapien: treatments, billing of treatments, point research.
-    FPunktrecherche =
-        CreateForm<TfmPunktrecherche>(this, Therapien_1, findChild<QWidget*>(QStringLiteral("pnlTherapien")));
-    for (TDockForm* form :
-         {static_cast<TDockForm*>(FBefundinformationen.data()),
-          static_cast<TDockForm*>(FSymptomverlauf.data()), static_cast<TDockForm*>(FPunktrecherche.data())}) {
+    QWidget* pnlTherapien = findChild<QWidget*>(QStringLiteral("pnlTherapien"));
+    FTherapieinformationen = CreateForm<TfmTherapieinformationen>(this, Therapien_1, pnlTherapien);
+    FPunktrecherche = CreateForm<TfmPunktrecherche>(this, Therapien_1, pnlTherapien);
+    for (TDockForm* form : {static_cast<TDockForm*>(FBefundinformationen.data()),
+                            static_cast<TDockForm*>(FSymptomverlauf.data()),
+                            static_cast<TDockForm*>(FTherapieinformationen.data()),
+                            static_cast<TDockForm*>(FPunktrecherche.data())}) {
         const int page = form->DockHost() == Diagnosen_1 ? pgDiagnosen : pgTherapien;
         if (form->Floating())
             GetPageData(page)->ControlList.append(form);
@@ -489,6 +492,11 @@ TfmPunktrecherche* TfmPatienten::Punktrecherche() const
     return FPunktrecherche;
 }
 
+TfmTherapieinformationen* TfmPatienten::Therapieinformationen() const
+{
+    return FTherapieinformationen;
+}
+
 QToolButton* TfmPatienten::BookmarkButton() const
 {
     return tbtnBMPatienten;
@@ -498,7 +506,7 @@ QList<TDockForm*> TfmPatienten::PageDockForms(int page) const
 {
     // In the order they were created, which is the order of their tabs.
     const QList<TDockForm*> created =
-        page == pgTherapien ? QList<TDockForm*>{FPunktrecherche.data()}
+        page == pgTherapien ? QList<TDockForm*>{FTherapieinformationen.data(), FPunktrecherche.data()}
                             : QList<TDockForm*>{FBefundinformationen.data(), FSymptomverlauf.data()};
     QList<TDockForm*> out;
     for (TDockForm* form : created)
@@ -953,6 +961,9 @@ void TfmPatienten::LoadRecherche(const QList<int>& diagnosisIds)
     if (!research)
         return;
     pgcSeiten->setCurrentIndex(pgTherapien);
+    // The treatment window shows its points beside the research.
+    if (FTherapieinformationen)
+        FTherapieinformationen->SetActiveTab(TfmTherapieinformationen::tabAkupunktur);
     research->Init();
     for (int id : diagnosisIds)
         research->AddToHeaderCol(id);

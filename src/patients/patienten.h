@@ -15,6 +15,7 @@ class TDockControlBar;
 class TDockForm;
 class TfmBefundinformationen;
 class TfmPunktrecherche;
+class TfmTherapieinformationen;
 class TfmSymptomverlauf;
 class TLinkedButton;
 struct TEinzelterminData;
@@ -63,6 +64,7 @@ public:
     TfmBefundinformationen* Befundinformationen() const;
     TfmSymptomverlauf* Symptomverlauf() const;
     TfmPunktrecherche* Punktrecherche() const;
+    TfmTherapieinformationen* Therapieinformationen() const;
     // The data windows docked into a page, in their order.
     QList<TDockForm*> PageDockForms(int page) const;
 
@@ -141,5 +143,6 @@ private:
     QPointer<TfmBefundinformationen> FBefundinformationen;
     QPointer<TfmSymptomverlauf> FSymptomverlauf;
     QPointer<TfmPunktrecherche> FPunktrecherche;
+    QPointer<TfmTherapieinformationen> FTherapieinformationen;
     bool FBuilding = false;
 };

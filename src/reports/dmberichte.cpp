@@ -132,6 +132,7 @@ TdmBerichte::TdmBerichte(TADODatenModule& module, TdmYenoOptions& options, QObje
             [this](const TRechercheGrid& grid, QTreeWidget* points) { ExecuteRecherche(grid, points); });
         Yeno::TCMPrinting::SetConsultationPrinter(
             [this](int befragungsId) { ExecuteDiagnose(befragungsId); });
+        Yeno::TCMPrinting::SetTreatmentPrinter([this](int behandlungsId) { ExecuteTherapie(behandlungsId); });
     }
 }
 
@@ -143,6 +144,7 @@ TdmBerichte::~TdmBerichte()
         Yeno::TCMPrinting::SetChartPrinter({});
         Yeno::TCMPrinting::SetResearchPrinter({});
         Yeno::TCMPrinting::SetConsultationPrinter({});
+        Yeno::TCMPrinting::SetTreatmentPrinter({});
         GInstance = nullptr;
     }
 }

@@ -18,6 +18,11 @@ TConsultationPrinter& consultationPrinter()
     static TConsultationPrinter printer;
     return printer;
 }
+TTreatmentPrinter& treatmentPrinter()
+{
+    static TTreatmentPrinter printer;
+    return printer;
+}
 } // namespace
 
 void SetChartPrinter(TChartPrinter printer)
@@ -48,6 +53,16 @@ void SetConsultationPrinter(TConsultationPrinter printer)
 const TConsultationPrinter& ConsultationPrinter()
 {
     return consultationPrinter();
+}
+
+void SetTreatmentPrinter(TTreatmentPrinter printer)
+{
+    treatmentPrinter() = std::move(printer);
+}
+
+const TTreatmentPrinter& TreatmentPrinter()
+{
+    return treatmentPrinter();
 }
 
 } // namespace Yeno::TCMPrinting

@@ -1,6 +1,6 @@
 #pragma once
 
-// The charts, the point research and the consultations print through the report module, which
+// The charts, the point research, the consultations and the treatments print through the report module, which
 // sits above the TCM library: the module hands its printers in when it is created and takes them
 // back when it goes. Without a printer the windows' print buttons stay disabled.
 
@@ -20,6 +20,8 @@ using TChartPrinter = std::function<void(TDataSet& picture, TDataSet& lines, TDa
 using TResearchPrinter = std::function<void(const TRechercheGrid& grid, QTreeWidget* points)>;
 // A patient's consultation with its symptoms and ranked diagnoses, by BefragungsID.
 using TConsultationPrinter = std::function<void(int befragungsId)>;
+// A patient's treatment with its information and points, by BehandlungsID.
+using TTreatmentPrinter = std::function<void(int behandlungsId)>;
 
 void SetChartPrinter(TChartPrinter printer);
 const TChartPrinter& ChartPrinter();
@@ -27,5 +29,7 @@ void SetResearchPrinter(TResearchPrinter printer);
 const TResearchPrinter& ResearchPrinter();
 void SetConsultationPrinter(TConsultationPrinter printer);
 const TConsultationPrinter& ConsultationPrinter();
+void SetTreatmentPrinter(TTreatmentPrinter printer);
+const TTreatmentPrinter& TreatmentPrinter();
 
 } // namespace Yeno::TCMPrinting

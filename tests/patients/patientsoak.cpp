@@ -1,8 +1,9 @@
 // The worker and the checker of the patient crash soak (scripts/soak-patients).
 //
 //   yeno_patientsoak create FILE       a fresh practice file
-//   yeno_patientsoak run FILE LOG      posts, edits and deletes patients and consultations (with
-//                                      description, findings and symptoms) until it is killed
+//   yeno_patientsoak run FILE LOG      posts, edits and deletes patients, consultations (with
+//                                      description, findings and symptoms) and treatments (with
+//                                      description, information and points) until it is killed
 //   yeno_patientsoak verify FILE LOG   exit 0 when the file is sound and holds every
 //                                      acknowledged post
 //
@@ -15,6 +16,7 @@
 #include "data/sharedqueries.h"
 #include "patients/appointmentrecords.h"
 #include "patients/patientrecords.h"
+#include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
 #include "platform/transaction.h"
@@ -61,7 +63,8 @@ struct TValues {
 };
 
 // A consultation as the consultation window saves it: description, symptom list and the six
-// findings (empty: no row).
+// findings (empty: no row). A treatment the same way: its points (recordAction) in place of the
+// symptoms, its information texts in place of the findings.
 struct TConsultation {
     QString Beschreibung;
     QByteArray Symptome;
@@ -207,8 +210,68 @@ void addHistory(const QSqlDatabase& db, int patientenId)
     (void)transaction.Commit();
 }
 
-// Inserts, edits or deletes a consultation through the unit the consultation window saves with.
-int consultationAction(const QSqlDatabase& db, QRandomGenerator& random, TLog& log, const QString& token)
+// What tells consultations and treatments apart in the soak: their tables, the rows saved with
+// them (a consultation's symptom list in its row, a treatment's points in their own table) and
+// the letter of their log lines.
+struct TRecordKind {
+    QChar Letter; // 'c' consultation, 't' treatment
+    QString Table, Key;
+    const Yeno::AppointmentRecords::THeadingStore& Store;
+};
+
+const TRecordKind& consultations()
+{
+    static const TRecordKind kind{QLatin1Char('c'), QStringLiteral("Befragungen"),
+                                  QStringLiteral("BefragungsID"),
+                                  Yeno::AppointmentRecords::Befragungsbefunde()};
+    return kind;
+}
+
+const TRecordKind& treatments()
+{
+    static const TRecordKind kind{QLatin1Char('t'), QStringLiteral("Behandlungen"),
+                                  QStringLiteral("BehandlungsID"),
+                                  Yeno::AppointmentRecords::BehandlungsInformationen()};
+    return kind;
+}
+
+// A treatment's points as the soak keeps them in TConsultation::Symptome: "id:status" pairs in
+// file order, status empty for a neutral point.
+QByteArray randomPoints(QRandomGenerator& random)
+{
+    QStringList points;
+    for (int i = random.bounded(12); i > 0; --i) {
+        const int status = random.bounded(4);
+        points.append(QStringLiteral("%1:%2")
+                          .arg(1 + random.bounded(448))
+                          .arg(status == 0 ? QString() : QString::number(status)));
+    }
+    return points.join(QLatin1Char(';')).toUtf8();
+}
+
+void writePoints(const QSqlDatabase& db, int behandlungsId, const QByteArray& points)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM Behandlungspunkte WHERE BehandlungsID=?"));
+    q.addBindValue(behandlungsId);
+    if (!q.exec())
+        throw EDataSetError(q.lastError().text());
+    for (const QString& point : QString::fromUtf8(points).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = point.split(QLatin1Char(':'));
+        q.prepare(
+            QStringLiteral("INSERT INTO Behandlungspunkte (BehandlungsID, PunktID, Status) SELECT ?, ?, ?"));
+        q.addBindValue(behandlungsId);
+        q.addBindValue(parts.value(0).toInt());
+        q.addBindValue(parts.value(1).isEmpty() ? QVariant(QMetaType(QMetaType::Int))
+                                                : QVariant(parts.value(1).toInt()));
+        if (!q.exec())
+            throw EDataSetError(q.lastError().text());
+    }
+}
+
+// Inserts, edits or deletes a consultation or a treatment through the unit its window saves with.
+int recordAction(const QSqlDatabase& db, const TRecordKind& kind, QRandomGenerator& random, TLog& log,
+                 const QString& token)
 {
     QSqlQuery pick(db);
     pick.exec(
@@ -217,49 +280,58 @@ int consultationAction(const QSqlDatabase& db, QRandomGenerator& random, TLog& l
         return 0;
     const int termin = pick.value(0).toInt();
     const QString patient = pick.value(1).toString();
+    const bool treatment = kind.Letter == QLatin1Char('t');
     TDataSet ds;
     ds.SetDatabase(db);
-    ds.SetSQL(QStringLiteral(
-        "SELECT Befragungen.* FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"));
+    ds.SetSQL(QStringLiteral("SELECT %1.* FROM %1 WHERE %1.EinzelterminID=:EinzelterminID").arg(kind.Table));
     ds.SetParam(QStringLiteral("EinzelterminID"), termin);
     ds.Open();
-    const auto& store = Yeno::AppointmentRecords::Befragungsbefunde();
-    const int r = random.bounded(10);
-    if (ds.IsEmpty() || r < 4) {
-        const TConsultation c = randomConsultation(random);
-        log.Write(QStringList{QStringLiteral("I"), token, QStringLiteral("cinsert"), patient} +
-                  storedForm(c).Encoded());
-        ds.Append();
-        ds.FieldByName(QStringLiteral("EinzelterminID"))->SetAsInteger(termin);
+    const auto save = [&](const TConsultation& c) {
         ds.FieldByName(QStringLiteral("Beschreibung"))->SetAsString(c.Beschreibung);
-        ds.FieldByName(QStringLiteral("SymptomIDList"))
-            ->SetValue(c.Symptome.isEmpty() ? QVariant() : QVariant(c.Symptome));
+        if (!treatment)
+            ds.FieldByName(QStringLiteral("SymptomIDList"))
+                ->SetValue(c.Symptome.isEmpty() ? QVariant() : QVariant(c.Symptome));
         QList<Yeno::AppointmentRecords::THeadingChange> changes;
         for (int i = 0; i < 6; ++i)
             changes.append({i + 1, c.Befunde[i]});
-        const int id =
-            Yeno::AppointmentRecords::SaveUnit(ds, QStringLiteral("BefragungsID"), store, changes, {});
+        // A treatment's points are written with it, as the treatment window does.
+        std::function<void(int)> points;
+        if (treatment)
+            points = [&db, &c](int id) { writePoints(db, id, c.Symptome); };
+        return Yeno::AppointmentRecords::SaveUnit(ds, kind.Key, kind.Store, changes, points);
+    };
+    const auto random_ = [&] {
+        TConsultation c = randomConsultation(random);
+        if (treatment) {
+            c.Beschreibung = QStringLiteral("Behandlung %1").arg(random.bounded(1000));
+            c.Symptome = randomPoints(random);
+        }
+        return c;
+    };
+    const int r = random.bounded(10);
+    if (ds.IsEmpty() || r < 4) {
+        const TConsultation c = random_();
+        log.Write(QStringList{QStringLiteral("I"), token, kind.Letter + QStringLiteral("insert"), patient} +
+                  storedForm(c).Encoded());
+        ds.Append();
+        ds.FieldByName(QStringLiteral("EinzelterminID"))->SetAsInteger(termin);
+        const int id = save(c);
         log.Write({QStringLiteral("A"), token, QString::number(id)});
         return 0;
     }
     ds.SetRecNo(1 + random.bounded(ds.RecordCount()));
-    const int id = ds.FieldByName(QStringLiteral("BefragungsID"))->AsInteger();
+    const int id = ds.FieldByName(kind.Key)->AsInteger();
     if (r < 8) {
-        const TConsultation c = randomConsultation(random);
-        log.Write(
-            QStringList{QStringLiteral("I"), token, QStringLiteral("cedit"), QString::number(id), patient} +
-            storedForm(c).Encoded());
+        const TConsultation c = random_();
+        log.Write(QStringList{QStringLiteral("I"), token, kind.Letter + QStringLiteral("edit"),
+                              QString::number(id), patient} +
+                  storedForm(c).Encoded());
         ds.Edit();
-        ds.FieldByName(QStringLiteral("Beschreibung"))->SetAsString(c.Beschreibung);
-        ds.FieldByName(QStringLiteral("SymptomIDList"))
-            ->SetValue(c.Symptome.isEmpty() ? QVariant() : QVariant(c.Symptome));
-        QList<Yeno::AppointmentRecords::THeadingChange> changes;
-        for (int i = 0; i < 6; ++i)
-            changes.append({i + 1, c.Befunde[i]});
-        Yeno::AppointmentRecords::SaveUnit(ds, QStringLiteral("BefragungsID"), store, changes, {});
+        save(c);
     } else {
-        log.Write({QStringLiteral("I"), token, QStringLiteral("cdelete"), QString::number(id), patient});
-        Yeno::AppointmentRecords::DeleteUnit(db, store, id, {}, [&ds] { ds.Delete(); }, {});
+        log.Write({QStringLiteral("I"), token, kind.Letter + QStringLiteral("delete"), QString::number(id),
+                   patient});
+        Yeno::AppointmentRecords::DeleteUnit(db, kind.Store, id, {}, [&ds] { ds.Delete(); }, {});
     }
     log.Write({QStringLiteral("A"), token});
     return 0;
@@ -282,7 +354,8 @@ int run(const QString& file, const QString& logPath)
         const int count = ds.RecordCount();
         const int r = random.bounded(10);
         if (count >= 5 && random.bounded(2) == 0) {
-            if (consultationAction(db, random, log, token) != 0)
+            if (recordAction(db, random.bounded(2) == 0 ? consultations() : treatments(), random, log,
+                             token) != 0)
                 return 1;
             continue;
         }
@@ -341,28 +414,33 @@ int verify(const QString& file, const QString& logPath)
     QHash<int, QList<std::optional<TValues>>> mayBe;
     QList<TValues> mayBeInserted;
     std::optional<TIntent> pending;
-    // Consultations: the same bookkeeping, and the patient each belongs to (a deleted patient
-    // takes its consultations along).
+    // Consultations and treatments: the same bookkeeping, each kind on its own, and the patient
+    // each belongs to (a deleted patient takes its records along).
     struct TConsultationIntent {
         QString Token, Kind;
         int Id = 0;
         int Patient = 0;
         TConsultation Values;
     };
-    QHash<int, std::optional<TConsultation>> expectedC;
-    QHash<int, QList<std::optional<TConsultation>>> mayBeC;
-    QList<TConsultation> mayBeInsertedC;
-    QHash<int, int> patientOf;
+    struct TRecordBook {
+        QHash<int, std::optional<TConsultation>> Expected;
+        QHash<int, QList<std::optional<TConsultation>>> MayBe;
+        QList<TConsultation> MayBeInserted;
+        QHash<int, int> PatientOf;
+    };
+    QHash<QChar, TRecordBook> books{{QLatin1Char('c'), {}}, {QLatin1Char('t'), {}}};
     std::optional<TConsultationIntent> pendingC;
     const auto cutShortC = [&] {
         if (!pendingC)
             return;
-        if (pendingC->Kind == QLatin1String("cinsert"))
-            mayBeInsertedC.append(pendingC->Values);
-        else if (pendingC->Kind == QLatin1String("cedit"))
-            mayBeC[pendingC->Id].append(pendingC->Values);
+        TRecordBook& book = books[pendingC->Kind.at(0)];
+        const QString kind = pendingC->Kind.mid(1);
+        if (kind == QLatin1String("insert"))
+            book.MayBeInserted.append(pendingC->Values);
+        else if (kind == QLatin1String("edit"))
+            book.MayBe[pendingC->Id].append(pendingC->Values);
         else
-            mayBeC[pendingC->Id].append(std::nullopt);
+            book.MayBe[pendingC->Id].append(std::nullopt);
         pendingC.reset();
     };
     const auto cutShort = [&] {
@@ -380,31 +458,35 @@ int verify(const QString& file, const QString& logPath)
     int acknowledged = 0;
     for (const QString& line : QString::fromUtf8(logFile.readAll()).split(QLatin1Char('\n'))) {
         const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.value(0) == QLatin1String("I") && parts.value(2).startsWith(QLatin1Char('c'))) {
+        const QString action = parts.value(2);
+        const bool record = action.size() > 1 && books.contains(action.at(0));
+        if (parts.value(0) == QLatin1String("I") && record) {
             cutShort();
-            TConsultationIntent intent{parts.value(1), parts.value(2), 0, 0, {}};
-            if (intent.Kind == QLatin1String("cinsert")) {
+            TConsultationIntent intent{parts.value(1), action, 0, 0, {}};
+            if (action.mid(1) == QLatin1String("insert")) {
                 intent.Patient = parts.value(3).toInt();
                 intent.Values = TConsultation::Decoded(parts, 4);
             } else {
                 intent.Id = parts.value(3).toInt();
                 intent.Patient = parts.value(4).toInt();
-                if (intent.Kind == QLatin1String("cedit"))
+                if (action.mid(1) == QLatin1String("edit"))
                     intent.Values = TConsultation::Decoded(parts, 5);
             }
             pendingC = intent;
         } else if (parts.value(0) == QLatin1String("A") && pendingC && parts.value(1) == pendingC->Token) {
+            TRecordBook& book = books[pendingC->Kind.at(0)];
+            const QString kind = pendingC->Kind.mid(1);
             int id = pendingC->Id;
-            if (pendingC->Kind == QLatin1String("cinsert")) {
+            if (kind == QLatin1String("insert")) {
                 id = parts.value(2).toInt();
-                expectedC[id] = pendingC->Values;
-            } else if (pendingC->Kind == QLatin1String("cedit")) {
-                expectedC[id] = pendingC->Values;
+                book.Expected[id] = pendingC->Values;
+            } else if (kind == QLatin1String("edit")) {
+                book.Expected[id] = pendingC->Values;
             } else {
-                expectedC[id] = std::nullopt;
+                book.Expected[id] = std::nullopt;
             }
-            patientOf[id] = pendingC->Patient;
-            mayBeC.remove(id);
+            book.PatientOf[id] = pendingC->Patient;
+            book.MayBe.remove(id);
             pendingC.reset();
             ++acknowledged;
         } else if (parts.value(0) == QLatin1String("I")) {
@@ -449,7 +531,12 @@ int verify(const QString& file, const QString& logPath)
           "SELECT COUNT(*) FROM Behandlungen WHERE EinzelterminID NOT IN (SELECT EinzelterminID FROM "
           "Einzeltermine)",
           "SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID NOT IN (SELECT BefragungsID FROM "
-          "Befragungen)"}) {
+          "Befragungen)",
+          "SELECT COUNT(*) FROM BehandlungsInformationen WHERE BehandlungsID NOT IN (SELECT BehandlungsID "
+          "FROM "
+          "Behandlungen)",
+          "SELECT COUNT(*) FROM Behandlungspunkte WHERE BehandlungsID NOT IN (SELECT BehandlungsID FROM "
+          "Behandlungen)"}) {
         if (!q.exec(QString::fromLatin1(sql)) || !q.next() || q.value(0).toInt() != 0) {
             std::fprintf(stderr, "rows point at nothing: %s\n", sql);
             return 1;
@@ -492,55 +579,81 @@ int verify(const QString& file, const QString& logPath)
         mayBeInserted.removeAt(at);
     }
 
-    // Consultations: every acknowledged one as saved, unless its patient went since.
-    QHash<int, TConsultation> consultations;
-    q.exec(QStringLiteral("SELECT BefragungsID, Beschreibung, SymptomIDList FROM Befragungen"));
-    while (q.next())
-        consultations.insert(
-            q.value(0).toInt(),
-            TConsultation{q.value(1).toString(), q.value(2).toByteArray(), QStringList(6, QString())});
-    q.exec(QStringLiteral("SELECT BefragungsID, RubrikID, Befund FROM Befragungsbefunde"));
-    while (q.next()) {
-        auto it = consultations.find(q.value(0).toInt());
-        const int rubrik = q.value(1).toInt();
-        if (it != consultations.end() && rubrik >= 1 && rubrik <= 6)
-            it->Befunde[rubrik - 1] = q.value(2).toString();
-    }
+    // Consultations and treatments: every acknowledged one as saved, unless its patient went since.
+    const auto readRecords = [&q](const TRecordKind& kind) {
+        QHash<int, TConsultation> records;
+        const bool treatment = kind.Letter == QLatin1Char('t');
+        q.exec(QStringLiteral("SELECT %1, Beschreibung%2 FROM %3")
+                   .arg(kind.Key, treatment ? QString() : QStringLiteral(", SymptomIDList"), kind.Table));
+        while (q.next())
+            records.insert(q.value(0).toInt(),
+                           TConsultation{q.value(1).toString(),
+                                         treatment ? QByteArray() : q.value(2).toByteArray(),
+                                         QStringList(6, QString())});
+        q.exec(QStringLiteral("SELECT %1, RubrikID, %2 FROM %3")
+                   .arg(kind.Key, kind.Store.TextColumn, kind.Store.Table));
+        while (q.next()) {
+            auto it = records.find(q.value(0).toInt());
+            const int rubrik = q.value(1).toInt();
+            if (it != records.end() && rubrik >= 1 && rubrik <= 6)
+                it->Befunde[rubrik - 1] = q.value(2).toString();
+        }
+        if (treatment) {
+            QHash<int, QStringList> points;
+            q.exec(QStringLiteral(
+                "SELECT BehandlungsID, PunktID, Status FROM Behandlungspunkte ORDER BY rowid"));
+            while (q.next())
+                points[q.value(0).toInt()].append(
+                    QStringLiteral("%1:%2")
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).isNull() ? QString() : q.value(2).toString()));
+            for (auto it = points.cbegin(); it != points.cend(); ++it)
+                if (auto record = records.find(it.key()); record != records.end())
+                    record->Symptome = it.value().join(QLatin1Char(';')).toUtf8();
+        }
+        return records;
+    };
     const auto describeC = [](const std::optional<TConsultation>& c) {
         return c ? c->Encoded().join(QLatin1Char(' ')).left(200) : QStringLiteral("deleted");
     };
-    for (auto it = expectedC.cbegin(); it != expectedC.cend(); ++it) {
-        const int id = it.key();
-        const std::optional<TConsultation> found =
-            consultations.contains(id) ? std::optional<TConsultation>(consultations[id]) : std::nullopt;
-        if (found == it.value() || mayBeC.value(id).contains(found))
-            continue;
-        if (!found && !stored.contains(patientOf.value(id)))
-            continue; // went with its patient
-        std::fprintf(stderr, "consultation %d: acknowledged %s, found %s\n", id,
-                     qPrintable(describeC(it.value())), qPrintable(describeC(found)));
-        return 1;
-    }
-    int acknowledgedConsultations = 0;
-    for (auto it = consultations.cbegin(); it != consultations.cend(); ++it) {
-        if (expectedC.contains(it.key())) {
-            ++acknowledgedConsultations;
-            continue;
-        }
-        // Made with a patient's history, or an insert a kill cut short.
-        if (it->Befunde == QStringList(6, QString()) && it->Symptome.isEmpty())
-            continue;
-        const qsizetype at = mayBeInsertedC.indexOf(it.value());
-        if (at < 0 && mayBeC.value(it.key()).contains(std::optional<TConsultation>(it.value())))
-            continue;
-        if (at < 0) {
-            std::fprintf(stderr, "consultation %d is in the file but was never saved\n", it.key());
+    QHash<QChar, int> acknowledgedRecords;
+    for (const TRecordKind* kind : {&consultations(), &treatments()}) {
+        const QHash<int, TConsultation> records = readRecords(*kind);
+        TRecordBook& book = books[kind->Letter];
+        const char* what = kind->Letter == QLatin1Char('c') ? "consultation" : "treatment";
+        for (auto it = book.Expected.cbegin(); it != book.Expected.cend(); ++it) {
+            const int id = it.key();
+            const std::optional<TConsultation> found =
+                records.contains(id) ? std::optional<TConsultation>(records[id]) : std::nullopt;
+            if (found == it.value() || book.MayBe.value(id).contains(found))
+                continue;
+            if (!found && !stored.contains(book.PatientOf.value(id)))
+                continue; // went with its patient
+            std::fprintf(stderr, "%s %d: acknowledged %s, found %s\n", what, id,
+                         qPrintable(describeC(it.value())), qPrintable(describeC(found)));
             return 1;
         }
-        mayBeInsertedC.removeAt(at);
+        for (auto it = records.cbegin(); it != records.cend(); ++it) {
+            if (book.Expected.contains(it.key())) {
+                ++acknowledgedRecords[kind->Letter];
+                continue;
+            }
+            // Made with a patient's history, or an insert a kill cut short.
+            if (it->Befunde == QStringList(6, QString()) && it->Symptome.isEmpty())
+                continue;
+            const qsizetype at = book.MayBeInserted.indexOf(it.value());
+            if (at < 0 && book.MayBe.value(it.key()).contains(std::optional<TConsultation>(it.value())))
+                continue;
+            if (at < 0) {
+                std::fprintf(stderr, "%s %d is in the file but was never saved\n", what, it.key());
+                return 1;
+            }
+            book.MayBeInserted.removeAt(at);
+        }
     }
-    std::printf("%d acknowledged actions, %d patients, %d consultations\n", acknowledged,
-                static_cast<int>(stored.size()), acknowledgedConsultations);
+    std::printf("%d acknowledged actions, %d patients, %d consultations, %d treatments\n", acknowledged,
+                static_cast<int>(stored.size()), acknowledgedRecords.value(QLatin1Char('c')),
+                acknowledgedRecords.value(QLatin1Char('t')));
     return 0;
 }
 

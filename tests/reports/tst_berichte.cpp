@@ -337,6 +337,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("rechnung");
         QTest::addColumn<int>("stufe"); // 0: the invoice; -1 the consultation, -2 the treatment
+                                        // (-5 through the treatment window's printer)
         QTest::newRow("invoice in two groups") << "rechnung-zwei-gruppen" << 1 << 0;
         QTest::newRow("invoice without positions") << "rechnung-ohne-positionen" << 2 << 0;
         QTest::newRow("first reminder") << "mahnung-1" << 1 << 1;
@@ -344,6 +345,8 @@ private Q_SLOTS:
         QTest::newRow("consultation, seven symptoms in four rows") << "diagnose" << 1 << -1;
         QTest::newRow("consultation, symptoms under a heading") << "diagnose-ueberschrift" << 2 << -1;
         QTest::newRow("treatment, a meridian moves to column 2") << "therapie" << 1 << -2;
+        // The treatment window prints through the printer the module handed in.
+        QTest::newRow("treatment from the treatment window") << "therapie" << 1 << -5;
         QTest::newRow("point research") << "recherche" << 0 << -3;
         QTest::newRow("chart") << "akupunkturtafel" << 0 << -4;
     }
@@ -357,7 +360,10 @@ private Q_SLOTS:
             practice.berichte->ExecuteDiagnose(rechnung);
         else if (stufe == -2)
             practice.berichte->ExecuteTherapie(rechnung);
-        else if (stufe == -3)
+        else if (stufe == -5) {
+            QVERIFY(Yeno::TCMPrinting::TreatmentPrinter());
+            Yeno::TCMPrinting::TreatmentPrinter()(rechnung);
+        } else if (stufe == -3)
             practice.berichte->ExecuteRecherche(
                 {{"", "1", "2", ""}, {"Lu 7", "1", "0", ""}, {"Di 4", "0", "2", ""}}, &practice.points->Tree);
         else if (stufe == -4) {

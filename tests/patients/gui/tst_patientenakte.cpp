@@ -5,6 +5,7 @@
 #include "patients/patienten.h"
 #include "patients/patientendaten.h"
 #include "patients/symptomverlauf.h"
+#include "patients/therapieinformationen.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/datetimecodec.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -306,6 +308,9 @@ void TstPatientenakte::pageSelectionReachesTheDockedWindows()
     QCOMPARE(diagnosen.size(), 2);
     QCOMPARE(diagnosen.value(0), w->Befundinformationen());
     QCOMPARE(diagnosen.value(1), w->Symptomverlauf());
+    // The treatments come first on their page, before the point research.
+    QCOMPARE(w->PageDockForms(TfmPatienten::pgTherapien),
+             (QList<TDockForm*>{w->Therapieinformationen(), w->Punktrecherche()}));
     QCOMPARE(w->PageHost(TfmPatienten::pgDiagnosen)->tabPosition(), QTabWidget::East);
     QVERIFY(w->SelectPatient(1, true));
     QCOMPARE(w->Symptomverlauf()->PatientenID(), 1);
@@ -501,6 +506,9 @@ void TstPatientenakte::researchFromTheConsultation()
     w->LoadRecherche(terms);
     // A new research of the diagnoses in their order, beside the patient file.
     QCOMPARE(w->Pages()->currentIndex(), int(TfmPatienten::pgTherapien));
+    // The treatment shows its points beside it.
+    QCOMPARE(w->Therapieinformationen()->TabSet()->currentIndex(),
+             int(TfmTherapieinformationen::tabAkupunktur));
     QCOMPARE(research->Grid().RowCount(), 2);
     QCOMPARE(research->Grid().Row(1).TermID, terms[0]);
     QCOMPARE(research->Grid().Row(2).TermID, terms[1]);
