@@ -15,6 +15,7 @@
 #include "platform/dbcontrols.h"
 #include "platform/dbnavigator.h"
 #include "platform/errorbox.h"
+#include "platform/formats.h"
 #include "platform/yenoapplication.h"
 #include "reports/dmberichte.h"
 #include "shell/anwendung.h"
@@ -444,6 +445,7 @@ int main(int argc, char* argv[])
     TYenoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("YenoProfessional 3.1"));
     Yeno::InstallErrorBox();
+    QLocale::setDefault(Yeno::ProgramLocale());
 
     std::unique_ptr<TAutomation> automation;
     if (const QString report = qEnvironmentVariable("YENO_AUTOMATION"); !report.isEmpty())

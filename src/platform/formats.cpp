@@ -220,6 +220,13 @@ int ParseInteger(const QString& text, bool* ok, const QLocale& locale)
     return valid ? value : 0;
 }
 
+QLocale ProgramLocale(const QLocale& system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::German, QLocale::Germany);
+    return system;
+}
+
 QString ShortDate(const QDate& date, const QLocale& locale)
 {
     return date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();

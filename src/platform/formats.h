@@ -36,4 +36,9 @@ QTime ParseTime(const QString& text, const QLocale& locale = QLocale());
 // separator, quoted literal text. "dd/mm/yy" is the positions' date format.
 QString FormatDateTime(const QString& format, const QDateTime& moment, const QLocale& locale = QLocale());
 
+// The locale the program works in: the user's, or German (Germany) on a machine that names
+// none (the "C" locale of a fresh installation), where a German program would otherwise
+// show English dates and decimal points.
+QLocale ProgramLocale(const QLocale& system = QLocale::system());
+
 } // namespace Yeno

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void initTestCase();
     void dayNumbers_data();
     void dayNumbers();
+    void programLocale_data();
+    void programLocale();
     void formatFloat_data();
     void formatFloat();
     void typedNumbersAndDates();
@@ -83,6 +85,35 @@ void TstDataSet::formatFloat_data()
     QTest::newRow("optional digits") << "#.##" << 0.5 << ",5";
     QTest::newRow("literal text") << "0.00 'EUR'" << 3.0 << "3,00 EUR";
     QTest::newRow("negative section") << "0.00;(0.00)" << -2.5 << "(2,50)";
+}
+
+void TstDataSet::programLocale_data()
+{
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("none named") << "C"
+                                << "de_DE"
+                                << "05.03.26";
+    QTest::newRow("Austria") << "de_AT"
+                             << "de_AT"
+                             << "05.03.26";
+    QTest::newRow("Switzerland") << "de_CH"
+                                 << "de_CH"
+                                 << "05.03.26";
+    QTest::newRow("English") << "en_GB"
+                             << "en_GB"
+                             << "05/03/2026";
+}
+
+void TstDataSet::programLocale()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, program);
+    QFETCH(QString, date);
+    const QLocale locale = Yeno::ProgramLocale(QLocale(system));
+    QCOMPARE(locale.name(), program);
+    QCOMPARE(Yeno::ShortDate(QDate(2026, 3, 5), locale), date);
 }
 
 void TstDataSet::formatFloat()
