@@ -3,6 +3,7 @@
 #include "data/adodatenmodule.h"
 #include "output/messagedialog.h"
 #include "platform/components.h"
+#include "platform/copydrop.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/dbnavigator.h"
@@ -588,33 +589,12 @@ bool TfmBefundinformationen::eventFilter(QObject* watched, QEvent* event)
     if (watched == trvSymptome && event->type() == QEvent::FocusIn)
         SetShowsHeadings(false);
     if (trvSymptome && (watched == trvSymptome->viewport() || watched == lvTCMDiagnostik->viewport())) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            // Always a copy: a move would take the symptom out of the tree it came from.
-            if (AcceptsDragFrom(drag->source()) && (drag->possibleActions() & Qt::CopyAction)) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
+        if (Yeno::HandleCopyDrop(
+                event, [this](const QObject* source) { return AcceptsDragFrom(source); },
+                [this](const QObject* source) {
+                    Yeno::RunUserAction([this, source] { DropSymptom(source); });
+                }))
             return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (AcceptsDragFrom(drop->source()) && (drop->possibleActions() & Qt::CopyAction)) {
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                Yeno::RunUserAction([this, drop] { DropSymptom(drop->source()); });
-            } else {
-                drop->ignore();
-            }
-            return true;
-        }
-        default:
-            break;
-        }
     }
     return TfmInformationenvorlage::eventFilter(watched, event);
 }

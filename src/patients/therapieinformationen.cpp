@@ -3,6 +3,7 @@
 #include "data/adodatenmodule.h"
 #include "output/messagedialog.h"
 #include "platform/components.h"
+#include "platform/copydrop.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/imagelist.h"
@@ -684,33 +685,12 @@ bool TfmTherapieinformationen::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (trvAkupunkturpunkte && watched == trvAkupunkturpunkte->viewport()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            // Always a copy: a move would take the point out of the tree it came from.
-            if (AcceptsDragFrom(drag->source()) && (drag->possibleActions() & Qt::CopyAction)) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
+        if (Yeno::HandleCopyDrop(
+                event, [this](const QObject* source) { return AcceptsDragFrom(source); },
+                [this](const QObject* source) {
+                    Yeno::RunUserAction([this, source] { DropPoint(source); });
+                }))
             return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (AcceptsDragFrom(drop->source()) && (drop->possibleActions() & Qt::CopyAction)) {
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-                Yeno::RunUserAction([this, drop] { DropPoint(drop->source()); });
-            } else {
-                drop->ignore();
-            }
-            return true;
-        }
-        default:
-            break;
-        }
     }
     return TfmInformationenvorlage::eventFilter(watched, event);
 }
