@@ -292,7 +292,6 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
     lblAnzahl->setToolTip(QStringLiteral("Anzahl Termine"));
     lblAnzahl->setAlignment(Qt::AlignCenter);
     lblAnzahl->setFrameShape(QFrame::StyledPanel);
-    lblAnzahl->setFixedWidth(TBilderModule::ScaledNow(26));
     bar.Bar->addWidget(lblAnzahl);
     lblStatus = new QLabel(bar.Bar);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
@@ -374,6 +373,7 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
 
     SetRhythmus(defaultRhythmus());
     setColour(colorOf(Terminfarbe()));
+    applyDisplaySize();
     updateStatus();
     updateCounter();
 }
@@ -666,6 +666,12 @@ void TfmTerminassistent::AssignParticipant()
         Yeno::PlaceAbove(chooser, this);
         result = chooser->ShowModal(id);
     }
+    // The appointment may have gone while the chooser was open (its patient was deleted there).
+    if (Einzeltermine->Active() && Einzeltermine->IsEmpty()) {
+        Einzeltermine->Cancel();
+        AppointmentGone();
+        return;
+    }
     if (result != mrOk || id <= 0)
         return;
     Yeno::RunUserAction([this, id] {
@@ -748,7 +754,17 @@ bool TfmTerminassistent::PostPending()
 {
     if (!Einzeltermine->Active() || !editing())
         return true;
-    return Yeno::RunUserAction([this] { Einzeltermine->Post(); });
+    return Yeno::RunUserAction([this] {
+        try {
+            Einzeltermine->Post();
+        } catch (const ERecordChangedError&) {
+            // Another window or workstation saved first: its save stays, and so does the input.
+            throw EDataSetError(
+                QStringLiteral("Der Termin wurde inzwischen an anderer Stelle geändert oder "
+                               "gelöscht. Ihre Eingaben sind nicht gespeichert; brechen Sie die "
+                               "Bearbeitung ab, um den gespeicherten Stand zu sehen."));
+        }
+    });
 }
 
 void TfmTerminassistent::CancelPending()
@@ -859,7 +875,23 @@ void TfmTerminassistent::DoNotify(TMessage& message)
         return;
     for (TLinkedButton* b : {tbtnZuordnen, tbtnEntfernen})
         b->SetImageIndex(b->ImageIndex());
-    lblAnzahl->setFixedWidth(TBilderModule::ScaledNow(26));
+}
+
+void TfmTerminassistent::AfterDisplaySize(const TBilderModule& images, double magnification)
+{
+    TDockForm::AfterDisplaySize(images, magnification);
+    applyDisplaySize();
+}
+
+void TfmTerminassistent::applyDisplaySize()
+{
+    // The tool bar gives every control a button's size; the counter is 26 design pixels wide,
+    // the status text takes what is left.
+    const TBilderModule* images = TBilderModule::Instance();
+    const int height = images ? images->ButtonHeight() : lblAnzahl->height();
+    lblAnzahl->setFixedSize(TBilderModule::ScaledNow(26), height);
+    lblStatus->setMinimumSize(0, height);
+    lblStatus->setMaximumSize(QWIDGETSIZE_MAX, height);
 }
 
 void TfmTerminassistent::closeEvent(QCloseEvent* event)
@@ -925,6 +957,11 @@ void TfmTerminassistentDlg::cancel()
     SetModalResult(mrCancel);
 }
 
+void TfmTerminassistentDlg::AppointmentGone()
+{
+    SetModalResult(mrCancel);
+}
+
 int TfmTerminassistentDlg::GetAssistanceID(TMessage& message)
 {
     if ((message.WParam & 0xFF) == 1 && message.LParam == 1 && needsParticipant())
@@ -968,8 +1005,10 @@ int TfmTerminassistentDlg::Execute(int einzelterminId, QWidget* opener, int rhyt
     if (rhythmus > 0)
         dialog->SetRhythmus(rhythmus);
     dialog->ShowAppointment(einzelterminId);
-    if (dialog->EinzelterminID() != einzelterminId)
+    if (dialog->EinzelterminID() != einzelterminId) {
+        Yeno::ShowErrorBox(QStringLiteral("Der Termin ist nicht mehr vorhanden."));
         return mrCancel;
+    }
     Yeno::PlaceAbove(dialog.get(), opener);
     dialog->raise();
     return dialog->ShowModal();
@@ -1003,21 +1042,12 @@ int TfmTerminassistentDlg::ExecuteNew(const QDateTime& begin, QWidget* opener, i
     dialog->ShowAppointment(id);
     Yeno::PlaceAbove(dialog.get(), opener);
     dialog->raise();
-    if (dialog->ShowModal() == mrOk) {
-        // Saved or not, the other windows learn of the new appointment once.
-        if (TSharedQueries* queries = sharedQueries())
-            queries->SetEinzelterminData(id, dialog->FEinzelterminData);
-        dialog->BroadcastMessage(WM_FORMCOMMAND, FormCommand(mkAppointment, fcInserted),
-                                 reinterpret_cast<qintptr>(&dialog->FEinzelterminData), false);
-        return id;
-    }
-    // Cancelled: the slot is free again.
-    Yeno::RunUserAction([&] {
-        QSqlQuery remove(db);
-        remove.prepare(QStringLiteral("DELETE FROM Einzeltermine WHERE EinzelterminID=?"));
-        remove.addBindValue(id);
-        if (!remove.exec())
-            throw EDataSetError(remove.lastError().text());
-    });
-    return 0;
+    dialog->ShowModal();
+    // Made at the slot, the appointment stays whether its details were saved or dropped: the
+    // other windows learn of it once.
+    if (TSharedQueries* queries = sharedQueries())
+        queries->SetEinzelterminData(id, dialog->FEinzelterminData);
+    dialog->BroadcastMessage(WM_FORMCOMMAND, FormCommand(mkAppointment, fcInserted),
+                             reinterpret_cast<qintptr>(&dialog->FEinzelterminData), false);
+    return id;
 }

@@ -111,11 +111,15 @@ protected:
     void DoNotify(TMessage& message) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void AfterDisplaySize(const TBilderModule& images, double magnification) override;
 
     QSqlDatabase Database() const;
     void showRecord();
     void startEdit();
     bool editing() const;
+
+    // The shown appointment is no longer in the practice file.
+    virtual void AppointmentGone() {}
 
     void fillBeginTimes();
     void fillEndTimes();
@@ -130,6 +134,7 @@ protected:
     void fillData(quintptr command);
     void updateCounter();
     void updateStatus();
+    void applyDisplaySize();
 
     TDataSet* Einzeltermine;
     TDataSource* dsEinzeltermine;
@@ -172,8 +177,8 @@ public:
     // Edits the appointment in a dialog in front of the opener; returns the modal result.
     static int Execute(int einzelterminId, QWidget* opener = nullptr, int rhythmus = 0);
     // Inserts an appointment of one slot at Begin (of the given Rhythmus) with the colour of
-    // new appointments and edits it; "Abbrechen" takes it back. Returns its key, 0 when the
-    // user cancelled or it could not be made.
+    // new appointments, lets the user edit it and tells the other windows of it. Returns its
+    // key (it stays on "Abbrechen" as made), 0 when it could not be made.
     static int ExecuteNew(const QDateTime& begin, QWidget* opener = nullptr, int rhythmus = 0);
 
     using TYenoForm::ShowModal;
@@ -188,6 +193,7 @@ public:
 
 protected:
     int GetAssistanceID(TMessage& message) override;
+    void AppointmentGone() override;
     bool ApplyDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:

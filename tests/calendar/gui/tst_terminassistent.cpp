@@ -63,6 +63,8 @@ private Q_SLOTS:
     void deletion();
     void dialogOkAndCancel_data();
     void dialogOkAndCancel();
+    void saveMadeElsewhereIsKept();
+    void appointmentGoneWhileChoosing();
     void newAppointmentAtASlot_data();
     void newAppointmentAtASlot();
     void screenshot();
@@ -560,8 +562,49 @@ void TstTerminassistent::dialogOkAndCancel()
     // An appointment that is gone: no dialog.
     bool shown = false;
     TYenoForm::ModalInterceptor = [&](TYenoForm&) { shown = true; };
+    FErrors.clear();
     QCOMPARE(TfmTerminassistentDlg::Execute(99), int(mrCancel));
     QVERIFY(!shown);
+    QCOMPARE(FErrors, QStringList{QStringLiteral("Der Termin ist nicht mehr vorhanden.")});
+}
+
+void TstTerminassistent::saveMadeElsewhereIsKept()
+{
+    TfmTerminassistent* w = open();
+    w->NoteEdit()->setPlainText(QStringLiteral("Hier getippt"));
+    FDb->Practice({QStringLiteral("UPDATE Einzeltermine SET Notiz='Anderswo gespeichert'")});
+    QVERIFY(!w->PostPending());
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY(
+        FErrors.first().startsWith(QStringLiteral("Der Termin wurde inzwischen an anderer Stelle geändert")));
+    QCOMPARE(stored(QStringLiteral("Notiz")).toString(), QStringLiteral("Anderswo gespeichert"));
+    QCOMPARE(w->NoteEdit()->toPlainText(), QStringLiteral("Hier getippt"));
+    QCOMPARE(w->DataSet()->State(), TDataSetState::dsEdit);
+}
+
+void TstTerminassistent::appointmentGoneWhileChoosing()
+{
+    // The patient and the appointment are deleted in the chooser: the dialog closes, nothing is saved.
+    int result = -1;
+    TYenoForm::ModalInterceptor = [&](TYenoForm& form) {
+        auto& dialog = static_cast<TfmTerminassistentDlg&>(form);
+        TfmTerminassistent::ChoosePatient = [&](int& id) {
+            FDb->Practice(
+                {QStringLiteral("DELETE FROM Einzeltermine"), QStringLiteral("DELETE FROM Patienten "
+                                                                             "WHERE PatientenID=1")});
+            TPatientenData gone{1, QString(), QString(), 0};
+            Yeno::SendMessage(&dialog, WM_FORMCOMMAND, FormCommand(mkPatient, fcDeleted),
+                              reinterpret_cast<qintptr>(&gone));
+            id = 2;
+            return int(mrOk);
+        };
+        dialog.AssignButton()->click();
+        result = dialog.ModalResult();
+    };
+    QCOMPARE(TfmTerminassistentDlg::Execute(kId), int(mrCancel));
+    QCOMPARE(result, int(mrCancel));
+    QCOMPARE(FDb->PracticeScalar(QStringLiteral("SELECT count(*) FROM Einzeltermine")).toInt(), 0);
+    QVERIFY(FErrors.isEmpty());
 }
 
 void TstTerminassistent::newAppointmentAtASlot_data()
@@ -569,9 +612,13 @@ void TstTerminassistent::newAppointmentAtASlot_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("rhythmus");
     QTest::addColumn<QString>("end");
-    QTest::newRow("Ok, quarter hours") << true << 4 << "09:15";
-    QTest::newRow("Ok, ten minutes") << true << 6 << "09:10";
-    QTest::newRow("Abbrechen") << false << 4 << "09:15";
+    QTest::addColumn<QString>("storedEnd");
+    QTest::newRow("Ok, quarter hours") << true << 4 << "09:15"
+                                       << "09:40";
+    QTest::newRow("Ok, ten minutes") << true << 6 << "09:10"
+                                     << "09:40";
+    QTest::newRow("Abbrechen") << false << 4 << "09:15"
+                               << "09:15";
 }
 
 void TstTerminassistent::newAppointmentAtASlot()
@@ -579,21 +626,23 @@ void TstTerminassistent::newAppointmentAtASlot()
     QFETCH(bool, ok);
     QFETCH(int, rhythmus);
     QFETCH(QString, end);
+    QFETCH(QString, storedEnd);
     QString shownEnd;
     TYenoForm::ModalInterceptor = [&](TYenoForm& form) {
         auto& dialog = static_cast<TfmTerminassistentDlg&>(form);
         shownEnd = dialog.EndTimeList()->currentText();
+        typeTime(dialog.EndTimeList(), QStringLiteral("09:40"));
         (ok ? dialog.OkButton() : dialog.CancelButton())->click();
     };
     const int id =
         TfmTerminassistentDlg::ExecuteNew(QDateTime(QDate(2026, 3, 12), QTime(9, 0)), nullptr, rhythmus);
     QCOMPARE(shownEnd, end);
-    QCOMPARE(id > 0, ok);
-    QCOMPARE(FDb->PracticeScalar(QStringLiteral("SELECT count(*) FROM Einzeltermine")).toInt(), ok ? 2 : 1);
-    if (ok) {
-        QVERIFY(stored(QStringLiteral("PatientenID"), id).isNull());
-        QCOMPARE(stored(QStringLiteral("BeginnDatum"), id).toDouble(), day(12, 3));
-    }
+    QVERIFY(id > 0);
+    // Made at the slot, it stays; only what was typed is dropped on "Abbrechen".
+    QCOMPARE(FDb->PracticeScalar(QStringLiteral("SELECT count(*) FROM Einzeltermine")).toInt(), 2);
+    QVERIFY(stored(QStringLiteral("PatientenID"), id).isNull());
+    QCOMPARE(stored(QStringLiteral("BeginnDatum"), id).toDouble(), day(12, 3));
+    QCOMPARE(TfmTerminassistent::TimeText(stored(QStringLiteral("EndUhrzeit"), id).toDouble()), storedEnd);
 }
 
 void TstTerminassistent::screenshot()
@@ -605,6 +654,9 @@ void TstTerminassistent::screenshot()
     w->ShowAppointment(kId);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The status text is readable beside the counter and the navigator.
+    QVERIFY(w->StatusLabel()->width() >=
+            w->StatusLabel()->fontMetrics().horizontalAdvance(w->StatusLabel()->text()));
     const QString folder = QStringLiteral("/work/shots/assist");
     if (QDir(folder).exists())
         QVERIFY(w->grab().save(folder + QStringLiteral("/terminassistent.png")));
