@@ -284,6 +284,7 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     layout->addWidget(body, 1);
+    AddSearchItem(LoadText(26), body, 26, -1, nullptr);
 
     TToolBarParts bar =
         BuildToolBar(this, QStringLiteral("Einzeltermine"), QStringLiteral("Einzeltermine"), {});

@@ -8,6 +8,7 @@
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
+#include "platform/dbnavigator.h"
 #include "sharedqueriesfixture.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
@@ -171,6 +172,11 @@ void TstTerminassistent::showsTheAppointment()
     QCOMPARE(w->NoteEdit()->toPlainText(), QStringLiteral("Erstgespräch"));
     QCOMPARE(w->CounterLabel()->text(), QStringLiteral("1"));
     QCOMPARE(w->DataSet()->State(), TDataSetState::dsBrowse);
+    // One appointment: the navigator only saves and cancels.
+    QCOMPARE(w->Navigator()->VisibleButtons(),
+             (QList<TNavigateBtn>{TNavigateBtn::nbPost, TNavigateBtn::nbCancel}));
+    QCOMPARE(w->SearchItems().size(), 1);
+    QCOMPARE(w->SearchItems().first().Text, QStringLiteral("Einzeltermine"));
 
     // An appointment without times and colour: the end date is the begin date, the colour the default.
     FDb->Practice({QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID, BeginnDatum) VALUES (8, %1)")
