@@ -52,21 +52,21 @@ bool editing(const TDataSet* dataSet)
     return dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert;
 }
 
-// Lays the record bar out in one row while everything fits; in a narrow window the last item (the
-// navigator) takes a row of its own below, so that none of its buttons runs out of the window. The
-// stretching item (the status) gives up its width first.
-class TRecordBarLayout : public QLayout {
+// Lays its items out in one row while everything fits; in a narrow window the last item takes a row
+// of its own below (the record bar's navigator, the description's combo), so that nothing runs out of
+// the window or shrinks past use. The stretching item gives up its width first.
+class TWrappingRowLayout : public QLayout {
 public:
-    explicit TRecordBarLayout(QWidget* parent, int stretchRoom) : QLayout(parent), FStretchRoom(stretchRoom)
+    explicit TWrappingRowLayout(QWidget* parent, int stretchRoom) : QLayout(parent), FStretchRoom(stretchRoom)
     {
     }
-    ~TRecordBarLayout() override
+    ~TWrappingRowLayout() override
     {
         while (QLayoutItem* item = takeAt(0))
             delete item;
     }
-    TRecordBarLayout(const TRecordBarLayout&) = delete;
-    TRecordBarLayout& operator=(const TRecordBarLayout&) = delete;
+    TWrappingRowLayout(const TWrappingRowLayout&) = delete;
+    TWrappingRowLayout& operator=(const TWrappingRowLayout&) = delete;
 
     void addItem(QLayoutItem* item) override { FItems.append(item); }
     int count() const override { return int(FItems.size()); }
@@ -112,7 +112,8 @@ public:
             return;
         const QRect inner = rect.marginsRemoved(contentsMargins());
         if (fitsOneRow(inner.width())) {
-            placeRow(0, count(), inner.left(), inner.top(), inner.width(), rowHeight(0, count()));
+            placeRow(0, count(), inner.left(), inner.top(), inner.width(),
+                     std::max(rowHeight(0, count()), inner.height()));
             return;
         }
         const int first = rowHeight(0, count() - 1);
@@ -283,7 +284,7 @@ void TfmInformationenvorlage::buildControls()
     FRecordBarHost = new QWidget(this);
     FRecordBarHost->setObjectName(QStringLiteral("pnl") + FKind.RecordTable + QStringLiteral("Leiste"));
     // In one row the status keeps room for its longest text.
-    auto* row = new TRecordBarLayout(FRecordBarHost, 90);
+    auto* row = new TWrappingRowLayout(FRecordBarHost, 90);
     row->setContentsMargins(0, 0, 2, 0);
     row->setSpacing(2);
     row->addWidget(bar.Host);
@@ -345,7 +346,8 @@ void TfmInformationenvorlage::buildControls()
     page->setSpacing(0);
     FDescriptionPanel = new QWidget(FRecordPage);
     FDescriptionPanel->setObjectName(QStringLiteral("pnlBeschreibung"));
-    auto* description = new QHBoxLayout(FDescriptionPanel);
+    // The combo keeps room for a description before it moves below its label.
+    auto* description = new TWrappingRowLayout(FDescriptionPanel, 110);
     description->setContentsMargins(4, 4, 4, 4);
     auto* label = new QLabel(QStringLiteral("Besch&reibung:"), FDescriptionPanel);
     label->setObjectName(QStringLiteral("lblBeschreibung"));
@@ -360,7 +362,8 @@ void TfmInformationenvorlage::buildControls()
         FDescription->lineEdit()->installEventFilter(this);
     label->setBuddy(FDescription);
     description->addWidget(label);
-    description->addWidget(FDescription, 1);
+    description->addWidget(FDescription);
+    description->SetStretchItem(FDescription);
     page->addWidget(FDescriptionPanel);
 
     FHeadingArea = new QScrollArea(FRecordPage);
@@ -1036,7 +1039,8 @@ void TfmInformationenvorlage::DoNotify(TMessage& message)
 
 void TfmInformationenvorlage::ApplySizes()
 {
-    FDescriptionPanel->setFixedHeight(TBilderModule::ScaledNow(kDescriptionHeight));
+    // Taller only while the combo sits below its label.
+    FDescriptionPanel->setMinimumHeight(TBilderModule::ScaledNow(kDescriptionHeight));
     for (QLabel* label : std::as_const(FHeadingLabels))
         label->setFixedHeight(TBilderModule::ScaledNow(kHeadingLabelHeight));
     for (QWidget* panel : std::as_const(FHeadingPanels))

@@ -817,7 +817,7 @@ void TstPatientenakte::recordBarsFitTheWindow()
     auto* description = info->findChild<QComboBox*>(QStringLiteral("cbxBeschreibung"));
     QVERIFY(description);
     QVERIFY(reachable(description));
-    QVERIFY2(description->width() >= 90, qPrintable(QString::number(description->width())));
+    QVERIFY2(description->width() >= 100, qPrintable(QString::number(description->width())));
 }
 
 QTEST_MAIN(TstPatientenakte)
