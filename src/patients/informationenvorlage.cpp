@@ -20,12 +20,14 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +51,114 @@ bool editing(const TDataSet* dataSet)
 {
     return dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert;
 }
+
+// Lays its items out in one row while everything fits; in a narrow window the last item takes a row
+// of its own below (the record bar's navigator, the description's combo), so that nothing runs out of
+// the window or shrinks past use. The stretching item gives up its width first.
+class TWrappingRowLayout : public QLayout {
+public:
+    explicit TWrappingRowLayout(QWidget* parent, int stretchRoom) : QLayout(parent), FStretchRoom(stretchRoom)
+    {
+    }
+    ~TWrappingRowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    TWrappingRowLayout(const TWrappingRowLayout&) = delete;
+    TWrappingRowLayout& operator=(const TWrappingRowLayout&) = delete;
+
+    void addItem(QLayoutItem* item) override { FItems.append(item); }
+    int count() const override { return int(FItems.size()); }
+    QLayoutItem* itemAt(int index) const override { return FItems.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < FItems.size() ? FItems.takeAt(index) : nullptr;
+    }
+    // The item that yields its width; the others keep theirs.
+    void SetStretchItem(QWidget* widget) { FStretch = widget; }
+
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        if (FItems.isEmpty())
+            return m.top() + m.bottom();
+        const int inner = width - m.left() - m.right();
+        if (fitsOneRow(inner))
+            return m.top() + m.bottom() + rowHeight(0, count());
+        return m.top() + m.bottom() + rowHeight(0, count() - 1) + spacing() + rowHeight(count() - 1, count());
+    }
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {m.left() + m.right() + oneRowWidth(), m.top() + m.bottom() + rowHeight(0, count())};
+    }
+    QSize minimumSize() const override
+    {
+        const QMargins m = contentsMargins();
+        int width = 0;
+        for (int i = 0; i + 1 < count(); ++i)
+            width += fixedWidth(i) + (i > 0 ? spacing() : 0);
+        if (!FItems.isEmpty())
+            width = std::max(width, fixedWidth(count() - 1));
+        return {m.left() + m.right() + width, m.top() + m.bottom() + rowHeight(0, count())};
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (FItems.isEmpty())
+            return;
+        const QRect inner = rect.marginsRemoved(contentsMargins());
+        if (fitsOneRow(inner.width())) {
+            placeRow(0, count(), inner.left(), inner.top(), inner.width(),
+                     std::max(rowHeight(0, count()), inner.height()));
+            return;
+        }
+        const int first = rowHeight(0, count() - 1);
+        placeRow(0, count() - 1, inner.left(), inner.top(), inner.width(), first);
+        placeRow(count() - 1, count(), inner.left(), inner.top() + first + spacing(), inner.width(),
+                 rowHeight(count() - 1, count()));
+    }
+
+private:
+    bool stretches(int index) const { return FStretch && FItems[index]->widget() == FStretch; }
+    int fixedWidth(int index) const { return stretches(index) ? 0 : FItems[index]->sizeHint().width(); }
+    int oneRowWidth() const
+    {
+        int width = 0;
+        for (int i = 0; i < count(); ++i)
+            width += (stretches(i) ? FStretchRoom : fixedWidth(i)) + (i > 0 ? spacing() : 0);
+        return width;
+    }
+    bool fitsOneRow(int width) const { return width >= oneRowWidth(); }
+    int rowHeight(int from, int to) const
+    {
+        int height = 0;
+        for (int i = from; i < to; ++i)
+            height = std::max(height, FItems[i]->sizeHint().height());
+        return height;
+    }
+    void placeRow(int from, int to, int left, int top, int width, int height)
+    {
+        int fixed = 0;
+        for (int i = from; i < to; ++i)
+            fixed += fixedWidth(i) + (i > from ? spacing() : 0);
+        const int room = std::max(0, width - fixed);
+        int x = left;
+        for (int i = from; i < to; ++i) {
+            const int w = stretches(i) ? room : fixedWidth(i);
+            const int h = std::min(height, FItems[i]->maximumSize().height());
+            FItems[i]->setGeometry(QRect(x, top + (height - h) / 2, w, h));
+            x += w + spacing();
+        }
+    }
+
+    QList<QLayoutItem*> FItems;
+    QWidget* FStretch = nullptr;
+    int FStretchRoom;
+};
 
 } // namespace
 
@@ -173,7 +283,8 @@ void TfmInformationenvorlage::buildControls()
     // Counter, status and navigator sit beside the tool bar, which sizes its own items as buttons.
     FRecordBarHost = new QWidget(this);
     FRecordBarHost->setObjectName(QStringLiteral("pnl") + FKind.RecordTable + QStringLiteral("Leiste"));
-    auto* row = new QHBoxLayout(FRecordBarHost);
+    // In one row the status keeps room for its longest text.
+    auto* row = new TWrappingRowLayout(FRecordBarHost, 90);
     row->setContentsMargins(0, 0, 2, 0);
     row->setSpacing(2);
     row->addWidget(bar.Host);
@@ -189,8 +300,8 @@ void TfmInformationenvorlage::buildControls()
     FStatus->setObjectName(QStringLiteral("lblStatus"));
     FStatus->setFrameShape(QFrame::StyledPanel);
     FStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    FStatus->setMinimumWidth(90);
-    row->addWidget(FStatus, 1);
+    row->addWidget(FStatus);
+    row->SetStretchItem(FStatus);
     FNavigator = new TDBNavigator(FRecordBarHost);
     FNavigator->setObjectName(QStringLiteral("nv") + FKind.RecordTable);
     FNavigator->SetVisibleButtons({TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
@@ -235,7 +346,8 @@ void TfmInformationenvorlage::buildControls()
     page->setSpacing(0);
     FDescriptionPanel = new QWidget(FRecordPage);
     FDescriptionPanel->setObjectName(QStringLiteral("pnlBeschreibung"));
-    auto* description = new QHBoxLayout(FDescriptionPanel);
+    // The combo keeps room for a description before it moves below its label.
+    auto* description = new TWrappingRowLayout(FDescriptionPanel, 110);
     description->setContentsMargins(4, 4, 4, 4);
     auto* label = new QLabel(QStringLiteral("Besch&reibung:"), FDescriptionPanel);
     label->setObjectName(QStringLiteral("lblBeschreibung"));
@@ -250,7 +362,8 @@ void TfmInformationenvorlage::buildControls()
         FDescription->lineEdit()->installEventFilter(this);
     label->setBuddy(FDescription);
     description->addWidget(label);
-    description->addWidget(FDescription, 1);
+    description->addWidget(FDescription);
+    description->SetStretchItem(FDescription);
     page->addWidget(FDescriptionPanel);
 
     FHeadingArea = new QScrollArea(FRecordPage);
@@ -926,7 +1039,8 @@ void TfmInformationenvorlage::DoNotify(TMessage& message)
 
 void TfmInformationenvorlage::ApplySizes()
 {
-    FDescriptionPanel->setFixedHeight(TBilderModule::ScaledNow(kDescriptionHeight));
+    // Taller only while the combo sits below its label.
+    FDescriptionPanel->setMinimumHeight(TBilderModule::ScaledNow(kDescriptionHeight));
     for (QLabel* label : std::as_const(FHeadingLabels))
         label->setFixedHeight(TBilderModule::ScaledNow(kHeadingLabelHeight));
     for (QWidget* panel : std::as_const(FHeadingPanels))

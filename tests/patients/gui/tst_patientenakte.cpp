@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
+#include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
 #include "shell/patientimagesource.h"
 #include "tcm/idlist.h"
@@ -21,6 +22,7 @@
 #include "tcmwindowfixture.h"
 #include "viewers/bmtabset.h"
 
+#include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void masterDataAfterResizeOnAnotherPage();
     void treePageOpensAtItsTree();
     void unseenPageKeepsItsTreeWidth();
+    void recordBarsFitTheWindow_data();
+    void recordBarsFitTheWindow();
 
 private:
     TfmPatienten* openWindow();
@@ -754,6 +758,66 @@ void TstPatientenakte::unseenPageKeepsItsTreeWidth()
     w->Pages()->setCurrentIndex(TfmPatienten::pgTherapien);
     QTest::qWait(20);
     QCOMPARE(w->PageTree(TfmPatienten::pgTherapien)->parentWidget()->width(), 205);
+}
+
+void TstPatientenakte::recordBarsFitTheWindow_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("oneRow");
+    // The file's own size less its window frame, as on first start, and a wide one.
+    const int narrowWidth = THostForm::DefaultWidth - 8;
+    const int narrowHeight = THostForm::DefaultHeight - 30;
+    QTest::newRow("Diagnosen, first start")
+        << int(TfmPatienten::pgDiagnosen) << narrowWidth << narrowHeight << false;
+    QTest::newRow("Therapien, first start")
+        << int(TfmPatienten::pgTherapien) << narrowWidth << narrowHeight << false;
+    QTest::newRow("Diagnosen, wide") << int(TfmPatienten::pgDiagnosen) << 1400 << 800 << true;
+    QTest::newRow("Therapien, wide") << int(TfmPatienten::pgTherapien) << 1400 << 800 << true;
+}
+
+void TstPatientenakte::recordBarsFitTheWindow()
+{
+    // Every button of the record bar stays in reach however narrow the docked window is: the
+    // navigator takes a row of its own rather than running out of the window.
+    QFETCH(int, page);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, oneRow);
+    const int day = addAppointment(1, QDate(2026, 6, 1), 3);
+    addRecord(QStringLiteral("Befragungen"), day, QStringLiteral("Erstbefragung"));
+    addRecord(QStringLiteral("Behandlungen"), day, QStringLiteral("Erstbehandlung"));
+    TfmPatienten* w = openWindow();
+    w->resize(width, height);
+    QVERIFY(w->SelectPatient(1, true));
+    w->Pages()->setCurrentIndex(page);
+    QTest::qWait(50);
+    TfmInformationenvorlage* info = page == TfmPatienten::pgDiagnosen
+                                        ? static_cast<TfmInformationenvorlage*>(w->Befundinformationen())
+                                        : w->Therapieinformationen();
+    QVERIFY(info->isVisible());
+    const QRect inside = info->rect();
+    const auto reachable = [&](QWidget* widget) {
+        const QRect at(widget->mapTo(info, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && widget->width() > 0 && inside.contains(at) &&
+               w->rect().contains(QRect(widget->mapTo(w, QPoint(0, 0)), widget->size()));
+    };
+    auto* print = info->findChild<QToolButton*>(QStringLiteral("tbtnDrucken"));
+    QVERIFY(print);
+    QVERIFY(reachable(print));
+    const QList<TNavigateBtn> buttons = info->Navigator()->VisibleButtons();
+    QCOMPARE(buttons.size(), 8);
+    for (TNavigateBtn button : buttons)
+        QVERIFY2(reachable(info->Navigator()->Button(button)), qPrintable(QString::number(int(button))));
+    const int printRow = print->mapTo(info, print->rect().center()).y();
+    const int navigatorRow = info->Navigator()->mapTo(info, info->Navigator()->rect().center()).y();
+    QCOMPARE(printRow == navigatorRow, oneRow);
+    // The description stays wide enough to read and choose from.
+    auto* description = info->findChild<QComboBox*>(QStringLiteral("cbxBeschreibung"));
+    QVERIFY(description);
+    QVERIFY(reachable(description));
+    QVERIFY2(description->width() >= 100, qPrintable(QString::number(description->width())));
 }
 
 QTEST_MAIN(TstPatientenakte)
