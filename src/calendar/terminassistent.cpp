@@ -928,7 +928,8 @@ TfmTerminassistentDlg::TfmTerminassistentDlg(QWidget* owner) : TfmTerminassisten
     btnOk->setDefault(true);
     // The help viewer opens the dialog's topic once it takes help contexts.
     btnHilfe->setEnabled(false);
-    placeButtons(TBilderModule::Instance());
+    PlaceDialogButtons(pnlButtons, pnlButtonPanel, {btnHilfe, btnAbbrechen, btnOk},
+                       TBilderModule::Instance());
     static_cast<QVBoxLayout*>(layout())->addWidget(pnlButtons);
     connect(btnOk, &QPushButton::clicked, this, [this] { ok(); });
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { cancel(); });
@@ -978,26 +979,8 @@ void TfmTerminassistentDlg::CarryOutHint(int hint)
 
 bool TfmTerminassistentDlg::ApplyDisplaySize(const TBilderModule& images, double magnification)
 {
-    placeButtons(&images);
+    PlaceDialogButtons(pnlButtons, pnlButtonPanel, {btnHilfe, btnAbbrechen, btnOk}, &images);
     return TfmTerminassistent::ApplyDisplaySize(images, magnification);
-}
-
-// The bar's design: 30 high, a panel 249 wide at the right, buttons 75 by 22, "&Hilfe" 2 from
-// the panel's right edge and the others 6 apart; each length times the magnification, rounded up.
-void TfmTerminassistentDlg::placeButtons(const TBilderModule* images)
-{
-    const auto scaled = [images](int pixels) { return images ? images->Scaled(pixels) : pixels; };
-    pnlButtons->setFixedHeight(scaled(30));
-    const int panelWidth = scaled(249);
-    pnlButtonPanel->setFixedSize(panelWidth, scaled(30));
-    const int width = scaled(75);
-    const int height = scaled(22);
-    const int top = (scaled(30) - height) / 2;
-    int left = panelWidth - scaled(2) - width;
-    for (QPushButton* b : {btnHilfe, btnAbbrechen, btnOk}) {
-        b->setGeometry(left, top, width, height);
-        left -= scaled(6) + width;
-    }
 }
 
 int TfmTerminassistentDlg::Execute(int einzelterminId, QWidget* opener, int rhythmus)

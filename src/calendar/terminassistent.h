@@ -199,7 +199,6 @@ protected:
 private:
     void ok();
     void cancel();
-    void placeButtons(const TBilderModule* images);
     bool needsParticipant() const;
 
     QWidget* pnlButtons;

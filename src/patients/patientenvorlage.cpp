@@ -492,7 +492,8 @@ TfmPatientenDlg::TfmPatientenDlg(QWidget* owner) : TfmPatientenvorlage(owner)
     for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
         b->setAutoDefault(false);
     btnOk->setDefault(true);
-    placeButtons(TBilderModule::Instance());
+    PlaceDialogButtons(pnlButtons, pnlButtonPanel, {btnHilfe, btnAbbrechen, btnOk},
+                       TBilderModule::Instance());
     static_cast<QVBoxLayout*>(layout())->addWidget(pnlButtons);
     connect(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
@@ -513,27 +514,8 @@ TfmPatientenDlg* TfmPatientenDlg::Instance()
 
 bool TfmPatientenDlg::ApplyDisplaySize(const TBilderModule& images, double magnification)
 {
-    placeButtons(&images);
+    PlaceDialogButtons(pnlButtons, pnlButtonPanel, {btnHilfe, btnAbbrechen, btnOk}, &images);
     return TfmPatientenvorlage::ApplyDisplaySize(images, magnification);
-}
-
-// The bar's design: 30 high, a panel 249 wide at the right, buttons 75 by 22, "&Hilfe" 2
-// from the panel's right edge and the others 6 apart; each length times the magnification,
-// rounded up.
-void TfmPatientenDlg::placeButtons(const TBilderModule* images)
-{
-    const auto scaled = [images](int pixels) { return images ? images->Scaled(pixels) : pixels; };
-    pnlButtons->setFixedHeight(scaled(30));
-    const int panelWidth = scaled(249);
-    pnlButtonPanel->setFixedSize(panelWidth, scaled(30));
-    const int width = scaled(75);
-    const int height = scaled(22);
-    const int top = (scaled(30) - height) / 2;
-    int left = panelWidth - scaled(2) - width;
-    for (QPushButton* b : {btnHilfe, btnAbbrechen, btnOk}) {
-        b->setGeometry(left, top, width, height);
-        left -= scaled(6) + width;
-    }
 }
 
 int TfmPatientenDlg::ShowModal(int& patientenID)

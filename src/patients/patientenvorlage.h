@@ -128,8 +128,6 @@ protected:
     bool ApplyDisplaySize(const TBilderModule& images, double magnification) override;
 
 private:
-    void placeButtons(const TBilderModule* images);
-
     QWidget* pnlButtons;
     QWidget* pnlButtonPanel;
     QPushButton* btnOk;

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -379,4 +380,21 @@ QIcon TBilderModule::SelectorGlyph(const QString& name)
 {
     InitResources();
     return Glyph(QStringLiteral("Selector"), 16, name.toUpper());
+}
+
+void PlaceDialogButtons(QWidget* bar, QWidget* panel, std::initializer_list<QPushButton*> rightToLeft,
+                        const TBilderModule* images)
+{
+    const auto scaled = [images](int pixels) { return images ? images->Scaled(pixels) : pixels; };
+    bar->setFixedHeight(scaled(30));
+    const int panelWidth = scaled(249);
+    panel->setFixedSize(panelWidth, scaled(30));
+    const int width = scaled(75);
+    const int height = scaled(22);
+    const int top = (scaled(30) - height) / 2;
+    int left = panelWidth - scaled(2) - width;
+    for (QPushButton* b : rightToLeft) {
+        b->setGeometry(left, top, width, height);
+        left -= scaled(6) + width;
+    }
 }

@@ -16,9 +16,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 class QIcon;
+class QPushButton;
+class QWidget;
 class TImageList;
 class TDisplayAdaptable;
 
@@ -116,3 +119,9 @@ private:
     mutable std::array<std::array<TImageList*, 3>, CategoryCount> FImages{};
     TPatientImageSource* FPatientImageSource = nullptr;
 };
+
+// The OK/Cancel/Help bar of the program's dialogs, by its design: 30 high, a panel 249 wide at
+// the right, buttons 75 by 22 placed right to left, the first 2 from the panel's right edge and
+// the others 6 apart; each length times the magnification (none without an image module).
+void PlaceDialogButtons(QWidget* bar, QWidget* panel, std::initializer_list<QPushButton*> rightToLeft,
+                        const TBilderModule* images);
