@@ -1,6 +1,7 @@
 // YenoProfessional: start-up. Creates the modules in their order, all owned by the
 // application object, then the main window, and runs until the main window closes.
 
+#include "calendar/calendarwindows.h"
 #include "data/adodatenmodule.h"
 #include "data/dmyenooptions.h"
 #include "data/sharedqueries.h"
@@ -553,6 +554,7 @@ int main(int argc, char* argv[])
     // The reference windows the TCM controls' menus open; they read the catalogs above.
     Yeno::RegisterTCMWindows();
     Yeno::RegisterPatientWindows();
+    Yeno::RegisterCalendarWindows();
     auto* info = new TfmInfo(daten, anwendung);
     info->hide();
     QObject::connect(anwendung->Command(QStringLiteral("itmInfo")), &QAction::triggered, info,

@@ -176,6 +176,14 @@ void TDVObjects::SetShowSelection(bool show)
         FTimerGrid->viewport()->update();
 }
 
+TTerminData* TDVObjects::HitData(const QPoint& point)
+{
+    if (!FTimerGrid || FView == vsInvalid)
+        return nullptr;
+    FLayout.LayoutRects(metrics());
+    return FLayout.HitTest(point);
+}
+
 void TDVObjects::RemoveTermin(int id)
 {
     if (FSelectedData && FSelectedData->EinzelterminID == id)

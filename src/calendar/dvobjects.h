@@ -44,6 +44,8 @@ public:
     void SetShowSelection(bool show);
 
     TTerminData* FindTermin(int id) const { return FLayout.Find(id); }
+    // The appointment drawn at a point of the grid's viewport, or none.
+    TTerminData* HitData(const QPoint& point);
     void RemoveTermin(int id);
     void RemovePatient(int patientId);
     void SetTeilnehmer(int patientId, const QString& nachname, const QString& vorname);

@@ -35,6 +35,7 @@ void TMonthLayout::AddTermin(const TEinzelterminData& data)
 {
     if (!FDate.isValid())
         return;
+    ++FCount;
     const double monthFirst = FromDate(FirstDate());
     const double monthLast = FromDate(LastDate());
     const double beginDay = std::floor(data.BeginnDatum);
@@ -57,6 +58,7 @@ void TMonthLayout::AddTermin(const TEinzelterminData& data)
 void TMonthLayout::Clear()
 {
     FSums.fill(0);
+    FCount = 0;
 }
 
 double TMonthLayout::Sum(int col, int row) const

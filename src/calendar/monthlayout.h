@@ -35,6 +35,8 @@ public:
 
     void AddTermin(const TEinzelterminData& data);
     void Clear();
+    // The appointments added since the last Clear.
+    int Count() const { return FCount; }
     // Booked time of the cell in days; 0 when nothing is booked.
     double Sum(int col, int row) const;
     // Hours and minutes of a booked time ("26:30").
@@ -44,5 +46,6 @@ private:
     QDate FDate;
     int FDateDay = 0;
     int FMonthOffSet = 1;
+    int FCount = 0;
     std::array<double, Columns * Rows> FSums{};
 };

@@ -264,4 +264,6 @@ void TTimerGrid::mouseDoubleClickEvent(QMouseEvent* event)
     const QPoint cell = MouseCell(event->position().toPoint());
     if (cell.x() >= 0)
         Q_EMIT cellDoubleClicked(cell.x(), cell.y());
+    if (OnDoubleClick)
+        OnDoubleClick(event->position().toPoint());
 }

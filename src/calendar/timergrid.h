@@ -61,6 +61,8 @@ public:
     std::function<void(Qt::MouseButtons, const QPoint&)> OnMouseMove;
     std::function<void(Qt::MouseButton, const QPoint&)> OnMouseDown;
     std::function<void(Qt::MouseButton, const QPoint&)> OnMouseUp;
+    // The window's own: a double click at a point of the viewport.
+    std::function<void(const QPoint&)> OnDoubleClick;
     // The view object whose handlers are attached.
     QObject* AttachedView = nullptr;
 

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Yeno {
+
+// Registers the appointment calendar under its window class.
+void RegisterCalendarWindows();
+
+} // namespace Yeno

@@ -1,0 +1,1074 @@
+#include "calendar/termine.h"
+
+#include "calendar/terminassistent.h"
+#include "calendar/terminexport.h"
+#include "data/adodatenmodule.h"
+#include "data/databaseerror.h"
+#include "data/dmyenooptions.h"
+#include "data/sharedqueries.h"
+#include "foundation/setting.h"
+#include "foundation/settingsections.h"
+#include "foundation/stdregistry.h"
+#include "output/mail.h"
+#include "output/messagedialog.h"
+#include "patients/appointmentrecords.h"
+#include "platform/application.h"
+#include "platform/components.h"
+#include "platform/dataerror.h"
+#include "platform/datetimecodec.h"
+#include "platform/errorbox.h"
+#include "platform/messages.h"
+#include "platform/transaction.h"
+#include "platform/yenoerror.h"
+#include "shell/anwendung.h"
+#include "shell/bildermodule.h"
+#include "shell/controlbars.h"
+#include "shell/formmessages.h"
+#include "shell/formregistry.h"
+#include "shell/hostpagecontrol.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QToolTip>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <cmath>
+#include <set>
+
+using namespace Yeno::DateTimeCodec;
+
+namespace {
+
+constexpr int kWordImage = 11;
+constexpr int kMailImage = 13;
+constexpr int kExportImage = 17;
+const TSetting<QString> kKalenderkennung{Yeno::Section::Parameter, QStringLiteral("Kalenderkennung"),
+                                         QString()};
+
+const QString selEinzeltermine =
+    QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
+                   "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
+                   "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
+const QString updEinzeltermin = QStringLiteral(
+    "UPDATE Einzeltermine SET BeginnDatum=:BeginnDatum, BeginnUhrzeit=:BeginnUhrzeit, "
+    "EndDatum=:EndDatum, EndUhrzeit=:EndUhrzeit WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
+const QString delEinzeltermin =
+    QStringLiteral("DELETE FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
+const QString insEinzeltermin = QStringLiteral(
+    "INSERT INTO Einzeltermine (BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
+    "Referenziert) VALUES (:BeginnDatum, :BeginnUhrzeit, :EndDatum, :EndUhrzeit, :Farbe, 0, 0)");
+// The copy keeps patient, colour, flags, note and length; what refers to the original does
+// not refer to the copy.
+const QString insEinzelterminClone = QStringLiteral(
+    "INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
+    "Notiz, Referenziert) SELECT Einzeltermine.PatientenID, :BeginnDatum, :BeginnUhrzeit, :EndDatum, "
+    ":EndUhrzeit, Einzeltermine.Farbe, Einzeltermine.Flag, Einzeltermine.Notiz, 0 FROM Einzeltermine "
+    "WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
+const QString selEinzeltermin = QStringLiteral(
+    "SELECT Einzeltermine.EinzelterminID, Einzeltermine.PatientenID, Einzeltermine.BeginnDatum, "
+    "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, Einzeltermine.Farbe, "
+    "Einzeltermine.Flag, Einzeltermine.Notiz, Einzeltermine.Referenziert FROM Einzeltermine "
+    "WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
+
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw EDataSetError(query.lastError().text());
+    for (const auto& [name, value] : params)
+        query.bindValue(QLatin1Char(':') + name, value);
+    if (!query.exec())
+        throw EDataSetError(query.lastError().text());
+    return query;
+}
+
+double asDouble(const QVariant& value)
+{
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+TSharedQueries* sharedQueries()
+{
+    TADODatenModule* module = TADODatenModule::ConnectedInstance();
+    return module ? &TSharedQueries::Of(*module) : nullptr;
+}
+
+QString patientName(int patientenId)
+{
+    TSharedQueries* queries = patientenId > 0 ? sharedQueries() : nullptr;
+    return queries ? queries->PatientName(patientenId) : QString();
+}
+
+// A day and a time of day from a point in time, the time kept below midnight.
+void split(double when, TDateTime& date, TDateTime& time)
+{
+    date = std::floor(when + 1e-9);
+    time = std::max(0.0, when - date);
+    if (time < 1e-9)
+        time = 0;
+}
+
+bool overlaps(const TEinzelterminData& data, double first, double last)
+{
+    return data.BeginnDatum <= last + 1e-9 && std::max(data.EndDatum, data.BeginnDatum) >= first - 1e-9;
+}
+
+// What refers to an appointment and keeps it where it is: consultations, treatments and
+// invoice positions. Empty when nothing does.
+QString referencesOf(const QSqlDatabase& db, int id)
+{
+    const auto count = [&](const QString& sql) {
+        QSqlQuery query = exec(db, sql, {{QStringLiteral("EinzelterminID"), id}});
+        return query.next() ? query.value(0).toInt() : 0;
+    };
+    const int consultations = count(
+        QStringLiteral("SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"));
+    const int treatments = count(QStringLiteral(
+        "SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID"));
+    const int positions = count(QStringLiteral(
+        "SELECT count(*) FROM Rechnungspositionen WHERE Rechnungspositionen.EinzelterminID=:EinzelterminID"));
+    QStringList parts;
+    if (consultations == 1)
+        parts.append(QStringLiteral("eine Befragung"));
+    else if (consultations > 1)
+        parts.append(QStringLiteral("%1 Befragungen").arg(consultations));
+    if (treatments == 1)
+        parts.append(QStringLiteral("eine Behandlung"));
+    else if (treatments > 1)
+        parts.append(QStringLiteral("%1 Behandlungen").arg(treatments));
+    if (positions == 1)
+        parts.append(QStringLiteral("eine Rechnungsposition"));
+    else if (positions > 1)
+        parts.append(QStringLiteral("%1 Rechnungspositionen").arg(positions));
+    if (parts.isEmpty())
+        return {};
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
+// Consultations, treatments and invoice positions not yet on an invoice keep an appointment;
+// positions already invoiced are unlinked when it goes.
+QString deletionBlockers(const QSqlDatabase& db, int id)
+{
+    const auto count = [&](const QString& sql) {
+        QSqlQuery query = exec(db, sql, {{QStringLiteral("EinzelterminID"), id}});
+        return query.next() ? query.value(0).toInt() : 0;
+    };
+    const int consultations = count(
+        QStringLiteral("SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"));
+    const int treatments = count(QStringLiteral(
+        "SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID"));
+    const int open = count(QStringLiteral(
+        "SELECT count(*) FROM Rechnungspositionen WHERE Rechnungspositionen.RechnungsID IS NULL "
+        "AND Rechnungspositionen.EinzelterminID=:EinzelterminID"));
+    QStringList parts;
+    if (consultations == 1)
+        parts.append(QStringLiteral("eine Befragung"));
+    else if (consultations > 1)
+        parts.append(QStringLiteral("%1 Befragungen").arg(consultations));
+    if (treatments == 1)
+        parts.append(QStringLiteral("eine Behandlung"));
+    else if (treatments > 1)
+        parts.append(QStringLiteral("%1 Behandlungen").arg(treatments));
+    if (open == 1)
+        parts.append(QStringLiteral("eine noch nicht abgerechnete Rechnungsposition"));
+    else if (open > 1)
+        parts.append(QStringLiteral("%1 noch nicht abgerechnete Rechnungspositionen").arg(open));
+    if (parts.isEmpty())
+        return {};
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
+void showRefusal(const QString& text)
+{
+    MessageDialog(text, TMsgDlgType::mtInformation, Btn(TMsgDlgBtn::mbOK));
+}
+
+} // namespace
+
+std::function<QString(QWidget*, const QString&)> TfmTermine::ChooseExportFile =
+    [](QWidget* parent, const QString& suggestion) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Termine exportieren"), suggestion,
+                                            QStringLiteral("iCalendar-Dateien (*.ics);;Alle Dateien (*)"));
+    };
+
+TfmTermine::TfmTermine(QWidget* owner, THostPageControl* dockHost, QWidget* controlPanel)
+    : TDockForm(owner, dockHost, controlPanel)
+{
+    setObjectName(QStringLiteral("fmTermine"));
+    setWindowTitle(QStringLiteral("Termine"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TToolBarParts bar = BuildToolBar(
+        this, QStringLiteral("Termine"), QStringLiteral("Termine"),
+        {{TToolBarEntry::tkButton, QStringLiteral("tbtnWord"), QStringLiteral("|Mit MS Word veröffentlichen"),
+          kWordImage},
+         {TToolBarEntry::tkButton, QStringLiteral("tbtnEMail"), QStringLiteral("|Mit e-mail veröffentlichen"),
+          kMailImage},
+         {TToolBarEntry::tkSeparator},
+         {TToolBarEntry::tkButton, QStringLiteral("tbtnExport"),
+          QStringLiteral("Exportieren…|Die gezeigten Termine als iCalendar-Datei speichern"), kExportImage}});
+    tbtnWord = bar.Button(0);
+    tbtnEMail = bar.Button(1);
+    tbtnExport = bar.Button(2);
+    // Letters from a template need the word-processor documents, which the program does not
+    // have yet: the button stays off rather than pretending.
+    tbtnWord->setEnabled(false);
+    tbtnEMail->setEnabled(false);
+    connect(tbtnEMail, &QToolButton::clicked, this,
+            [this] { Yeno::RunUserAction([this] { PublishMail(); }); });
+    connect(tbtnExport, &QToolButton::clicked, this, [this] { Export(); });
+    bar.Bar->addSeparator();
+    lblAnzahl = new QLabel(bar.Bar);
+    lblAnzahl->setObjectName(QStringLiteral("lblAnzahl"));
+    lblAnzahl->setAlignment(Qt::AlignCenter);
+    lblAnzahl->setFrameShape(QFrame::StyledPanel);
+    lblAnzahl->setToolTip(QStringLiteral("Anzahl der gezeigten Termine"));
+    bar.Bar->addWidget(lblAnzahl);
+    lblStatus = new QLabel(bar.Bar);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setFrameShape(QFrame::StyledPanel);
+    lblStatus->setMinimumWidth(120);
+    lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar.Bar->addWidget(lblStatus);
+    layout->addWidget(bar.Host);
+
+    pnlTermine = new QWidget(this);
+    pnlTermine->setObjectName(QStringLiteral("pnlTermine"));
+    auto* panel = new QVBoxLayout(pnlTermine);
+    panel->setContentsMargins(0, 0, 0, 0);
+    sgTerminuebersicht = new TTimerGrid(pnlTermine);
+    sgTerminuebersicht->setObjectName(QStringLiteral("sgTerminuebersicht"));
+    sgTerminuebersicht->setContextMenuPolicy(Qt::CustomContextMenu);
+    sgTerminuebersicht->setFocusPolicy(Qt::StrongFocus);
+    panel->addWidget(sgTerminuebersicht);
+    layout->addWidget(pnlTermine, 1);
+    pnlTermine->installEventFilter(this);
+
+    tbsTermine = new QTabBar(this);
+    tbsTermine->setObjectName(QStringLiteral("tbsTermine"));
+    tbsTermine->setShape(QTabBar::RoundedSouth);
+    tbsTermine->setToolTip(QStringLiteral("Register zu Terminen"));
+    tbsTermine->setExpanding(false);
+    tbsTermine->setDrawBase(false);
+    for (const char* text : {"Tag", "Arbeitswoche", "Kalenderwoche", "Monat"})
+        tbsTermine->addTab(QString::fromUtf8(text));
+    layout->addWidget(tbsTermine);
+    connect(tbsTermine, &QTabBar::currentChanged, this, [this](int index) {
+        if (!FSettingView)
+            Yeno::RunUserAction(
+                [this, index] { SetView(index < 0 ? vsInvalid : static_cast<TTermineStates>(index + 1)); });
+    });
+
+    popmnuTermine = new QMenu(this);
+    popmnuTermine->setObjectName(QStringLiteral("popmnuTermine"));
+    const auto item = [this](const char* name, const char* text, const QKeySequence& shortcut = {}) {
+        QAction* action = popmnuTermine->addAction(QString::fromUtf8(text));
+        action->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            // The keys work in the grid while the menu is closed.
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            sgTerminuebersicht->addAction(action);
+        }
+        return action;
+    };
+    itmAusschneiden = item("itmAusschneiden", "&Ausschneiden", QKeySequence(Qt::CTRL | Qt::Key_X));
+    itmKopieren = item("itmKopieren", "&Kopieren", QKeySequence(Qt::CTRL | Qt::Key_C));
+    itmEinfuegen = item("itmEinfuegen", "&Einfügen", QKeySequence(Qt::CTRL | Qt::Key_V));
+    itmLoeschen = item("itmLoeschen", "&Löschen", QKeySequence(Qt::Key_Delete));
+    popmnuTermine->addSeparator();
+    itmTerminassistent = item("itmTerminassistent", "Termin&assistent");
+    itmDiagnose = item("itmDiagnose", "&Diagnose");
+    itmTherapie = item("itmTherapie", "&Therapie");
+    itmRechnungswesen = item("itmRechnungswesen", "&Rechnungswesen");
+    popmnuTermine->addSeparator();
+    itmExportieren = item("itmExportieren", "E&xportieren…");
+    connect(itmAusschneiden, &QAction::triggered, this, [this] {
+        UpdatePopupMenu();
+        if (itmAusschneiden->isEnabled())
+            Yeno::RunUserAction([this] { Cut(); });
+    });
+    connect(itmKopieren, &QAction::triggered, this, [this] {
+        UpdatePopupMenu();
+        if (itmKopieren->isEnabled())
+            Copy();
+    });
+    connect(itmEinfuegen, &QAction::triggered, this, [this] {
+        UpdatePopupMenu();
+        if (itmEinfuegen->isEnabled())
+            Yeno::RunUserAction([this] { Paste(); });
+    });
+    connect(itmLoeschen, &QAction::triggered, this, [this] {
+        UpdatePopupMenu();
+        if (itmLoeschen->isEnabled())
+            Yeno::RunUserAction([this] { DeleteSelected(); });
+    });
+    connect(itmTerminassistent, &QAction::triggered, this, [this] {
+        if (TTerminData* data = selected())
+            OpenAssistant(data->EinzelterminID);
+    });
+    connect(itmDiagnose, &QAction::triggered, this, [this] {
+        if (TTerminData* data = selected())
+            OpenConsultation(data->EinzelterminID);
+    });
+    connect(itmTherapie, &QAction::triggered, this, [this] {
+        if (TTerminData* data = selected())
+            OpenTreatment(data->EinzelterminID);
+    });
+    connect(itmRechnungswesen, &QAction::triggered, this, [this] {
+        if (TTerminData* data = selected())
+            OpenAccounting(data->PatientenID);
+    });
+    connect(itmExportieren, &QAction::triggered, this, [this] { Export(); });
+    connect(sgTerminuebersicht, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        UpdatePopupMenu();
+        popmnuTermine->popup(sgTerminuebersicht->viewport()->mapToGlobal(pos));
+    });
+
+    FDVObjects = new TDVObjects(sgTerminuebersicht, this);
+    FMVObjects = new TMVObjects(sgTerminuebersicht, this);
+    FDVObjects->OnChange = [this] { updateButtons(); };
+    FDVObjects->OnHint = [this](const QString& text) { lblStatus->setText(text); };
+    FDVObjects->OnDragged = [this](const TEinzelterminData& data) { dragged(data); };
+    sgTerminuebersicht->OnDoubleClick = [this](const QPoint& point) {
+        if (FActiveObjects == FDVObjects)
+            Yeno::RunUserAction([this, point] { DayDoubleClick(point); });
+        else if (FActiveObjects == FMVObjects)
+            MonthMouseDown(Qt::LeftButton, point, true);
+    };
+    updateButtons();
+    updateCounter();
+}
+
+TfmTermine::~TfmTermine()
+{
+    // The view objects let the grid go before it is destroyed with the window.
+    FDVObjects->OnChange = {};
+    FDVObjects->OnHint = {};
+    FDVObjects->OnDragged = {};
+    sgTerminuebersicht->OnDoubleClick = {};
+    delete FDVObjects;
+    delete FMVObjects;
+}
+
+QSqlDatabase TfmTermine::database() const
+{
+    TADODatenModule* module = TADODatenModule::ConnectedInstance();
+    if (!module)
+        throw EDataSetError(QStringLiteral("Die Praxisdatei ist nicht geöffnet."));
+    return module->ADOCYenoDaten().Database();
+}
+
+TTermineStates TfmTermine::View() const
+{
+    return FActiveObjects ? FActiveObjects->View() : vsInvalid;
+}
+
+TTerminData* TfmTermine::selected() const
+{
+    return FActiveObjects == FDVObjects ? FDVObjects->SelectedData() : nullptr;
+}
+
+void TfmTermine::SetView(TTermineStates view)
+{
+    if (view == View())
+        return;
+    QDate date = FActiveObjects ? FActiveObjects->Date() : FDVObjects->Date();
+    if (!date.isValid())
+        date = FMVObjects->Date();
+    FDVObjects->SetView(vsInvalid);
+    FMVObjects->SetView(vsInvalid);
+    FActiveObjects = nullptr;
+    if (view == vsDaily || view == vsWorkingWeekly || view == vsWeekly) {
+        FActiveObjects = FDVObjects;
+    } else if (view == vsMonthly) {
+        FActiveObjects = FMVObjects;
+    }
+    if (FActiveObjects) {
+        if (date.isValid())
+            FActiveObjects->SetDate(date);
+        FActiveObjects->SetView(view);
+        attachHandlers();
+    }
+    {
+        const QSignalBlocker block(tbsTermine);
+        FSettingView = true;
+        tbsTermine->setCurrentIndex(FActiveObjects ? int(view) - 1 : -1);
+        FSettingView = false;
+    }
+    LoadData();
+    if (FActiveObjects)
+        resizeView();
+    updateButtons();
+}
+
+// The view objects attach their own mouse handlers; the window puts its own in front,
+// which add what needs the database.
+void TfmTermine::attachHandlers()
+{
+    if (FActiveObjects == FDVObjects) {
+        sgTerminuebersicht->OnMouseDown = [this](Qt::MouseButton b, const QPoint& p) { dayMouseDown(b, p); };
+        sgTerminuebersicht->OnMouseUp = [this](Qt::MouseButton b, const QPoint& p) { dayMouseUp(b, p); };
+    } else if (FActiveObjects == FMVObjects) {
+        sgTerminuebersicht->OnMouseDown = [this](Qt::MouseButton b, const QPoint& p) {
+            MonthMouseDown(b, p, false);
+        };
+        sgTerminuebersicht->OnMouseUp = nullptr;
+    }
+}
+
+void TfmTermine::resizeView()
+{
+    if (FActiveObjects)
+        FActiveObjects->Resize(pnlTermine);
+    sgTerminuebersicht->viewport()->update();
+}
+
+void TfmTermine::LoadData()
+{
+    if (!FActiveObjects)
+        return;
+    FActiveObjects->ClearData();
+    TADODatenModule* module = TADODatenModule::ConnectedInstance();
+    if (module) {
+        const QDate first = FActiveObjects->FirstDate();
+        const QDate last = FActiveObjects->LastDate();
+        QSqlQuery query = exec(
+            module->ADOCYenoDaten().Database(), selEinzeltermine,
+            {{QStringLiteral("Beginndatum"), FromDate(first)}, {QStringLiteral("Enddatum"), FromDate(last)}});
+        TSharedQueries& queries = TSharedQueries::Of(*module);
+        QHash<int, QString> names;
+        const QSqlRecord record = query.record();
+        const int cId = record.indexOf(QStringLiteral("EinzelterminID"));
+        const int cPatient = record.indexOf(QStringLiteral("PatientenID"));
+        const int cBD = record.indexOf(QStringLiteral("BeginnDatum"));
+        const int cBU = record.indexOf(QStringLiteral("BeginnUhrzeit"));
+        const int cED = record.indexOf(QStringLiteral("EndDatum"));
+        const int cEU = record.indexOf(QStringLiteral("EndUhrzeit"));
+        const int cFarbe = record.indexOf(QStringLiteral("Farbe"));
+        const int cFlag = record.indexOf(QStringLiteral("Flag"));
+        const int cNotiz = record.indexOf(QStringLiteral("Notiz"));
+        const int cRef = record.indexOf(QStringLiteral("Referenziert"));
+        while (query.next()) {
+            TEinzelterminData data;
+            data.EinzelterminID = query.value(cId).toInt();
+            data.PatientenID = query.value(cPatient).toInt();
+            data.BeginnDatum = asDouble(query.value(cBD));
+            data.BeginnUhrzeit = asDouble(query.value(cBU));
+            data.EndDatum = asDouble(query.value(cED));
+            data.EndUhrzeit = asDouble(query.value(cEU));
+            data.Farbe = query.value(cFarbe).toInt();
+            data.Flag = query.value(cFlag).toInt();
+            data.Notiz = query.value(cNotiz).toString();
+            data.Enabled = query.value(cRef).toInt() == 0;
+            if (data.PatientenID > 0) {
+                // A patient with many appointments is looked up once.
+                auto it = names.find(data.PatientenID);
+                if (it == names.end())
+                    it = names.insert(data.PatientenID, queries.PatientName(data.PatientenID));
+                data.Teilnehmer = *it;
+            }
+            FActiveObjects->AddTermin(data);
+        }
+    }
+    FActiveObjects->Arrange();
+    sgTerminuebersicht->viewport()->update();
+    updateCounter();
+    updateButtons();
+}
+
+bool TfmTermine::readAppointment(int id, TEinzelterminData& data)
+{
+    QSqlQuery query = exec(database(), selEinzeltermin, {{QStringLiteral("EinzelterminID"), id}});
+    if (!query.next())
+        return false;
+    data = TEinzelterminData{};
+    data.EinzelterminID = query.value(0).toInt();
+    data.PatientenID = query.value(1).toInt();
+    data.BeginnDatum = asDouble(query.value(2));
+    data.BeginnUhrzeit = asDouble(query.value(3));
+    data.EndDatum = asDouble(query.value(4));
+    data.EndUhrzeit = asDouble(query.value(5));
+    data.Farbe = query.value(6).toInt();
+    data.Flag = query.value(7).toInt();
+    data.Notiz = query.value(8).toString();
+    data.Enabled = query.value(9).toInt() == 0;
+    data.Teilnehmer = patientName(data.PatientenID);
+    return true;
+}
+
+void TfmTermine::broadcast(quintptr param, bool includeSelf)
+{
+    FParam = param;
+    BroadcastMessage(WM_FORMCOMMAND, FParam, reinterpret_cast<qintptr>(&FEinzelterminData), includeSelf);
+}
+
+void TfmTermine::updateButtons()
+{
+    TTerminData* data = selected();
+    tbtnEMail->setEnabled(data != nullptr);
+    // Word stays off until the program has its word-processor documents.
+    tbtnWord->setEnabled(false);
+    const bool period = FActiveObjects != nullptr && TADODatenModule::ConnectedInstance() != nullptr;
+    tbtnExport->setEnabled(period);
+    itmExportieren->setEnabled(period);
+}
+
+void TfmTermine::updateCounter()
+{
+    int count = 0;
+    if (FActiveObjects == FDVObjects) {
+        std::set<int> ids;
+        const TDayLayout& layout = FDVObjects->Layout();
+        for (int col = 1; col <= layout.ColumnCount(); ++col)
+            for (const auto& item : layout.Column(col))
+                ids.insert(item->EinzelterminID);
+        count = int(ids.size());
+    } else if (FActiveObjects == FMVObjects) {
+        count = FMVObjects->Layout().Count();
+    }
+    lblAnzahl->setText(FActiveObjects ? QString::number(count) : QString());
+}
+
+void TfmTermine::UpdatePopupMenu()
+{
+    TTerminData* data = selected();
+    const bool any = data != nullptr;
+    itmAusschneiden->setEnabled(any);
+    itmKopieren->setEnabled(any);
+    itmLoeschen->setEnabled(any);
+    const QPoint cell = sgTerminuebersicht->Selection();
+    itmEinfuegen->setEnabled(FActiveObjects == FDVObjects && FDVObjects->ClippedID() != 0 && cell.x() > 0 &&
+                             cell.y() > 0 && cell.x() <= FDVObjects->DayColumns());
+    itmTerminassistent->setVisible(any);
+    const auto& classes = Yeno::FormRegistry::WindowClasses();
+    itmDiagnose->setVisible(any && (data->Flag & 1));
+    itmDiagnose->setEnabled(classes.IsRegistered(wcPatienten));
+    itmTherapie->setVisible(any && (data->Flag & 2));
+    itmTherapie->setEnabled(classes.IsRegistered(wcPatienten));
+    itmRechnungswesen->setVisible(any && (data->Flag & 4) && data->PatientenID > 0);
+    itmRechnungswesen->setEnabled(classes.IsRegistered(wcRechnungswesen));
+    updateButtons();
+}
+
+// --- mouse
+
+void TfmTermine::dayMouseDown(Qt::MouseButton button, const QPoint& point)
+{
+    QToolTip::hideText();
+    if (button == Qt::LeftButton) {
+        const TTerminData* before = FDVObjects->SelectedData();
+        FDVObjects->MouseDown(button, point);
+        if (FDVObjects->SelectedData() != before)
+            updateButtons();
+        return;
+    }
+    if (button == Qt::RightButton) {
+        // The place decides the cursor; the appointment under the mouse becomes the one the
+        // menu acts on.
+        FDVObjects->MouseMove(Qt::NoButton, point);
+        TTerminData* hit = FDVObjects->HitData(point);
+        const QPoint cell = sgTerminuebersicht->MouseCell(point);
+        if (!hit && cell.x() >= 1 && cell.y() >= 1)
+            sgTerminuebersicht->SetSelection(cell);
+        FDVObjects->SetSelectedData(hit);
+        FDVObjects->SetShowSelection(hit == nullptr);
+    }
+}
+
+void TfmTermine::dayMouseUp(Qt::MouseButton button, const QPoint& point)
+{
+    FDVObjects->MouseUp(button, point);
+    // The cursor and the action follow the place the mouse is now.
+    FDVObjects->MouseMove(Qt::NoButton, point);
+}
+
+void TfmTermine::dragged(const TEinzelterminData& data)
+{
+    QToolTip::hideText();
+    FEinzelterminData = data;
+    FEinzelterminData.Teilnehmer = patientName(data.PatientenID);
+    const bool written = Yeno::RunUserAction([this] {
+        exec(database(), updEinzeltermin,
+             {{QStringLiteral("BeginnDatum"), FEinzelterminData.BeginnDatum},
+              {QStringLiteral("BeginnUhrzeit"), FEinzelterminData.BeginnUhrzeit},
+              {QStringLiteral("EndDatum"), FEinzelterminData.EndDatum},
+              {QStringLiteral("EndUhrzeit"), FEinzelterminData.EndUhrzeit},
+              {QStringLiteral("EinzelterminID"), FEinzelterminData.EinzelterminID}});
+    });
+    if (!written) {
+        // The file kept the old place: so does the view.
+        Yeno::RunUserAction([this] { LoadData(); });
+        return;
+    }
+    broadcast(FormCommand(mkAppointment, fcChanged), false);
+}
+
+void TfmTermine::DayDoubleClick(const QPoint& point)
+{
+    QToolTip::hideText();
+    // The action belongs to the place of the double click.
+    FDVObjects->MouseMove(Qt::NoButton, point);
+    const TMouseActionStates action = FDVObjects->Action();
+    TTerminData* hit = FDVObjects->HitData(point);
+    switch (action) {
+    case maNone: {
+        if (hit)
+            return;
+        const QPoint cell = sgTerminuebersicht->MouseCell(point);
+        // The time column has no day: nothing is made there.
+        if (cell.x() < 1 || cell.x() > FDVObjects->DayColumns() || cell.y() < 0)
+            return;
+        const TDayLayout& layout = FDVObjects->Layout();
+        const TDateTime date = layout.ColumnDate(cell.x());
+        const int slot = layout.GridRowToSlot(cell.y());
+        double begin = date + layout.RowToTime(slot);
+        double end = begin + layout.SlotLength();
+        TEinzelterminData data;
+        split(begin, data.BeginnDatum, data.BeginnUhrzeit);
+        split(end, data.EndDatum, data.EndUhrzeit);
+        data.BeginnDatum = date;
+        data.Farbe = TfmTerminassistent::Terminfarbe();
+        QSqlQuery insert = exec(database(), insEinzeltermin,
+                                {{QStringLiteral("BeginnDatum"), data.BeginnDatum},
+                                 {QStringLiteral("BeginnUhrzeit"), data.BeginnUhrzeit},
+                                 {QStringLiteral("EndDatum"), data.EndDatum},
+                                 {QStringLiteral("EndUhrzeit"), data.EndUhrzeit},
+                                 {QStringLiteral("Farbe"), data.Farbe}});
+        // The row just inserted by this connection, not the newest of the file: another
+        // workstation may insert at the same time.
+        const int id = insert.lastInsertId().toInt();
+        if (id <= 0 || !readAppointment(id, FEinzelterminData))
+            throw EDataSetError(QStringLiteral("Der neue Termin wurde nicht gefunden."));
+        broadcast(FormCommand(mkAppointment, fcInserted), true);
+        if (TTerminData* shown = FDVObjects->FindTermin(id)) {
+            FDVObjects->SetSelectedData(shown);
+            FDVObjects->SetShowSelection(false);
+        }
+        OpenAssistant(id);
+        break;
+    }
+    case maLocate:
+        if (hit)
+            OpenAssistant(hit->EinzelterminID);
+        break;
+    case maDiagnosis:
+        if (hit)
+            OpenConsultation(hit->EinzelterminID);
+        break;
+    case maTreatment:
+        if (hit)
+            OpenTreatment(hit->EinzelterminID);
+        break;
+    case maBilling:
+        if (hit)
+            OpenAccounting(hit->PatientenID);
+        break;
+    case maSizeBegin:
+    case maSizeEnd:
+        break;
+    }
+}
+
+void TfmTermine::MonthMouseDown(Qt::MouseButton button, const QPoint& point, bool doubleClick)
+{
+    if (button != Qt::LeftButton)
+        return;
+    if (doubleClick) {
+        // The day the first click chose.
+        tbsTermine->setCurrentIndex(0);
+        return;
+    }
+    const QPoint cell = sgTerminuebersicht->MouseCell(point);
+    const int day = cell.x() >= 0 ? FMVObjects->Layout().DayAt(cell.x(), cell.y()) : 0;
+    if (day <= 0)
+        return;
+    const QDate current = FMVObjects->Date();
+    const QDate date(current.year(), current.month(), day);
+    if (date == current)
+        return;
+    TDateTime payload = FromDate(date);
+    TMessage message{WM_HOSTCOMMAND, FormCommand(mkDate, fcShowRecord), reinterpret_cast<qintptr>(&payload),
+                     0};
+    RelayCommand(message);
+    // Without a host (or when it refused), the month view follows the click itself.
+    if (!HostForm() || message.Result == 1 || FMVObjects->Date() != date) {
+        FMVObjects->SetDate(date);
+        sgTerminuebersicht->viewport()->update();
+    }
+}
+
+// --- commands
+
+void TfmTermine::Cut()
+{
+    TTerminData* data = selected();
+    if (!data)
+        return;
+    // A cut appointment goes when it is pasted; what refers to it would point at nothing.
+    const QString references = referencesOf(database(), data->EinzelterminID);
+    if (!references.isEmpty()) {
+        showRefusal(QStringLiteral("Der Termin kann nicht ausgeschnitten werden: %1 gehört zu ihm. Kopieren "
+                                   "Sie ihn, oder verschieben Sie ihn mit der Maus.")
+                        .arg(references.left(1).toUpper() + references.mid(1)));
+        return;
+    }
+    FDVObjects->SetClipped(data->EinzelterminID, true);
+}
+
+void TfmTermine::Copy()
+{
+    TTerminData* data = selected();
+    if (!data)
+        return;
+    FDVObjects->SetClipped(data->EinzelterminID, false);
+}
+
+void TfmTermine::Paste()
+{
+    const int clipped = FDVObjects->ClippedID();
+    const QPoint cell = sgTerminuebersicht->Selection();
+    if (clipped == 0 || FActiveObjects != FDVObjects || cell.x() < 1 || cell.x() > FDVObjects->DayColumns() ||
+        cell.y() < 1)
+        return;
+    const TDayLayout& layout = FDVObjects->Layout();
+    const TDateTime date = layout.ColumnDate(cell.x());
+    const TDateTime time = layout.RowToTime(layout.GridRowToSlot(cell.y()));
+    QSqlDatabase db = database();
+    TEinzelterminData original;
+    if (!readAppointment(clipped, original)) {
+        FDVObjects->SetClipped(0, false);
+        showRefusal(QStringLiteral("Der Termin in der Zwischenablage ist nicht mehr vorhanden."));
+        return;
+    }
+    const bool cut = FDVObjects->DataCut();
+    if (cut) {
+        const QString references = referencesOf(db, clipped);
+        if (!references.isEmpty()) {
+            FDVObjects->SetClipped(clipped, false);
+            showRefusal(
+                QStringLiteral("Der ausgeschnittene Termin kann nicht verschoben werden: %1 gehört "
+                               "inzwischen zu ihm. Er bleibt, wo er ist, und kann als Kopie eingefügt "
+                               "werden.")
+                    .arg(references.left(1).toUpper() + references.mid(1)));
+            return;
+        }
+    }
+    // The length in days and time of day, with an end past midnight on the next day.
+    const double length =
+        (original.EndDatum + original.EndUhrzeit) - (original.BeginnDatum + original.BeginnUhrzeit);
+    TDateTime endDate = 0, endTime = 0;
+    split(date + time + std::max(0.0, length), endDate, endTime);
+
+    TEinzelterminData gone;
+    int id = 0;
+    {
+        TTransaction transaction(db, TTransaction::TRequire);
+        if (!transaction.IsActive())
+            throw EDataSetError(transaction.ErrorText());
+        QSqlQuery insert = exec(db, insEinzelterminClone,
+                                {{QStringLiteral("BeginnDatum"), date},
+                                 {QStringLiteral("BeginnUhrzeit"), time},
+                                 {QStringLiteral("EndDatum"), endDate},
+                                 {QStringLiteral("EndUhrzeit"), endTime},
+                                 {QStringLiteral("EinzelterminID"), clipped}});
+        id = insert.lastInsertId().toInt();
+        if (cut) {
+            gone = original;
+            exec(db, delEinzeltermin, {{QStringLiteral("EinzelterminID"), clipped}});
+        }
+        if (!transaction.Commit())
+            throw EDataSetError(transaction.ErrorText());
+    }
+    if (cut) {
+        FEinzelterminData = gone;
+        FDVObjects->SetClipped(0, false);
+        broadcast(FormCommand(mkAppointment, fcDeleted), true);
+    }
+    if (id > 0 && readAppointment(id, FEinzelterminData))
+        broadcast(FormCommand(mkAppointment, fcInserted), true);
+}
+
+void TfmTermine::DeleteSelected()
+{
+    TTerminData* data = selected();
+    if (!data)
+        return;
+    const int id = data->EinzelterminID;
+    if (MessageDialog(LoadText(107), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return;
+    QSqlDatabase db = database();
+    const QString blockers = deletionBlockers(db, id);
+    if (!blockers.isEmpty()) {
+        showRefusal(QStringLiteral("Der Termin kann nicht gelöscht werden: %1 gehört zu ihm. Löschen Sie das "
+                                   "zuerst.")
+                        .arg(blockers.left(1).toUpper() + blockers.mid(1)));
+        return;
+    }
+    // The selection may have gone while the question was open.
+    data = FDVObjects->FindTermin(id);
+    FEinzelterminData = data ? static_cast<const TEinzelterminData&>(*data) : TEinzelterminData{};
+    FEinzelterminData.EinzelterminID = id;
+    {
+        TTransaction transaction(db, TTransaction::TRequire);
+        if (!transaction.IsActive())
+            throw EDataSetError(transaction.ErrorText());
+        // Positions already on an invoice keep their text but no longer point at the appointment.
+        exec(db,
+             QStringLiteral("UPDATE Rechnungspositionen SET EinzelterminID=Null WHERE "
+                            "Rechnungspositionen.RechnungsID IS NOT NULL AND "
+                            "Rechnungspositionen.EinzelterminID=:EinzelterminID"),
+             {{QStringLiteral("EinzelterminID"), id}});
+        exec(db, delEinzeltermin, {{QStringLiteral("EinzelterminID"), id}});
+        if (!transaction.Commit())
+            throw EDataSetError(transaction.ErrorText());
+    }
+    if (FDVObjects->ClippedID() == id)
+        FDVObjects->SetClipped(0, false);
+    broadcast(FormCommand(mkAppointment, fcDeleted), true);
+}
+
+void TfmTermine::OpenAssistant(int einzelterminId)
+{
+    const TCalendarOptions options = FDVObjects->Options();
+    CreateModalForm([](TYenoForm* owner) -> TYenoForm* { return CreateForm<TfmTerminassistentDlg>(owner); },
+                    FormCommand(mkAppointmentID, fcShowRecord), einzelterminId,
+                    [options](TYenoForm* form) {
+                        auto* dialog = static_cast<TfmTerminassistentDlg*>(form);
+                        dialog->SetRhythmus(options.Rhythmus);
+                        dialog->SetView(TTerminassistentStates::vsEinzelterminID);
+                    });
+}
+
+namespace {
+
+QWidget* openWindow(TWindowClass windowClass)
+{
+    QObject* main = Yeno::MainWindow();
+    if (!main || !Yeno::FormRegistry::WindowClasses().IsRegistered(windowClass))
+        return nullptr;
+    Yeno::SendMessage(main, WM_OPENFORM, windowClass, 0);
+    auto* anwendung = qobject_cast<TfmAnwendung*>(main);
+    return anwendung ? anwendung->OpenWindow(windowClass) : nullptr;
+}
+
+} // namespace
+
+void TfmTermine::OpenConsultation(int einzelterminId)
+{
+    if (QWidget* file = openWindow(wcPatienten))
+        Yeno::SendMessage(file, WM_FORMCOMMAND, FormCommand(mkConsultationAppointment, fcShowRecord),
+                          einzelterminId);
+}
+
+void TfmTermine::OpenTreatment(int einzelterminId)
+{
+    if (QWidget* file = openWindow(wcPatienten))
+        Yeno::SendMessage(file, WM_FORMCOMMAND, FormCommand(mkTreatmentAppointment, fcShowRecord),
+                          einzelterminId);
+}
+
+void TfmTermine::OpenAccounting(int patientenId)
+{
+    if (patientenId <= 0)
+        return;
+    if (QWidget* accounting = openWindow(wcRechnungswesen))
+        Yeno::SendMessage(accounting, WM_FORMCOMMAND, FormCommand(mkPatientID, fcShowRecord), patientenId);
+}
+
+void TfmTermine::PublishMail()
+{
+    TTerminData* data = selected();
+    TADODatenModule* module = TADODatenModule::ConnectedInstance();
+    if (!data || !module)
+        return;
+    TdmYenoOptions* options = TdmYenoOptions::Instance();
+    const QString subject =
+        options ? options->Option(QStringLiteral("TermineEMailBetreff"), QString()).toString() : QString();
+    QString body =
+        options ? options->Option(QStringLiteral("TermineEMail"), QString()).toString() : QString();
+    TSharedQueries& queries = TSharedQueries::Of(*module);
+    const int patientenId = data->PatientenID;
+    const TDateTime beginn = data->BeginnDatum;
+    TDataSet* patient = queries.Patient;
+    patient->Close();
+    patient->SetParam(QStringLiteral("PatientenID"), patientenId);
+    QString merged;
+    const bool ok = queries.MergeFields(
+        {patient}, {1}, body,
+        [&](const QString& ident) {
+            return ident.compare(LoadText(12), Qt::CaseInsensitive) == 0
+                       ? queries.Folgetermine(patientenId, beginn)
+                       : QString();
+        },
+        merged);
+    patient->Close();
+    if (ok)
+        body = merged;
+    SendMapiMail(subject, body, queries.PatienteMailAdresse(patientenId), queries.PatientName(patientenId));
+}
+
+QString TfmTermine::ExportTag()
+{
+    // One tag for every export of this workstation, made on the first one.
+    const TADODatenModule* module = TADODatenModule::Instance();
+    QString tag;
+    if (module) {
+        std::unique_ptr<TStdRegistry> settings = module->OpenSettings();
+        if (settings) {
+            tag = kKalenderkennung.Read(*settings).trimmed();
+            if (tag.isEmpty()) {
+                tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                kKalenderkennung.Write(*settings, tag);
+            }
+        }
+    }
+    return tag.isEmpty() ? QStringLiteral("praxis") : tag;
+}
+
+void TfmTermine::Export()
+{
+    if (!FActiveObjects)
+        return;
+    const QDate first = FActiveObjects->FirstDate();
+    const QDate last = FActiveObjects->LastDate();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggestion = QDir(folder.isEmpty() ? QDir::homePath() : folder)
+                                   .filePath(QStringLiteral("Termine %1 bis %2.ics")
+                                                 .arg(first.toString(QStringLiteral("yyyy-MM-dd")),
+                                                      last.toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString file = ChooseExportFile ? ChooseExportFile(this, suggestion) : QString();
+    if (file.isEmpty())
+        return;
+    Yeno::RunUserAction([&] { Yeno::ExportAppointments(database(), first, last, file, ExportTag()); });
+}
+
+// --- framework
+
+void TfmTermine::DoNotify(TMessage& message)
+{
+    if (message.LParam == nfCalendarOptions) {
+        if (!FActiveObjects)
+            return;
+        // The grid is set up again for the new values; view and day stay.
+        const TTermineStates view = FActiveObjects->View();
+        const QDate date = FActiveObjects->Date();
+        TTimerObjects* objects = FActiveObjects;
+        objects->SetView(vsInvalid);
+        objects->SetDate(date);
+        objects->SetView(view);
+        attachHandlers();
+        LoadData();
+        resizeView();
+    }
+}
+
+bool TfmTermine::ApplyDisplaySize(const TBilderModule& images, double magnification)
+{
+    const bool result = TDockForm::ApplyDisplaySize(images, magnification);
+    for (TLinkedButton* button : {tbtnWord, tbtnEMail, tbtnExport})
+        button->SetImageIndex(button->ImageIndex());
+    lblAnzahl->setFixedWidth(int(std::ceil(magnification * 26 - 1e-9)));
+    return result;
+}
+
+void TfmTermine::ShowRecord(TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkDate << 8) || !message.LParam)
+        return;
+    const QDate date = ToDate(*reinterpret_cast<const TDateTime*>(message.LParam));
+    if (!date.isValid())
+        return;
+    message.Result = 1;
+    const bool periodChange =
+        !FActiveObjects || date < FActiveObjects->FirstDate() || date > FActiveObjects->LastDate();
+    FDVObjects->SetDate(date);
+    FMVObjects->SetDate(date);
+    if (periodChange && FActiveObjects) {
+        FActiveObjects->ClearData();
+        FActiveObjects->SetupDates();
+        LoadData();
+    }
+    if (FActiveObjects)
+        sgTerminuebersicht->viewport()->update();
+}
+
+void TfmTermine::RecordDeleted(TMessage& message)
+{
+    const quintptr key = KeyOf(message.WParam);
+    if (!message.LParam)
+        return;
+    if (key == (mkPatient << 8)) {
+        const auto* data = reinterpret_cast<const TPatientenData*>(message.LParam);
+        FDVObjects->RemovePatient(data->PatientenID);
+    } else if (key == (mkAppointment << 8)) {
+        const auto* data = reinterpret_cast<const TEinzelterminData*>(message.LParam);
+        FDVObjects->RemoveTermin(data->EinzelterminID);
+        if (FDVObjects->ClippedID() == data->EinzelterminID)
+            FDVObjects->SetClipped(0, false);
+    } else {
+        return;
+    }
+    FDVObjects->Arrange();
+    sgTerminuebersicht->viewport()->update();
+    updateCounter();
+    updateButtons();
+}
+
+void TfmTermine::RecordInserted(TMessage& message)
+{
+    RecordChanged(message);
+}
+
+void TfmTermine::RecordChanged(TMessage& message)
+{
+    const quintptr key = KeyOf(message.WParam);
+    if (!message.LParam)
+        return;
+    if (key == (mkPatient << 8)) {
+        const auto* data = reinterpret_cast<const TPatientenData*>(message.LParam);
+        FDVObjects->SetTeilnehmer(data->PatientenID, data->Nachname, data->Vorname);
+    } else if (key == (mkAppointment << 8)) {
+        const auto* data = reinterpret_cast<const TEinzelterminData*>(message.LParam);
+        const TTerminData* selectedData = FDVObjects->SelectedData();
+        const bool wasSelected = selectedData && selectedData->EinzelterminID == data->EinzelterminID;
+        FDVObjects->RemoveTermin(data->EinzelterminID);
+        if (FDVObjects->View() != vsInvalid) {
+            const TDayLayout& layout = FDVObjects->Layout();
+            if (overlaps(*data, layout.FirstDate(), layout.LastDate()))
+                FDVObjects->AddTermin(*data);
+        }
+        FDVObjects->Arrange();
+        if (wasSelected)
+            if (TTerminData* again = FDVObjects->FindTermin(data->EinzelterminID))
+                FDVObjects->SetSelectedData(again);
+    } else {
+        return;
+    }
+    sgTerminuebersicht->viewport()->update();
+    updateCounter();
+    updateButtons();
+}
+
+bool TfmTermine::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnlTermine && event->type() == QEvent::Resize && FActiveObjects)
+        resizeView();
+    return TDockForm::eventFilter(watched, event);
+}
