@@ -526,6 +526,7 @@ int main(int argc, char* argv[])
 
     // Window classes the main window offers when it decides its commands.
     Yeno::RegisterViewerWindows();
+    Yeno::RegisterCalendarWindows();
     TfmAnwendung* anwendung = nullptr;
     guarded([&] {
         anwendung = new TfmAnwendung(TAnwendungContext{daten, options, bilder, QString(), settingsFile});
@@ -554,7 +555,6 @@ int main(int argc, char* argv[])
     // The reference windows the TCM controls' menus open; they read the catalogs above.
     Yeno::RegisterTCMWindows();
     Yeno::RegisterPatientWindows();
-    Yeno::RegisterCalendarWindows();
     auto* info = new TfmInfo(daten, anwendung);
     info->hide();
     QObject::connect(anwendung->Command(QStringLiteral("itmInfo")), &QAction::triggered, info,

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
@@ -297,7 +298,20 @@ void TDVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect
             QLocale().dayName(day.dayOfWeek(), FView == vsDaily ? QLocale::LongFormat : QLocale::ShortFormat);
         painter.setPen(Qt::black);
         painter.setFont(font(QStringLiteral("Tahoma"), 8, false));
-        painter.drawText(rect, Qt::AlignCenter, name + QStringLiteral(", ") + FTimerGrid->Cell(col, 0));
+        // A narrow column shows as much of the day as fits, the date before the weekday.
+        const QString candidates[] = {name + QStringLiteral(", ") + FTimerGrid->Cell(col, 0),
+                                      QLocale().dayName(day.dayOfWeek(), QLocale::ShortFormat) +
+                                          QLatin1Char(' ') + day.toString(QStringLiteral("d.M.")),
+                                      day.toString(QStringLiteral("d.M.")),
+                                      day.toString(QStringLiteral("d"))};
+        const QFontMetrics metrics(painter.font());
+        QString text = candidates[3];
+        for (const QString& candidate : candidates)
+            if (metrics.horizontalAdvance(candidate) <= rect.width() - 4) {
+                text = candidate;
+                break;
+            }
+        painter.drawText(rect, Qt::AlignCenter, text);
         painter.setPen(Qt::white);
         painter.drawLine(rect.topLeft(), rect.topRight());
         painter.drawLine(rect.topLeft(), rect.bottomLeft());

@@ -52,7 +52,7 @@ namespace {
 
 constexpr int kWordImage = 11;
 constexpr int kMailImage = 13;
-constexpr int kExportImage = 17;
+constexpr int kExportImage = 27; // the calendar: the file is one
 const TSetting<QString> kKalenderkennung{Yeno::Section::Parameter, QStringLiteral("Kalenderkennung"),
                                          QString()};
 
@@ -232,21 +232,30 @@ TfmTermine::TfmTermine(QWidget* owner, THostPageControl* dockHost, QWidget* cont
     connect(tbtnEMail, &QToolButton::clicked, this,
             [this] { Yeno::RunUserAction([this] { PublishMail(); }); });
     connect(tbtnExport, &QToolButton::clicked, this, [this] { Export(); });
-    bar.Bar->addSeparator();
-    lblAnzahl = new QLabel(bar.Bar);
+    // Counter and status beside the bar, where the status can take the rest of the row.
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("pnlLeiste"));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 2, 0);
+    rowLayout->setSpacing(2);
+    rowLayout->addWidget(bar.Host);
+    // The bar keeps the width of its buttons (at every display size); the status gives way.
+    hcbTermine = bar.Host;
+    dcbTermine = bar.Bar;
+    dcbTermine->installEventFilter(this);
+    lblAnzahl = new QLabel(row);
     lblAnzahl->setObjectName(QStringLiteral("lblAnzahl"));
     lblAnzahl->setAlignment(Qt::AlignCenter);
     lblAnzahl->setFrameShape(QFrame::StyledPanel);
     lblAnzahl->setToolTip(QStringLiteral("Anzahl der gezeigten Termine"));
-    bar.Bar->addWidget(lblAnzahl);
-    lblStatus = new QLabel(bar.Bar);
+    rowLayout->addWidget(lblAnzahl);
+    lblStatus = new QLabel(row);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setFrameShape(QFrame::StyledPanel);
-    lblStatus->setMinimumWidth(120);
-    lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar.Bar->addWidget(lblStatus);
-    layout->addWidget(bar.Host);
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rowLayout->addWidget(lblStatus, 1);
+    layout->addWidget(row);
 
     pnlTermine = new QWidget(this);
     pnlTermine->setObjectName(QStringLiteral("pnlTermine"));
@@ -259,6 +268,7 @@ TfmTermine::TfmTermine(QWidget* owner, THostPageControl* dockHost, QWidget* cont
     panel->addWidget(sgTerminuebersicht);
     layout->addWidget(pnlTermine, 1);
     pnlTermine->installEventFilter(this);
+    sgTerminuebersicht->installEventFilter(this);
 
     tbsTermine = new QTabBar(this);
     tbsTermine->setObjectName(QStringLiteral("tbsTermine"));
@@ -281,10 +291,10 @@ TfmTermine::TfmTermine(QWidget* owner, THostPageControl* dockHost, QWidget* cont
         QAction* action = popmnuTermine->addAction(QString::fromUtf8(text));
         action->setObjectName(QString::fromLatin1(name));
         if (!shortcut.isEmpty()) {
+            // Shown in the menu; the grid takes the keys itself (the main window's edit
+            // commands carry the same keys).
             action->setShortcut(shortcut);
-            // The keys work in the grid while the menu is closed.
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            sgTerminuebersicht->addAction(action);
+            action->setShortcutContext(Qt::WidgetShortcut);
         }
         return action;
     };
@@ -574,9 +584,17 @@ void TfmTermine::dayMouseDown(Qt::MouseButton button, const QPoint& point)
     QToolTip::hideText();
     if (button == Qt::LeftButton) {
         const TTerminData* before = FDVObjects->SelectedData();
+        const QDate day = FDVObjects->Date();
         FDVObjects->MouseDown(button, point);
         if (FDVObjects->SelectedData() != before)
             updateButtons();
+        if (FDVObjects->Date() != day) {
+            // The host's month calendar follows the clicked day.
+            TDateTime payload = FromDate(FDVObjects->Date());
+            TMessage message{WM_HOSTCOMMAND, FormCommand(mkDate, fcShowRecord),
+                             reinterpret_cast<qintptr>(&payload), 0};
+            RelayCommand(message);
+        }
         return;
     }
     if (button == Qt::RightButton) {
@@ -1068,6 +1086,25 @@ void TfmTermine::RecordChanged(TMessage& message)
 
 bool TfmTermine::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == sgTerminuebersicht &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination combination = key->keyCombination();
+        for (QAction* action : {itmAusschneiden, itmKopieren, itmEinfuegen, itmLoeschen}) {
+            if (action->shortcut() != QKeySequence(combination))
+                continue;
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                // A disabled command ignores the trigger: the state follows the selection now.
+                UpdatePopupMenu();
+                action->trigger();
+            }
+            return true;
+        }
+    }
+    if (watched == dcbTermine && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) &&
+        !dcbTermine->isWindow())
+        hcbTermine->setMinimumWidth(dcbTermine->sizeHint().width() + 6);
     if (watched == pnlTermine && event->type() == QEvent::Resize && FActiveObjects)
         resizeView();
     return TDockForm::eventFilter(watched, event);

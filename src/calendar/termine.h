@@ -106,6 +106,8 @@ private:
     TTimerGrid* sgTerminuebersicht = nullptr;
     QTabBar* tbsTermine = nullptr;
     QWidget* pnlTermine = nullptr;
+    QWidget* hcbTermine = nullptr;
+    QWidget* dcbTermine = nullptr;
     QLabel* lblAnzahl = nullptr;
     QLabel* lblStatus = nullptr;
     TLinkedButton* tbtnWord = nullptr;

@@ -90,7 +90,13 @@ TfmTerminplanung::TfmTerminplanung(QWidget* owner) : THostForm(owner)
     splitter->setSizes({200, 437});
     pageLayout->addWidget(splitter, 1);
 
-    bmtsBMTerminkalender = new TBMTabSet(page);
+    // The bookmarks on a panel of their own, which the display size sets to their height.
+    auto* pnlBMTerminkalender = new QWidget(page);
+    pnlBMTerminkalender->setObjectName(QStringLiteral("pnlBMTerminkalender"));
+    auto* bookmarks = new QVBoxLayout(pnlBMTerminkalender);
+    bookmarks->setContentsMargins(0, 0, 0, 0);
+    bmtsBMTerminkalender = new TBMTabSet(pnlBMTerminkalender);
+    bookmarks->addWidget(bmtsBMTerminkalender);
     bmtsBMTerminkalender->setObjectName(QStringLiteral("bmtsBMTerminkalender"));
     bmtsBMTerminkalender->setShape(QTabBar::RoundedSouth);
     bmtsBMTerminkalender->RegistryKey = QStringLiteral("Diagnosen");
@@ -105,7 +111,7 @@ TfmTerminplanung::TfmTerminplanung(QWidget* owner) : THostForm(owner)
     bmtsBMTerminkalender->OnChange = [this](QObject*, int newTab, bool& allowChange) {
         bookmarkTabChanged(newTab, allowChange);
     };
-    pageLayout->addWidget(bmtsBMTerminkalender);
+    pageLayout->addWidget(pnlBMTerminkalender);
     pgcSeiten->addTab(page, QStringLiteral("Termin&kalender"));
     layout->addWidget(pgcSeiten, 1);
 }

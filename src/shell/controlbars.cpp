@@ -37,7 +37,9 @@ bool THostControlBar::DockBar(TDockControlBar* bar)
         return false;
     const bool visible = bar->isVisible() || bar->isWindow();
     bar->setParent(this, Qt::Widget);
-    FLayout->insertWidget(FLayout->count() - 1, bar, 1);
+    // The bar takes the width of its buttons; the trailing stretch takes the rest (with
+    // equal stretch the two halved the row and cut buttons off in a narrow window).
+    FLayout->insertWidget(FLayout->count() - 1, bar, 0);
     if (visible)
         bar->show();
     return true;
