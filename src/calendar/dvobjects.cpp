@@ -16,6 +16,8 @@ using namespace Yeno::DateTimeCodec;
 
 namespace {
 
+constexpr int kHintNoteLimit = 400; // characters of a note in the tool tip
+
 const QColor ButtonFace(240, 240, 240);
 const QColor Grey(128, 128, 128);
 
@@ -521,10 +523,18 @@ void TDVObjects::hover(const QPoint& point)
         QString hint =
             AppointmentPeriodText(data->BeginnDatum, data->BeginnUhrzeit, data->EndDatum, data->EndUhrzeit) +
             QStringLiteral(":\n") + data->Teilnehmer;
-        if (!data->Notiz.isEmpty())
-            hint += QLatin1Char('\n') +
-                    QString(data->Notiz).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QToolTip::showText(grid.viewport()->mapToGlobal(point), hint, grid.viewport());
+        if (!data->Notiz.isEmpty()) {
+            // A long note from an old file is cut; the tip wraps instead of running off the screen.
+            QString note = QString(data->Notiz).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            if (note.size() > kHintNoteLimit)
+                note = note.left(kHintNoteLimit) + QStringLiteral(" …");
+            hint += QLatin1Char('\n') + note;
+        }
+        // Stored text is shown as it was typed, never as markup.
+        QToolTip::showText(grid.viewport()->mapToGlobal(point),
+                           QStringLiteral("<p style='white-space:pre-wrap'>") + hint.toHtmlEscaped() +
+                               QStringLiteral("</p>"),
+                           grid.viewport());
         if (OnHint)
             OnHint(data->Teilnehmer);
     }

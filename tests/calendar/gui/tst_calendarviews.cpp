@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace Yeno::DateTimeCodec;
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void wrongRhythmus();
     void hover_data();
     void hover();
+    void hintOfALongNote();
     void drag_data();
     void drag();
     void dragToNextDay();
@@ -191,6 +193,27 @@ void TstCalendarViews::hover()
     mouse(h.Grid->viewport(), QEvent::MouseMove, at, Qt::NoButton);
     QCOMPARE(int(h.Days->Action()), fetched<int>("action"));
     QCOMPARE(hints.value(0), h.Days->Action() == maNone ? QString() : QStringLiteral("Adler, Eva"));
+}
+
+// A note of an old file is far longer than the assistant allows and may hold markup: the tip
+// shows its beginning as typed.
+void TstCalendarViews::hintOfALongNote()
+{
+    CalendarHarness h;
+    h.Panel->show();
+    TEinzelterminData termin = Termin(1, QDateTime(Monday.addDays(1), QTime(10, 0)),
+                                      QDateTime(Monday.addDays(1), QTime(11, 0)), QStringLiteral("Adler, Eva"));
+    termin.Notiz = QStringLiteral("<b>fett</b> ") + QString(5000, QLatin1Char('x'));
+    h.ShowDays(vsWorkingWeekly, Monday, {termin});
+    h.Grid->SetTopRow(2);
+    const QRect box = boxOf(h, 1, 2);
+    QVERIFY(!box.isNull());
+    mouse(h.Grid->viewport(), QEvent::MouseMove, box.center(), Qt::NoButton);
+    const QString tip = QToolTip::text();
+    QVERIFY(tip.contains(QStringLiteral("&lt;b&gt;fett&lt;/b&gt;")));
+    QVERIFY(tip.size() < 1000);
+    QVERIFY(tip.contains(QStringLiteral("Adler, Eva")));
+    QToolTip::hideText();
 }
 
 void TstCalendarViews::drag_data()
