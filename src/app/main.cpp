@@ -23,7 +23,6 @@
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formregistry.h"
-#include "shell/hostform.h"
 #include "shell/info.h"
 #include "shell/patientimagesource.h"
 #include "shell/willkommen.h"
@@ -58,17 +57,6 @@
 
 namespace {
 
-// A bare host window for the end-to-end test of window placement, where the program has
-// no host window of its own in that place yet.
-class TAutomationWindow : public THostForm {
-public:
-    explicit TAutomationWindow(QWidget* owner) : THostForm(owner)
-    {
-        setObjectName(QStringLiteral("fmTerminkalender"));
-        setWindowTitle(QStringLiteral("Terminkalender"));
-    }
-};
-
 QJsonObject geometryReport(const QWidget* window)
 {
     const QRect r = window->geometry();
@@ -84,8 +72,8 @@ QJsonObject geometryReport(const QWidget* window)
 // YENO_AUTOMATION names a report file: message boxes are answered with their default
 // button and listed, and once the main window is up the program writes what it shows
 // (connection, enabled commands) to the file and closes through its close command.
-// YENO_AUTOMATION_HOST = "x,y,width,height" opens the calendar's place with a bare host
-// window (unless one reopened by itself) and puts its frame there before closing;
+// YENO_AUTOMATION_HOST = "x,y,width,height" opens the calendar (unless it reopened by itself)
+// and puts its frame there before closing;
 // YENO_AUTOMATION_MINIMIZE then minimizes it; YENO_AUTOMATION_DOCK opens a diagnostics
 // window, which must not keep the program alive once the main window is closed;
 // YENO_AUTOMATION_COMMAND names a command of the "Ansicht" menu to choose before closing.
@@ -96,11 +84,6 @@ class TAutomation {
 public:
     explicit TAutomation(const QString& reportFile) : FReportFile(reportFile)
     {
-        if (!qEnvironmentVariableIsEmpty("YENO_AUTOMATION_HOST") &&
-            !Yeno::FormRegistry::WindowClasses().IsRegistered(wcTerminplanung))
-            Yeno::FormRegistry::WindowClasses().Register(wcTerminplanung, [](QWidget* parent) -> QWidget* {
-                return CreateForm<TAutomationWindow>(parent);
-            });
         TMessageForm::Interceptor = [this](TMessageForm& box) {
             if (!FShots.isEmpty()) {
                 // A question of the screenshot tour: shown for a moment, then answered No.

@@ -201,8 +201,9 @@ void TstCalendarViews::hintOfALongNote()
 {
     CalendarHarness h;
     h.Panel->show();
-    TEinzelterminData termin = Termin(1, QDateTime(Monday.addDays(1), QTime(10, 0)),
-                                      QDateTime(Monday.addDays(1), QTime(11, 0)), QStringLiteral("Adler, Eva"));
+    TEinzelterminData termin =
+        Termin(1, QDateTime(Monday.addDays(1), QTime(10, 0)), QDateTime(Monday.addDays(1), QTime(11, 0)),
+               QStringLiteral("Adler, Eva"));
     termin.Notiz = QStringLiteral("<b>fett</b> ") + QString(5000, QLatin1Char('x'));
     h.ShowDays(vsWorkingWeekly, Monday, {termin});
     h.Grid->SetTopRow(2);
