@@ -829,9 +829,8 @@ void TfmTermine::DeleteSelected()
     if (!data)
         return;
     const int id = data->EinzelterminID;
-    if (MessageDialog(LoadText(107), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
-        return;
     QSqlDatabase db = database();
+    // Refused before the question: what is held at the appointment stays with it.
     const QString blockers = deletionBlockers(db, id);
     if (!blockers.isEmpty()) {
         showRefusal(QStringLiteral("Der Termin kann nicht gelöscht werden: %1 gehört zu ihm. Löschen Sie das "
@@ -839,6 +838,8 @@ void TfmTermine::DeleteSelected()
                         .arg(blockers.left(1).toUpper() + blockers.mid(1)));
         return;
     }
+    if (MessageDialog(LoadText(107), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return;
     // The selection may have gone while the question was open.
     data = FDVObjects->FindTermin(id);
     FEinzelterminData = data ? static_cast<const TEinzelterminData&>(*data) : TEinzelterminData{};
