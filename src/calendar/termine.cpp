@@ -191,6 +191,14 @@ QString deletionBlockers(const QSqlDatabase& db, int id)
     return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
 }
 
+// "Eine Befragung gehört", "2 Befragungen gehören", "Eine Befragung und eine Behandlung gehören".
+QString belongs(const QString& what)
+{
+    const bool one = what.startsWith(QLatin1String("eine ")) && !what.contains(QLatin1String(" und "));
+    return what.left(1).toUpper() + what.mid(1) +
+           (one ? QStringLiteral(" gehört") : QStringLiteral(" gehören"));
+}
+
 void showRefusal(const QString& text)
 {
     MessageDialog(text, TMsgDlgType::mtInformation, Btn(TMsgDlgBtn::mbOK));
@@ -742,9 +750,9 @@ void TfmTermine::Cut()
     // A cut appointment goes when it is pasted; what refers to it would point at nothing.
     const QString references = referencesOf(database(), data->EinzelterminID);
     if (!references.isEmpty()) {
-        showRefusal(QStringLiteral("Der Termin kann nicht ausgeschnitten werden: %1 gehört zu ihm. Kopieren "
+        showRefusal(QStringLiteral("Der Termin kann nicht ausgeschnitten werden: %1 zu ihm. Kopieren "
                                    "Sie ihn, oder verschieben Sie ihn mit der Maus.")
-                        .arg(references.left(1).toUpper() + references.mid(1)));
+                        .arg(belongs(references)));
         return;
     }
     FDVObjects->SetClipped(data->EinzelterminID, true);
@@ -781,10 +789,10 @@ void TfmTermine::Paste()
         if (!references.isEmpty()) {
             FDVObjects->SetClipped(clipped, false);
             showRefusal(
-                QStringLiteral("Der ausgeschnittene Termin kann nicht verschoben werden: %1 gehört "
+                QStringLiteral("Der ausgeschnittene Termin kann nicht verschoben werden: %1 "
                                "inzwischen zu ihm. Er bleibt, wo er ist, und kann als Kopie eingefügt "
                                "werden.")
-                    .arg(references.left(1).toUpper() + references.mid(1)));
+                    .arg(belongs(references)));
             return;
         }
     }
@@ -833,9 +841,9 @@ void TfmTermine::DeleteSelected()
     // Refused before the question: what is held at the appointment stays with it.
     const QString blockers = deletionBlockers(db, id);
     if (!blockers.isEmpty()) {
-        showRefusal(QStringLiteral("Der Termin kann nicht gelöscht werden: %1 gehört zu ihm. Löschen Sie das "
+        showRefusal(QStringLiteral("Der Termin kann nicht gelöscht werden: %1 zu ihm. Löschen Sie das "
                                    "zuerst.")
-                        .arg(blockers.left(1).toUpper() + blockers.mid(1)));
+                        .arg(belongs(blockers)));
         return;
     }
     if (MessageDialog(LoadText(107), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
