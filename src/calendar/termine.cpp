@@ -124,71 +124,55 @@ bool overlaps(const TEinzelterminData& data, double first, double last)
     return data.BeginnDatum <= last + 1e-9 && std::max(data.EndDatum, data.BeginnDatum) >= first - 1e-9;
 }
 
-// What refers to an appointment and keeps it where it is: consultations, treatments and
-// invoice positions. Empty when nothing does.
-QString referencesOf(const QSqlDatabase& db, int id)
+// What is held at an appointment, as a German list ("eine Befragung und 2 Rechnungspositionen"):
+// consultations, treatments and invoice positions (with OpenOnly those not yet on an invoice).
+// Empty when there is nothing.
+QString heldAt(const QSqlDatabase& db, int id, bool openOnly)
 {
     const auto count = [&](const QString& sql) {
         QSqlQuery query = exec(db, sql, {{QStringLiteral("EinzelterminID"), id}});
         return query.next() ? query.value(0).toInt() : 0;
     };
-    const int consultations = count(
-        QStringLiteral("SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"));
-    const int treatments = count(QStringLiteral(
-        "SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID"));
-    const int positions = count(QStringLiteral(
-        "SELECT count(*) FROM Rechnungspositionen WHERE Rechnungspositionen.EinzelterminID=:EinzelterminID"));
-    QStringList parts;
-    if (consultations == 1)
-        parts.append(QStringLiteral("eine Befragung"));
-    else if (consultations > 1)
-        parts.append(QStringLiteral("%1 Befragungen").arg(consultations));
-    if (treatments == 1)
-        parts.append(QStringLiteral("eine Behandlung"));
-    else if (treatments > 1)
-        parts.append(QStringLiteral("%1 Behandlungen").arg(treatments));
-    if (positions == 1)
-        parts.append(QStringLiteral("eine Rechnungsposition"));
-    else if (positions > 1)
-        parts.append(QStringLiteral("%1 Rechnungspositionen").arg(positions));
-    if (parts.isEmpty())
+    const struct {
+        int Count;
+        const char* One;
+        const char* Many;
+    } parts[] = {
+        {count(QStringLiteral(
+             "SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID")),
+         "eine Befragung", "%1 Befragungen"},
+        {count(QStringLiteral(
+             "SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID")),
+         "eine Behandlung", "%1 Behandlungen"},
+        {count(QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE ") +
+               (openOnly ? QStringLiteral("Rechnungspositionen.RechnungsID IS NULL AND ") : QString()) +
+               QStringLiteral("Rechnungspositionen.EinzelterminID=:EinzelterminID")),
+         openOnly ? "eine noch nicht abgerechnete Rechnungsposition" : "eine Rechnungsposition",
+         openOnly ? "%1 noch nicht abgerechnete Rechnungspositionen" : "%1 Rechnungspositionen"},
+    };
+    QStringList texts;
+    for (const auto& part : parts)
+        if (part.Count == 1)
+            texts.append(QString::fromUtf8(part.One));
+        else if (part.Count > 1)
+            texts.append(QString::fromUtf8(part.Many).arg(part.Count));
+    if (texts.isEmpty())
         return {};
-    const QString last = parts.takeLast();
-    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+    const QString last = texts.takeLast();
+    return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
 }
 
-// Consultations, treatments and invoice positions not yet on an invoice keep an appointment;
-// positions already invoiced are unlinked when it goes.
+// What keeps an appointment from being cut: everything that refers to it.
+QString referencesOf(const QSqlDatabase& db, int id)
+{
+    return heldAt(db, id, false);
+}
+
+// What keeps it from being deleted: records and open positions; positions already on an invoice
+// are unlinked when it goes.
 QString deletionBlockers(const QSqlDatabase& db, int id)
 {
-    const auto count = [&](const QString& sql) {
-        QSqlQuery query = exec(db, sql, {{QStringLiteral("EinzelterminID"), id}});
-        return query.next() ? query.value(0).toInt() : 0;
-    };
-    const int consultations = count(
-        QStringLiteral("SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"));
-    const int treatments = count(QStringLiteral(
-        "SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID"));
-    const int open = count(QStringLiteral(
-        "SELECT count(*) FROM Rechnungspositionen WHERE Rechnungspositionen.RechnungsID IS NULL "
-        "AND Rechnungspositionen.EinzelterminID=:EinzelterminID"));
-    QStringList parts;
-    if (consultations == 1)
-        parts.append(QStringLiteral("eine Befragung"));
-    else if (consultations > 1)
-        parts.append(QStringLiteral("%1 Befragungen").arg(consultations));
-    if (treatments == 1)
-        parts.append(QStringLiteral("eine Behandlung"));
-    else if (treatments > 1)
-        parts.append(QStringLiteral("%1 Behandlungen").arg(treatments));
-    if (open == 1)
-        parts.append(QStringLiteral("eine noch nicht abgerechnete Rechnungsposition"));
-    else if (open > 1)
-        parts.append(QStringLiteral("%1 noch nicht abgerechnete Rechnungspositionen").arg(open));
-    if (parts.isEmpty())
-        return {};
-    const QString last = parts.takeLast();
-    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+    return heldAt(db, id, true);
 }
 
 // "Eine Befragung gehört", "2 Befragungen gehören", "Eine Befragung und eine Behandlung gehören".
@@ -598,10 +582,7 @@ void TfmTermine::dayMouseDown(Qt::MouseButton button, const QPoint& point)
             updateButtons();
         if (FDVObjects->Date() != day) {
             // The host's month calendar follows the clicked day.
-            TDateTime payload = FromDate(FDVObjects->Date());
-            TMessage message{WM_HOSTCOMMAND, FormCommand(mkDate, fcShowRecord),
-                             reinterpret_cast<qintptr>(&payload), 0};
-            RelayCommand(message);
+            RelayShownDate(*this, FDVObjects->Date());
         }
         return;
     }
@@ -729,12 +710,9 @@ void TfmTermine::MonthMouseDown(Qt::MouseButton button, const QPoint& point, boo
     const QDate date(current.year(), current.month(), day);
     if (date == current)
         return;
-    TDateTime payload = FromDate(date);
-    TMessage message{WM_HOSTCOMMAND, FormCommand(mkDate, fcShowRecord), reinterpret_cast<qintptr>(&payload),
-                     0};
-    RelayCommand(message);
+    const qintptr answer = RelayShownDate(*this, date);
     // Without a host (or when it refused), the month view follows the click itself.
-    if (!HostForm() || message.Result == 1 || FMVObjects->Date() != date) {
+    if (!HostForm() || answer == 1 || FMVObjects->Date() != date) {
         FMVObjects->SetDate(date);
         sgTerminuebersicht->viewport()->update();
     }
@@ -1015,11 +993,17 @@ bool TfmTermine::ApplyDisplaySize(const TBilderModule& images, double magnificat
     return result;
 }
 
+QDate ShownDate(const TMessage& message)
+{
+    if (KeyOf(message.WParam) != (mkDate << 8) || CommandOf(message.WParam) != fcShowRecord ||
+        !message.LParam)
+        return {};
+    return ToDate(*reinterpret_cast<const TDateTime*>(message.LParam));
+}
+
 void TfmTermine::ShowRecord(TMessage& message)
 {
-    if (KeyOf(message.WParam) != (mkDate << 8) || !message.LParam)
-        return;
-    const QDate date = ToDate(*reinterpret_cast<const TDateTime*>(message.LParam));
+    const QDate date = ShownDate(message);
     if (!date.isValid())
         return;
     message.Result = 1;

@@ -6,7 +6,9 @@
 #include "calendar/dvobjects.h"
 #include "calendar/mvobjects.h"
 #include "data/records.h"
+#include "platform/datetimecodec.h"
 #include "shell/dockform.h"
+#include "shell/formmessages.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -18,6 +20,19 @@ class QMenu;
 class QTabBar;
 class TLinkedButton;
 class THostPageControl;
+
+// The day a fcShowRecord mkDate message carries (its payload points at the day); an invalid
+// date for any other message.
+QDate ShownDate(const TMessage& message);
+// Sends the day as fcShowRecord mkDate through a window's host relay; returns the answer.
+template <class Form> qintptr RelayShownDate(Form& form, const QDate& date)
+{
+    TDateTime payload = Yeno::DateTimeCodec::FromDate(date);
+    TMessage message{WM_HOSTCOMMAND, FormCommand(mkDate, fcShowRecord), reinterpret_cast<qintptr>(&payload),
+                     0};
+    form.RelayCommand(message);
+    return message.Result;
+}
 
 class TfmTermine : public TDockForm {
     Q_OBJECT

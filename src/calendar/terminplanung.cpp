@@ -145,9 +145,7 @@ void TfmTerminplanung::ShowChosenDay()
     bmtsBMTerminkalender->SetTabIndex(bmtsBMTerminkalender->Index(DayKey(date)));
     FShowing = false;
     updateBookmarkButton();
-    TDateTime day = FromDate(date);
-    TMessage message{WM_HOSTCOMMAND, FormCommand(mkDate, fcShowRecord), reinterpret_cast<qintptr>(&day), 0};
-    RelayCommand(message);
+    RelayShownDate(*this, date);
 }
 
 void TfmTerminplanung::ToggleBookmark()
@@ -210,9 +208,7 @@ void TfmTerminplanung::DoNotify(TMessage& message)
 
 void TfmTerminplanung::ShowRecord(TMessage& message)
 {
-    if (KeyOf(message.WParam) != (mkDate << 8) || !message.LParam)
-        return;
-    const QDate date = ToDate(*reinterpret_cast<const TDateTime*>(message.LParam));
+    const QDate date = ShownDate(message);
     if (!date.isValid())
         return;
     message.Result = 1;
