@@ -90,7 +90,14 @@ TfmTerminplanung::TfmTerminplanung(QWidget* owner) : THostForm(owner)
     splitter->setSizes({200, 437});
     pageLayout->addWidget(splitter, 1);
 
-    bmtsBMTerminkalender = new TBMTabSet(page);
+    // In a panel of its own: the display size fixes the height of a tab set's panel, which
+    // must not be the page.
+    auto* pnlBMTerminkalender = new QWidget(page);
+    pnlBMTerminkalender->setObjectName(QStringLiteral("pnlBMTerminkalender"));
+    auto* bookmarks = new QVBoxLayout(pnlBMTerminkalender);
+    bookmarks->setContentsMargins(0, 0, 0, 0);
+    bmtsBMTerminkalender = new TBMTabSet(pnlBMTerminkalender);
+    bookmarks->addWidget(bmtsBMTerminkalender);
     bmtsBMTerminkalender->setObjectName(QStringLiteral("bmtsBMTerminkalender"));
     bmtsBMTerminkalender->setShape(QTabBar::RoundedSouth);
     bmtsBMTerminkalender->RegistryKey = QStringLiteral("Diagnosen");
@@ -105,7 +112,7 @@ TfmTerminplanung::TfmTerminplanung(QWidget* owner) : THostForm(owner)
     bmtsBMTerminkalender->OnChange = [this](QObject*, int newTab, bool& allowChange) {
         bookmarkTabChanged(newTab, allowChange);
     };
-    pageLayout->addWidget(bmtsBMTerminkalender);
+    pageLayout->addWidget(pnlBMTerminkalender);
     pgcSeiten->addTab(page, QStringLiteral("Termin&kalender"));
     layout->addWidget(pgcSeiten, 1);
 }
