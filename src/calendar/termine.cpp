@@ -276,6 +276,11 @@ TfmTermine::TfmTermine(QWidget* owner, THostPageControl* dockHost, QWidget* cont
             Yeno::RunUserAction(
                 [this, index] { SetView(index < 0 ? vsInvalid : static_cast<TTermineStates>(index + 1)); });
     });
+    // With no view active the tab bar still marks a tab; a click on it brings that view back.
+    connect(tbsTermine, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (!FSettingView && index >= 0 && index == tbsTermine->currentIndex() && !FActiveObjects)
+            Yeno::RunUserAction([this, index] { SetView(static_cast<TTermineStates>(index + 1)); });
+    });
 
     popmnuTermine = new QMenu(this);
     popmnuTermine->setObjectName(QStringLiteral("popmnuTermine"));
@@ -444,8 +449,11 @@ void TfmTermine::resizeView()
 
 void TfmTermine::LoadData()
 {
-    if (!FActiveObjects)
+    if (!FActiveObjects) {
+        // No view: the counter no longer counts what went with it.
+        updateCounter();
         return;
+    }
     FActiveObjects->ClearData();
     TADODatenModule* module = TADODatenModule::ConnectedInstance();
     if (module) {
@@ -521,10 +529,27 @@ void TfmTermine::broadcast(quintptr param, bool includeSelf)
     BroadcastMessage(WM_FORMCOMMAND, FParam, reinterpret_cast<qintptr>(&FEinzelterminData), includeSelf);
 }
 
+// The menu items' states follow the selection, the clipboard and the current cell at once:
+// their keys work while the menu is closed, and a disabled item takes no key.
 void TfmTermine::updateButtons()
 {
     TTerminData* data = selected();
-    tbtnEMail->setEnabled(data != nullptr);
+    const bool any = data != nullptr;
+    itmAusschneiden->setEnabled(any);
+    itmKopieren->setEnabled(any);
+    itmLoeschen->setEnabled(any);
+    const QPoint cell = sgTerminuebersicht->Selection();
+    itmEinfuegen->setEnabled(FActiveObjects == FDVObjects && FDVObjects->ClippedID() != 0 && cell.x() > 0 &&
+                             cell.y() > 0 && cell.x() <= FDVObjects->DayColumns());
+    itmTerminassistent->setVisible(any);
+    const auto& classes = Yeno::FormRegistry::WindowClasses();
+    itmDiagnose->setVisible(any && (data->Flag & 1));
+    itmDiagnose->setEnabled(classes.IsRegistered(wcPatienten));
+    itmTherapie->setVisible(any && (data->Flag & 2));
+    itmTherapie->setEnabled(classes.IsRegistered(wcPatienten));
+    itmRechnungswesen->setVisible(any && (data->Flag & 4) && data->PatientenID > 0);
+    itmRechnungswesen->setEnabled(classes.IsRegistered(wcRechnungswesen));
+    tbtnEMail->setEnabled(any);
     // Word stays off until the program has its word-processor documents.
     tbtnWord->setEnabled(false);
     const bool period = FActiveObjects != nullptr && TADODatenModule::ConnectedInstance() != nullptr;
@@ -550,22 +575,6 @@ void TfmTermine::updateCounter()
 
 void TfmTermine::UpdatePopupMenu()
 {
-    TTerminData* data = selected();
-    const bool any = data != nullptr;
-    itmAusschneiden->setEnabled(any);
-    itmKopieren->setEnabled(any);
-    itmLoeschen->setEnabled(any);
-    const QPoint cell = sgTerminuebersicht->Selection();
-    itmEinfuegen->setEnabled(FActiveObjects == FDVObjects && FDVObjects->ClippedID() != 0 && cell.x() > 0 &&
-                             cell.y() > 0 && cell.x() <= FDVObjects->DayColumns());
-    itmTerminassistent->setVisible(any);
-    const auto& classes = Yeno::FormRegistry::WindowClasses();
-    itmDiagnose->setVisible(any && (data->Flag & 1));
-    itmDiagnose->setEnabled(classes.IsRegistered(wcPatienten));
-    itmTherapie->setVisible(any && (data->Flag & 2));
-    itmTherapie->setEnabled(classes.IsRegistered(wcPatienten));
-    itmRechnungswesen->setVisible(any && (data->Flag & 4) && data->PatientenID > 0);
-    itmRechnungswesen->setEnabled(classes.IsRegistered(wcRechnungswesen));
     updateButtons();
 }
 
@@ -575,11 +584,10 @@ void TfmTermine::dayMouseDown(Qt::MouseButton button, const QPoint& point)
 {
     QToolTip::hideText();
     if (button == Qt::LeftButton) {
-        const TTerminData* before = FDVObjects->SelectedData();
         const QDate day = FDVObjects->Date();
         FDVObjects->MouseDown(button, point);
-        if (FDVObjects->SelectedData() != before)
-            updateButtons();
+        // The selection or the current cell may have changed.
+        updateButtons();
         if (FDVObjects->Date() != day) {
             // The host's month calendar follows the clicked day.
             RelayShownDate(*this, FDVObjects->Date());
@@ -596,6 +604,7 @@ void TfmTermine::dayMouseDown(Qt::MouseButton button, const QPoint& point)
             sgTerminuebersicht->SetSelection(cell);
         FDVObjects->SetSelectedData(hit);
         FDVObjects->SetShowSelection(hit == nullptr);
+        updateButtons();
     }
 }
 
@@ -734,6 +743,7 @@ void TfmTermine::Cut()
         return;
     }
     FDVObjects->SetClipped(data->EinzelterminID, true);
+    updateButtons();
 }
 
 void TfmTermine::Copy()
@@ -742,6 +752,7 @@ void TfmTermine::Copy()
     if (!data)
         return;
     FDVObjects->SetClipped(data->EinzelterminID, false);
+    updateButtons();
 }
 
 void TfmTermine::Paste()
