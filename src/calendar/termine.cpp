@@ -719,12 +719,11 @@ void TfmTermine::MonthMouseDown(Qt::MouseButton button, const QPoint& point, boo
     const QDate date(current.year(), current.month(), day);
     if (date == current)
         return;
-    const qintptr answer = RelayShownDate(*this, date);
-    // Without a host (or when it refused), the month view follows the click itself.
-    if (!HostForm() || answer == 1 || FMVObjects->Date() != date) {
-        FMVObjects->SetDate(date);
-        sgTerminuebersicht->viewport()->update();
-    }
+    // The host shows the day in its month calendar and relays it back to this window; without
+    // a host the month view follows the click by itself.
+    RelayShownDate(*this, date);
+    FMVObjects->SetDate(date);
+    sgTerminuebersicht->viewport()->update();
 }
 
 // --- commands
