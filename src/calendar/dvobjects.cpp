@@ -346,7 +346,6 @@ void TDVObjects::Paint(QPainter& painter)
     if (!FTimerGrid)
         return;
     const TGridMetrics m = metrics();
-    FViewTop = m.ViewTop;
     FLayout.LayoutRects(m);
     painter.save();
     painter.setClipRect(QRect(0, FTop, FTimerGrid->GridWidth(), FTimerGrid->GridHeight() - FTop));
@@ -386,7 +385,8 @@ void TDVObjects::drawBox(QPainter& painter, const TTerminData& data, const QRect
         painter.save();
         painter.setClipRect(QRect(QPoint(textLeft, clippedTop), QPoint(right - 3, clippedBottom - 1)),
                             Qt::IntersectClip);
-        int y = (top < FTop ? FViewTop : top) + 2;
+        // A box scrolled partly out of view keeps its text at the top of what is seen.
+        int y = clippedTop + 2;
         const int lineHeight = painter.fontMetrics().height();
         QStringList lines{data.Teilnehmer};
         if (!data.Notiz.isEmpty())
@@ -421,7 +421,8 @@ void TDVObjects::drawBox(QPainter& painter, const TTerminData& data, const QRect
 
     painter.setClipRect(QRect(QPoint(left, clippedTop), QPoint(right - 1, clippedBottom - 1)),
                         Qt::IntersectClip);
-    int glyphTop = top + 2;
+    // Where the hover finds them: from the top of the visible part.
+    int glyphTop = clippedTop + 2;
     const std::array<TGlyph, 3> glyphOfBit{glConsultation, glTreatment, glBilling};
     for (std::size_t k = 0; k < GlyphBits.size(); ++k) {
         if (!(data.Flag & GlyphBits[k]))

@@ -84,6 +84,5 @@ private:
     int FRowOffSet = 0;
     int FTop = 0;
     int FViewHeight = 0;
-    int FViewTop = 0;
     int FHintID = 0;
 };

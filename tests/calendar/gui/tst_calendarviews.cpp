@@ -64,6 +64,7 @@ private Q_SLOTS:
     void drag();
     void dragToNextDay();
     void drawing();
+    void scrolledBoxKeepsItsName();
     void monthCells();
     void screenshots();
 
@@ -338,6 +339,33 @@ void TstCalendarViews::drawing()
     QVERIFY(early->WrappedVisible);
     QCOMPARE(lower.pixelColor(early->WrappedRect.right() - 5, early->WrappedRect.top() + 9),
              QColor(Qt::white));
+}
+
+// A long appointment scrolled partly out of view still shows who it is for and its glyph at the
+// top of its visible part, where the mouse finds the glyph.
+void TstCalendarViews::scrolledBoxKeepsItsName()
+{
+    CalendarHarness h;
+    const QDate tuesday = Monday.addDays(1);
+    h.ShowDays(vsWorkingWeekly, Monday,
+               {Termin(1, QDateTime(tuesday, QTime(8, 0)), QDateTime(tuesday, QTime(16, 0)),
+                       QStringLiteral("Adler, Eva"), 1)});
+    h.Grid->SetTopRow(2 + 4 * 3); // the first row shown is 11:00
+    const QImage image = h.Grid->viewport()->grab().toImage();
+    const TTerminData* d = h.Days->FindTermin(1);
+    QVERIFY(d->Rect.top() < d->Clipped.top());
+    // Dark text pixels in the first line of the visible part, right of the glyph.
+    int dark = 0;
+    for (int x = d->Clipped.left() + 24; x < d->Clipped.right() - 3; ++x)
+        for (int y = d->Clipped.top() + 2; y < d->Clipped.top() + 12; ++y)
+            if (image.pixelColor(x, y).lightness() < 100)
+                ++dark;
+    QVERIFY2(dark > 10, qPrintable(QString::number(dark)));
+    mouse(h.Grid->viewport(), QEvent::MouseMove, QPoint(d->Clipped.left() + 12, d->Clipped.top() + 6),
+          Qt::NoButton);
+    QCOMPARE(int(h.Days->Action()), int(maDiagnosis));
+    // The glyph is drawn where it is found: not the white of the box.
+    QVERIFY(image.pixelColor(d->Clipped.left() + 14, d->Clipped.top() + 9) != QColor(Qt::white));
 }
 
 void TstCalendarViews::monthCells()
