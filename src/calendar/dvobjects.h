@@ -57,6 +57,8 @@ public:
     std::function<void()> OnChange;
     std::function<void(const QString&)> OnHint;
     std::function<void(const TEinzelterminData&)> OnDragged;
+    // During OnDragged: the appointment as it was when the drag began.
+    const TEinzelterminData& DragStart() const { return FDragStart; }
 
 protected:
     bool Accepts(TTermineStates view) const override;

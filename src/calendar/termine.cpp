@@ -60,11 +60,25 @@ const QString selEinzeltermine =
     QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
                    "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
                    "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
+// Written only while the row still holds the period the drag began with and nothing refers to
+// it: a change made elsewhere meanwhile is not overwritten.
 const QString updEinzeltermin = QStringLiteral(
     "UPDATE Einzeltermine SET BeginnDatum=:BeginnDatum, BeginnUhrzeit=:BeginnUhrzeit, "
-    "EndDatum=:EndDatum, EndUhrzeit=:EndUhrzeit WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
+    "EndDatum=:EndDatum, EndUhrzeit=:EndUhrzeit WHERE Einzeltermine.EinzelterminID=:EinzelterminID "
+    "AND ABS(IFNULL(Einzeltermine.BeginnDatum, 0) - :AltBeginnDatum) < 0.000001 "
+    "AND ABS(IFNULL(Einzeltermine.BeginnUhrzeit, 0) - :AltBeginnUhrzeit) < 0.000001 "
+    "AND ABS(IFNULL(Einzeltermine.EndDatum, 0) - :AltEndDatum) < 0.000001 "
+    "AND ABS(IFNULL(Einzeltermine.EndUhrzeit, 0) - :AltEndUhrzeit) < 0.000001 "
+    "AND IFNULL(Einzeltermine.Referenziert, 0) = 0");
 const QString delEinzeltermin =
     QStringLiteral("DELETE FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
+const QString delEinzelterminGeprueft =
+    QStringLiteral("DELETE FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID "
+                   "AND IFNULL(Einzeltermine.PatientenID, 0)=:PatientenID "
+                   "AND ABS(IFNULL(Einzeltermine.BeginnDatum, 0) - :BeginnDatum) < 0.000001 "
+                   "AND ABS(IFNULL(Einzeltermine.BeginnUhrzeit, 0) - :BeginnUhrzeit) < 0.000001 "
+                   "AND ABS(IFNULL(Einzeltermine.EndDatum, 0) - :EndDatum) < 0.000001 "
+                   "AND ABS(IFNULL(Einzeltermine.EndUhrzeit, 0) - :EndUhrzeit) < 0.000001");
 const QString insEinzeltermin = QStringLiteral(
     "INSERT INTO Einzeltermine (BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
     "Referenziert) VALUES (:BeginnDatum, :BeginnUhrzeit, :EndDatum, :EndUhrzeit, :Farbe, 0, 0)");
@@ -618,18 +632,37 @@ void TfmTermine::dayMouseUp(Qt::MouseButton button, const QPoint& point)
 void TfmTermine::dragged(const TEinzelterminData& data)
 {
     QToolTip::hideText();
+    const TEinzelterminData start = FDVObjects->DragStart();
     FEinzelterminData = data;
     FEinzelterminData.Teilnehmer = patientName(data.PatientenID);
-    const bool written = Yeno::RunUserAction([this] {
-        exec(database(), updEinzeltermin,
-             {{QStringLiteral("BeginnDatum"), FEinzelterminData.BeginnDatum},
-              {QStringLiteral("BeginnUhrzeit"), FEinzelterminData.BeginnUhrzeit},
-              {QStringLiteral("EndDatum"), FEinzelterminData.EndDatum},
-              {QStringLiteral("EndUhrzeit"), FEinzelterminData.EndUhrzeit},
-              {QStringLiteral("EinzelterminID"), FEinzelterminData.EinzelterminID}});
+    int written = 0;
+    const bool ran = Yeno::RunUserAction([&] {
+        QSqlQuery update = exec(database(), updEinzeltermin,
+                                {{QStringLiteral("BeginnDatum"), FEinzelterminData.BeginnDatum},
+                                 {QStringLiteral("BeginnUhrzeit"), FEinzelterminData.BeginnUhrzeit},
+                                 {QStringLiteral("EndDatum"), FEinzelterminData.EndDatum},
+                                 {QStringLiteral("EndUhrzeit"), FEinzelterminData.EndUhrzeit},
+                                 {QStringLiteral("EinzelterminID"), FEinzelterminData.EinzelterminID},
+                                 {QStringLiteral("AltBeginnDatum"), start.BeginnDatum},
+                                 {QStringLiteral("AltBeginnUhrzeit"), start.BeginnUhrzeit},
+                                 {QStringLiteral("AltEndDatum"), start.EndDatum},
+                                 {QStringLiteral("AltEndUhrzeit"), start.EndUhrzeit}});
+        written = update.numRowsAffected();
     });
-    if (!written) {
-        // The file kept the old place: so does the view.
+    if (ran && written == 0) {
+        TEinzelterminData stored;
+        bool exists = false;
+        Yeno::RunUserAction([&] { exists = readAppointment(data.EinzelterminID, stored); });
+        showRefusal(
+            !exists ? QStringLiteral("Der Termin ist nicht mehr vorhanden.")
+            : !stored.Enabled
+                ? QStringLiteral("Der Termin kann nicht verschoben werden: Inzwischen gehört eine "
+                                 "Befragung, Behandlung oder Rechnungsposition zu ihm.")
+                : QStringLiteral("Der Termin wurde inzwischen an einem anderen Arbeitsplatz geändert. "
+                                 "Die Übersicht zeigt ihn jetzt, wie er gespeichert ist."));
+    }
+    if (!ran || written == 0) {
+        // The file kept what it had: so does the view.
         Yeno::RunUserAction([this] { LoadData(); });
         return;
     }
@@ -834,12 +867,12 @@ void TfmTermine::DeleteSelected()
                         .arg(belongs(blockers)));
         return;
     }
+    // What the user saw and confirmed; the selection may go while the question is open.
+    const TEinzelterminData shown = *data;
     if (MessageDialog(LoadText(107), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return;
-    // The selection may have gone while the question was open.
-    data = FDVObjects->FindTermin(id);
-    FEinzelterminData = data ? static_cast<const TEinzelterminData&>(*data) : TEinzelterminData{};
-    FEinzelterminData.EinzelterminID = id;
+    FEinzelterminData = shown;
+    bool deleted = false;
     {
         TTransaction transaction(db, TTransaction::TRequire);
         if (!transaction.IsActive())
@@ -850,9 +883,28 @@ void TfmTermine::DeleteSelected()
                             "Rechnungspositionen.RechnungsID IS NOT NULL AND "
                             "Rechnungspositionen.EinzelterminID=:EinzelterminID"),
              {{QStringLiteral("EinzelterminID"), id}});
-        exec(db, delEinzeltermin, {{QStringLiteral("EinzelterminID"), id}});
-        if (!transaction.Commit())
+        // Only the appointment as shown: one moved or given to another patient elsewhere meanwhile
+        // stays.
+        QSqlQuery del = exec(db, delEinzelterminGeprueft,
+                             {{QStringLiteral("EinzelterminID"), id},
+                              {QStringLiteral("PatientenID"), shown.PatientenID},
+                              {QStringLiteral("BeginnDatum"), shown.BeginnDatum},
+                              {QStringLiteral("BeginnUhrzeit"), shown.BeginnUhrzeit},
+                              {QStringLiteral("EndDatum"), shown.EndDatum},
+                              {QStringLiteral("EndUhrzeit"), shown.EndUhrzeit}});
+        deleted = del.numRowsAffected() > 0;
+        if (deleted && !transaction.Commit())
             throw EDataSetError(transaction.ErrorText());
+    }
+    if (!deleted) {
+        TEinzelterminData stored;
+        showRefusal(
+            readAppointment(id, stored)
+                ? QStringLiteral("Der Termin wurde inzwischen an einem anderen Arbeitsplatz geändert und "
+                                 "nicht gelöscht. Die Übersicht zeigt ihn jetzt, wie er gespeichert ist.")
+                : QStringLiteral("Der Termin ist nicht mehr vorhanden."));
+        LoadData();
+        return;
     }
     if (FDVObjects->ClippedID() == id)
         FDVObjects->SetClipped(0, false);

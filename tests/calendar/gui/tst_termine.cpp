@@ -113,6 +113,8 @@ private Q_SLOTS:
     void doubleClick();
     void drag_data();
     void drag();
+    void changedElsewhere_data();
+    void changedElsewhere();
     void cutCopyPaste_data();
     void cutCopyPaste();
     void cutRefused_data();
@@ -399,6 +401,65 @@ void TstTermine::drag()
     QCOMPARE(ToTime(stored(QStringLiteral("EndUhrzeit"), 7).toDouble()), QTime(11, 0));
     // The view shows it where the file has it.
     QVERIFY(FTermine->DayObjects()->Layout().FindInColumn(7, 2 + int(Third.daysTo(date))));
+}
+
+// Another workstation changed the appointment after the calendar had read it: neither a drag
+// nor a deletion overwrites that; the user is told and the view shows what the file holds.
+void TstTermine::changedElsewhere_data()
+{
+    QTest::addColumn<bool>("drag"); // else delete
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<bool>("stillThere");
+    const QString moved = QStringLiteral("UPDATE Einzeltermine SET BeginnUhrzeit=%1, EndUhrzeit=%2")
+                              .arg(FromTime(QTime(12, 0)), 0, 'g', 17)
+                              .arg(FromTime(QTime(13, 0)), 0, 'g', 17);
+    const QString gone = QStringLiteral("DELETE FROM Einzeltermine");
+    QTest::newRow("drag, moved") << true << moved << "anderen Arbeitsplatz" << true;
+    QTest::newRow("drag, now referenced") << true << "UPDATE Einzeltermine SET Referenziert=1"
+                                          << "nicht verschoben" << true;
+    QTest::newRow("drag, deleted") << true << gone << "nicht mehr vorhanden" << false;
+    QTest::newRow("delete, moved") << false << moved << "anderen Arbeitsplatz" << true;
+    QTest::newRow("delete, other patient") << false << "UPDATE Einzeltermine SET PatientenID=2"
+                                           << "anderen Arbeitsplatz" << true;
+    QTest::newRow("delete, deleted") << false << gone << "nicht mehr vorhanden" << false;
+}
+
+void TstTermine::changedElsewhere()
+{
+    QFETCH(bool, drag);
+    QFETCH(QString, change);
+    QFETCH(QString, told);
+    QFETCH(bool, stillThere);
+    add(7, 1, at(3, 10), at(3, 11));
+    QVERIFY(open(Third, vsWorkingWeekly));
+    QWidget* viewport = FTermine->Grid()->viewport();
+    const QPoint grab = box(7, 2).topLeft() + QPoint(30, 20);
+    FDb->Practice({change, QStringLiteral("DELETE FROM Schreibzugriffe")});
+    const QVariant before = stored(QStringLiteral("BeginnUhrzeit"), 7);
+    if (drag) {
+        const int w = FTermine->Grid()->ColWidth(2);
+        mouse(viewport, QEvent::MouseMove, grab);
+        mouse(viewport, QEvent::MouseButtonPress, grab);
+        dragTo(viewport, grab + QPoint(2, 3));
+        dragTo(viewport, grab + QPoint(w, 0));
+        mouse(viewport, QEvent::MouseButtonRelease, grab + QPoint(w, 0));
+    } else {
+        rightClick(7, 2);
+        FAnswer = TMsgDlgBtn::mbYes;
+        FTermine->UpdatePopupMenu();
+        FTermine->DeleteItem()->trigger();
+    }
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+    QCOMPARE(writes(), QStringList());
+    QVERIFY(!FMessages.isEmpty());
+    QVERIFY2(FMessages.last().contains(told), qPrintable(FMessages.last()));
+    QCOMPARE(stored(QStringLiteral("BeginnUhrzeit"), 7), before);
+    // The view was read again: the appointment where the file has it, or gone.
+    const TTerminData* shown = FTermine->DayObjects()->FindTermin(7);
+    QCOMPARE(shown != nullptr, stillThere);
+    if (shown)
+        QCOMPARE(ToTime(shown->BeginnUhrzeit), ToTime(before.toDouble()));
 }
 
 void TstTermine::cutCopyPaste_data()
