@@ -6,6 +6,7 @@
 #include "output/messagedialog.h"
 #include "patients/patientendaten.h"
 #include "platform/dataerror.h"
+#include "platform/formats.h"
 #include "platform/imagelist.h"
 #include "platform/nodedata.h"
 #include "shell/bildermodule.h"
@@ -25,7 +26,9 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -60,12 +63,38 @@ constexpr int kImageRole = Qt::UserRole + 1;
 // Group and patient nodes sort by text without regard to case. A node keeps the number of
 // its picture and hands out the picture only when the view draws it: tens of thousands of
 // patients need not carry one each, and a new display size needs no walk over them.
+// The key names sort by, as a German dictionary orders them: letters with marks beside their
+// base letter ("Ö" with "O", "Ç" with "C"), "ß" as "ss", case ignored.
+QString sortFold(const QString& text)
+{
+    QString key;
+    key.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            key.append(c.toLower());
+        } else if (c == QChar(0x00DF) || c == QChar(0x1E9E)) {
+            key.append(QStringLiteral("ss"));
+        } else if (c.decompositionTag() == QChar::Canonical) {
+            key.append(c.decomposition().at(0).toLower());
+        } else {
+            key.append(c.toLower());
+        }
+    }
+    return key;
+}
+
 class TPatientItem : public QTreeWidgetItem {
 public:
     TPatientItem(const QString& text, int image) : QTreeWidgetItem(QStringList{text}), FImage(image) {}
+    // In the order of a German dictionary: "Özdemir" beside "Ostermann", not after "Zander";
+    // among equal keys the marked letter after the plain one.
     bool operator<(const QTreeWidgetItem& other) const override
     {
-        return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
+        const auto* item = dynamic_cast<const TPatientItem*>(&other);
+        if (!item)
+            return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
+        const int order = sortKey().compare(item->sortKey());
+        return order != 0 ? order < 0 : text(0) < item->text(0);
     }
     QVariant data(int column, int role) const override
     {
@@ -84,7 +113,20 @@ public:
     }
 
 private:
+    // Kept with the text it was made of; a rename makes it anew.
+    const QString& sortKey() const
+    {
+        const QString current = text(0);
+        if (FSortKey.isNull() || current != FSortText) {
+            FSortText = current;
+            FSortKey = sortFold(current);
+        }
+        return FSortKey;
+    }
+
     int FImage;
+    mutable QString FSortText;
+    mutable QString FSortKey;
 };
 
 // The expand button's picture while the tree is collapsed (the next one while expanded), and
@@ -315,6 +357,24 @@ void TfmPatientenvorlage::LoadPatients()
     }
     FLoadingGroups = nullptr;
     FLastGroup = nullptr;
+    // The file orders by code points; the tree as a German dictionary ("Ö" beside "O"). Sorted
+    // before the view holds them, which costs far less than sorting in the view.
+    const auto sorted = [](QList<QTreeWidgetItem*> items) {
+        std::vector<std::pair<QString, QTreeWidgetItem*>> keyed;
+        keyed.reserve(std::size_t(items.size()));
+        for (QTreeWidgetItem* item : items)
+            keyed.emplace_back(sortFold(item->text(0)), item);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            const int order = a.first.compare(b.first);
+            return order != 0 ? order < 0 : a.second->text(0) < b.second->text(0);
+        });
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items[i] = keyed[std::size_t(i)].second;
+        return items;
+    };
+    groups = sorted(groups);
+    for (QTreeWidgetItem* group : groups)
+        group->addChildren(sorted(group->takeChildren()));
     trvPatienten->addTopLevelItems(groups);
     trvPatienten->setUpdatesEnabled(true);
     if (first != 0)

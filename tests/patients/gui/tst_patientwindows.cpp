@@ -40,6 +40,7 @@ private Q_SLOTS:
     void treeGroupsNamesAndImages_data();
     void treeGroupsNamesAndImages();
     void renameMovesBetweenGroups();
+    void treeInTheLanguagesOrder();
     void chooserReturnsTheSelectedPatient_data();
     void chooserReturnsTheSelectedPatient();
     void surnameIsRequired_data();
@@ -190,6 +191,27 @@ void TstPatientWindows::renameMovesBetweenGroups()
     QCOMPARE(w->GroupNode(QStringLiteral("S"))->childCount(), 2);
     QCOMPARE(w->GroupNode(QStringLiteral("S"))->child(1)->text(0), QStringLiteral("Sommer, Anna"));
     QCOMPARE(w->SelectedPatientID(), 1);
+}
+
+// Names with accented initials sort beside their base letter, within and between groups.
+void TstPatientWindows::treeInTheLanguagesOrder()
+{
+    FDb->Practice({QStringLiteral("DELETE FROM Patienten"),
+                   QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname, Vorname) VALUES "
+                                  "(1, 'Zander', 'Udo'), (2, 'Özdemir', 'Ayşe'), (3, 'Ostermann', 'Ina'), "
+                                  "(4, 'Çelik', 'Aylin'), (5, 'Clausen', 'Tom'), (6, 'Dietrich', 'Jan'), "
+                                  "(7, 'Oehler', 'Max'), (8, 'Ober', 'Eva'), (9, 'Öfele', 'Kai')")});
+    TfmPatientenvorlage* w = openWindow();
+    QStringList groups;
+    for (int i = 0; i < w->PatientTree()->topLevelItemCount(); ++i)
+        groups << w->PatientTree()->topLevelItem(i)->text(0);
+    QCOMPARE(groups, (QStringList{"C", "Ç", "D", "O", "Ö", "Z"}));
+    QStringList inO;
+    for (int i = 0; i < w->GroupNode(QStringLiteral("O"))->childCount(); ++i)
+        inO << w->GroupNode(QStringLiteral("O"))->child(i)->text(0);
+    QCOMPARE(inO, (QStringList{"Ober, Eva", "Oehler, Max", "Ostermann, Ina"}));
+    QCOMPARE(w->GroupNode(QStringLiteral("Ö"))->child(0)->text(0), QStringLiteral("Öfele, Kai"));
+    QCOMPARE(w->GroupNode(QStringLiteral("Ö"))->child(1)->text(0), QStringLiteral("Özdemir, Ayşe"));
 }
 
 void TstPatientWindows::chooserReturnsTheSelectedPatient_data()
