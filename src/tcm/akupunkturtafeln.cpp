@@ -9,6 +9,7 @@
 #include "platform/datafield.h"
 #include "platform/datasource.h"
 #include "platform/dbnavigator.h"
+#include "platform/transaction.h"
 #include "shell/bildermodule.h"
 #include "shell/busycursor.h"
 #include "shell/controlbars.h"
@@ -263,6 +264,34 @@ void TfmAkupunkturtafeln::DeleteSelection(const QSqlDatabase& practice)
     remove.SetDatabase(practice);
     remove.SetSQL(QStringLiteral("DELETE FROM Akupunkturpunktauswahl"));
     remove.ExecSQL();
+}
+
+void TfmAkupunkturtafeln::ShowAllCharts()
+{
+    const QSqlDatabase practice = FTafeln.Database();
+    if (!practice.isOpen())
+        return;
+    bool filled = false;
+    Yeno::RunUserAction([&] {
+        // One statement and one transaction: a row per point would wait for the disk each time.
+        TTransaction transaction(practice);
+        DeleteSelection(practice);
+        TDataSet insert;
+        insert.SetDatabase(practice);
+        insert.SetSQL(QStringLiteral("INSERT INTO Akupunkturpunktauswahl (PunktID) SELECT DISTINCT "
+                                     "Akupunkturtafelpunkte.PunktID FROM Akupunkturtafelpunkte"));
+        insert.ExecSQL();
+        if (!transaction.Commit())
+            throw EDataSetError(transaction.ErrorText());
+        filled = true;
+    });
+    if (!filled)
+        return;
+    TAkupunkturtafelData data;
+    data.Context = QStringLiteral("Alle Punkte");
+    data.Tafel = atAuswahlPunkte;
+    Yeno::SendMessage(this, WM_FORMCOMMAND, FormCommand(mkCharts, fcShowRecord),
+                      reinterpret_cast<qintptr>(&data));
 }
 
 std::array<quint8, 4> TfmAkupunkturtafeln::Weights() const

@@ -40,6 +40,8 @@ public:
     // their points, then request the charts.
     static void AddToSelection(const QSqlDatabase& practice, int punktID);
     static void DeleteSelection(const QSqlDatabase& practice);
+    // Every chart with all its points: what the window shows when opened without a request.
+    void ShowAllCharts();
 
     const QString& Context() const { return FContext; }
     QScrollBar* Slider(TSlider slider) const { return FSliders[size_t(slider)]; }

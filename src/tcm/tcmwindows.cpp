@@ -37,10 +37,11 @@ void RegisterTCMWindows()
         window->raise();
         return window;
     });
-    // From the main window's menu and the navigator: a charts window that the context menus
-    // of the catalogs then fill.
+    // From the main window's menu and the navigator: every chart with its points, until the
+    // context menus of the catalogs ask for the charts of something.
     FormRegistry::WindowClasses().Register(wcAkupunkturtafeln, [](QWidget*) -> QWidget* {
         auto* window = CreateForm<TfmAkupunkturtafeln>(nullptr);
+        window->ShowAllCharts();
         window->show();
         window->raise();
         return window;

@@ -474,8 +474,15 @@ void TstAkupunkturtafeln::openedFromTheMainWindow()
     auto* window = qobject_cast<TfmAkupunkturtafeln*>(factory(nullptr));
     QVERIFY(window);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("Akupunkturtafeln"));
-    QCOMPARE(window->laSeite()->text(), QStringLiteral("0/0"));
+    // Every chart with all its points, not an empty window.
+    QCOMPARE(window->windowTitle(), QStringLiteral("Akupunkturtafeln: Alle Punkte"));
+    const int charts =
+        row(practice(), QStringLiteral("SELECT COUNT(DISTINCT AkupunkturtafelID) FROM Akupunkturtafelpunkte"))
+            .first()
+            .toInt();
+    QVERIFY(charts > 1);
+    QCOMPARE(window->laSeite()->text(), QStringLiteral("1/%1").arg(charts));
+    QVERIFY(window->Labels()->Labels().size() > 1);
     // Then filled by a request like any other.
     const int point =
         row(practice(), QStringLiteral("SELECT MIN(PunktID) FROM Akupunkturtafelpunkte")).first().toInt();
