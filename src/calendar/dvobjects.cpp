@@ -26,13 +26,6 @@ QColor colorOf(int farbe)
     return QColor(farbe & 0xFF, (farbe >> 8) & 0xFF, (farbe >> 16) & 0xFF);
 }
 
-QFont font(const QString& family, int points, bool bold)
-{
-    QFont f(family, points);
-    f.setBold(bold);
-    return f;
-}
-
 // The flag bits that have a glyph, in drawing order.
 constexpr std::array<int, 3> GlyphBits{1, 2, 4};
 
@@ -68,6 +61,7 @@ bool TDVObjects::Accepts(TTermineStates view) const
 void TDVObjects::SetupGrid()
 {
     ReadOptions();
+    ReadScale();
     FLayout.SetOptions(FOptions);
     const int days = FView == vsDaily ? 1 : FView == vsWorkingWeekly ? 5 : 7;
     TTimerGrid& grid = *FTimerGrid;
@@ -77,8 +71,7 @@ void TDVObjects::SetupGrid()
     grid.SetFixedRows(TDayLayout::FixedRows);
     grid.SetVerticalScrollBar(true);
     grid.ResetSizes();
-    FTop = TDayLayout::FixedRows * TTimerGrid::DefaultRowHeight;
-    FViewHeight = FLayout.SlotsPerDay() * TTimerGrid::DefaultRowHeight;
+    ApplyScale();
     if (!FDate.isValid())
         FDate = Yeno::Clock::Today();
     FLayout.SetColumns(FromDate(FDate), days);
@@ -242,6 +235,17 @@ void TDVObjects::Resize(const QWidget* panel)
         FTimerGrid->SetColWidth(col, width);
 }
 
+void TDVObjects::ApplyScale()
+{
+    TTimerGrid& grid = *FTimerGrid;
+    const int rowHeight = Scaled(TTimerGrid::DefaultRowHeight);
+    for (int row = 0; row < grid.RowCount(); ++row)
+        grid.SetRowHeight(row, rowHeight);
+    grid.SetColWidth(0, Scaled(TTimerGrid::DefaultColWidth));
+    FTop = TDayLayout::FixedRows * rowHeight;
+    FViewHeight = FLayout.SlotsPerDay() * rowHeight;
+}
+
 TGridMetrics TDVObjects::metrics() const
 {
     TGridMetrics m;
@@ -262,6 +266,24 @@ int TDVObjects::pixelLimit() const
            FTimerGrid->RowHeight(TDayLayout::FixedRows);
 }
 
+QString TDVObjects::headerText(int col, int level) const
+{
+    const QDate day = ToDate(FLayout.ColumnDate(col));
+    switch (level) {
+    case 0:
+        return QLocale().dayName(day.dayOfWeek(),
+                                 FView == vsDaily ? QLocale::LongFormat : QLocale::ShortFormat) +
+               QStringLiteral(", ") + FTimerGrid->Cell(col, 0);
+    case 1:
+        return QLocale().dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
+               day.toString(QStringLiteral("d.M."));
+    case 2:
+        return day.toString(QStringLiteral("d.M."));
+    default:
+        return day.toString(QStringLiteral("d"));
+    }
+}
+
 void TDVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect)
 {
     const int rhythmus = FOptions.Rhythmus;
@@ -276,10 +298,10 @@ void TDVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect
                 const QRect hourRect =
                     rect.translated(0, -below * rect.height()).adjusted(0, 0, 0, rect.height());
                 painter.setPen(Qt::black);
-                painter.setFont(font(QStringLiteral("Bookman Old Style"), 14, true));
+                painter.setFont(ScaledFont(QStringLiteral("Bookman Old Style"), 14, true));
                 painter.drawText(hourRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                                  QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')));
-                painter.setFont(font(QStringLiteral("Bookman Old Style"), 8, false));
+                painter.setFont(ScaledFont(QStringLiteral("Bookman Old Style"), 8, false));
                 painter.drawText(QRect(hourRect.center().x() + 2, hourRect.top() + 2, hourRect.width() / 2,
                                        hourRect.height()),
                                  Qt::AlignLeft | Qt::AlignTop, QStringLiteral("00"));
@@ -295,25 +317,21 @@ void TDVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect
     }
     if (row == 0) {
         painter.fillRect(rect, ButtonFace);
-        const QDate day = ToDate(FLayout.ColumnDate(col));
-        const QString name =
-            QLocale().dayName(day.dayOfWeek(), FView == vsDaily ? QLocale::LongFormat : QLocale::ShortFormat);
         painter.setPen(Qt::black);
-        painter.setFont(font(QStringLiteral("Tahoma"), 8, false));
-        // A narrow column shows as much of the day as fits, the date before the weekday.
-        const QString candidates[] = {name + QStringLiteral(", ") + FTimerGrid->Cell(col, 0),
-                                      QLocale().dayName(day.dayOfWeek(), QLocale::ShortFormat) +
-                                          QLatin1Char(' ') + day.toString(QStringLiteral("d.M.")),
-                                      day.toString(QStringLiteral("d.M.")),
-                                      day.toString(QStringLiteral("d"))};
+        painter.setFont(ScaledFont(QStringLiteral("Tahoma"), 8, false));
+        // Narrow columns show as much of the day as fits in every column alike, the date
+        // before the weekday.
         const QFontMetrics metrics(painter.font());
-        QString text = candidates[3];
-        for (const QString& candidate : candidates)
-            if (metrics.horizontalAdvance(candidate) <= rect.width() - 4) {
-                text = candidate;
+        int level = 0;
+        while (level < 3) {
+            bool fits = true;
+            for (int c = 1; c <= FLayout.ColumnCount() && fits; ++c)
+                fits = metrics.horizontalAdvance(headerText(c, level)) <= FTimerGrid->ColWidth(c) - 4;
+            if (fits)
                 break;
-            }
-        painter.drawText(rect, Qt::AlignCenter, text);
+            ++level;
+        }
+        painter.drawText(rect, Qt::AlignCenter, headerText(col, level));
         painter.setPen(Qt::white);
         painter.drawLine(rect.topLeft(), rect.topRight());
         painter.drawLine(rect.topLeft(), rect.bottomLeft());
@@ -381,7 +399,7 @@ void TDVObjects::drawBox(QPainter& painter, const TTerminData& data, const QRect
     if (textLeft < right - 2) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(ink);
-        painter.setFont(font(QStringLiteral("Tahoma"), 7, true));
+        painter.setFont(ScaledFont(QStringLiteral("Tahoma"), 7, true));
         painter.save();
         painter.setClipRect(QRect(QPoint(textLeft, clippedTop), QPoint(right - 3, clippedBottom - 1)),
                             Qt::IntersectClip);

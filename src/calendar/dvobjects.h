@@ -63,9 +63,12 @@ public:
 protected:
     bool Accepts(TTermineStates view) const override;
     void SetupGrid() override;
+    void ApplyScale() override;
 
 private:
     TGridMetrics metrics() const;
+    // The header of a day column, shorter with each level (0 full .. 3 the day of month).
+    QString headerText(int col, int level) const;
     void hover(const QPoint& point);
     void drag(const QPoint& point);
     void drawBox(QPainter& painter, const TTerminData& data, const QRect& rect);

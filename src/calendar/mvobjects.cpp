@@ -5,17 +5,6 @@
 #include <QLocale>
 #include <QPainter>
 
-namespace {
-
-QFont font(const QString& family, int points, bool bold)
-{
-    QFont f(family, points);
-    f.setBold(bold);
-    return f;
-}
-
-} // namespace
-
 TMVObjects::TMVObjects(TTimerGrid* grid, QObject* owner) : TTimerObjects(grid, owner)
 {
     setObjectName(QStringLiteral("MVObjects"));
@@ -41,11 +30,18 @@ void TMVObjects::SetupGrid()
     grid.SetFixedRows(TMonthLayout::FixedRows);
     grid.SetVerticalScrollBar(false);
     grid.ResetSizes();
-    grid.SetRowHeight(1, 2 * TTimerGrid::DefaultRowHeight);
+    ReadScale();
+    ApplyScale();
     grid.SetTopRow(TMonthLayout::FixedRows);
     if (!FDate.isValid())
         FDate = Yeno::Clock::Today();
     FMonth.SetDate(FDate);
+}
+
+void TMVObjects::ApplyScale()
+{
+    FTimerGrid->SetRowHeight(0, Scaled(TTimerGrid::DefaultRowHeight));
+    FTimerGrid->SetRowHeight(1, 2 * Scaled(TTimerGrid::DefaultRowHeight));
 }
 
 void TMVObjects::SetDate(const QDate& date)
@@ -100,7 +96,7 @@ void TMVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect
         QRect band(0, rect.top(), FTimerGrid->GridWidth(), rect.height());
         CellText(3, 0, text);
         painter.setPen(Qt::black);
-        painter.setFont(font(QStringLiteral("Tahoma"), 8, false));
+        painter.setFont(ScaledFont(QStringLiteral("Tahoma"), 8, false));
         painter.drawText(band, Qt::AlignCenter, text);
         return;
     }
@@ -111,7 +107,7 @@ void TMVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect
     CellText(col, row, text);
     if (row == 1) {
         painter.setPen(Qt::black);
-        painter.setFont(font(QStringLiteral("Bookman Old Style"), 12, true));
+        painter.setFont(ScaledFont(QStringLiteral("Bookman Old Style"), 12, true));
         painter.drawText(rect, Qt::AlignCenter, text);
         return;
     }
@@ -120,7 +116,7 @@ void TMVObjects::DrawCell(QPainter& painter, int col, int row, const QRect& rect
         return;
     if (day == FMonth.DateDay())
         painter.fillRect(rect.adjusted(0, 0, -1, -1), QColor(212, 212, 212));
-    painter.setFont(font(QStringLiteral("Tahoma"), 8, true));
+    painter.setFont(ScaledFont(QStringLiteral("Tahoma"), 8, true));
     painter.setPen(QColor(128, 128, 255));
     painter.drawText(rect.adjusted(2, 2, -2, -2), Qt::AlignRight | Qt::AlignTop, text);
     const double sum = FMonth.Sum(col, row);

@@ -31,6 +31,7 @@ public:
 protected:
     bool Accepts(TTermineStates view) const override;
     void SetupGrid() override;
+    void ApplyScale() override;
 
 private:
     TMonthLayout FMonth;

@@ -4,6 +4,8 @@
 // heights, a vertical scroll by whole rows, and drawing left entirely to its owner
 // (a cell handler, then a paint handler over the whole grid for the appointment boxes).
 
+#include "shell/displayadaptable.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QPoint>
@@ -13,7 +15,7 @@
 
 class QPainter;
 
-class TTimerGrid : public QAbstractScrollArea {
+class TTimerGrid : public QAbstractScrollArea, public TDisplayAdaptable {
     Q_OBJECT
 public:
     static constexpr int DefaultColWidth = 60;
@@ -65,6 +67,16 @@ public:
     std::function<void(const QPoint&)> OnDoubleClick;
     // The view object whose handlers are attached.
     QObject* AttachedView = nullptr;
+    // Another display size: the attached view sizes its rows, columns and fonts anew.
+    std::function<void(double magnification)> OnDisplaySize;
+
+    // The grid draws with its view's fonts; the display size reaches it through the view.
+    bool ApplyDisplaySize(const TBilderModule&, double magnification) override
+    {
+        if (OnDisplaySize)
+            OnDisplaySize(magnification);
+        return true;
+    }
 
 Q_SIGNALS:
     void cellDoubleClicked(int col, int row);

@@ -7,6 +7,8 @@
 #include "shell/bildermodule.h"
 
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +54,12 @@ void TTimerObjects::SetOptions(int rhythmus, int tagesanfang)
         problemReporter()(problem);
 }
 
+void TTimerObjects::ReadScale()
+{
+    if (const TBilderModule* images = TBilderModule::Instance())
+        FScale = std::clamp(images->Magnification(), 1.0, 4.0);
+}
+
 void TTimerObjects::ReadOptions()
 {
     if (FOptionsFixed)
@@ -82,6 +90,33 @@ void TTimerObjects::SetView(TTermineStates view)
     FTimerGrid->viewport()->update();
 }
 
+void TTimerObjects::SetScale(double scale)
+{
+    scale = std::clamp(scale, 1.0, 4.0);
+    if (std::abs(scale - FScale) < 1e-9)
+        return;
+    FScale = scale;
+    if (FView != vsInvalid && FTimerGrid) {
+        ApplyScale();
+        if (QWidget* panel = FTimerGrid->parentWidget())
+            Resize(panel);
+        FTimerGrid->viewport()->update();
+    }
+}
+
+int TTimerObjects::Scaled(int pixels) const
+{
+    return int(std::lround(pixels * FScale));
+}
+
+QFont TTimerObjects::ScaledFont(const QString& family, int points, bool bold) const
+{
+    QFont f(family);
+    f.setPointSizeF(points * FScale);
+    f.setBold(bold);
+    return f;
+}
+
 void TTimerObjects::Attach()
 {
     FTimerGrid->AttachedView = this;
@@ -92,6 +127,7 @@ void TTimerObjects::Attach()
     FTimerGrid->OnMouseMove = [this](Qt::MouseButtons b, const QPoint& pt) { MouseMove(b, pt); };
     FTimerGrid->OnMouseDown = [this](Qt::MouseButton b, const QPoint& pt) { MouseDown(b, pt); };
     FTimerGrid->OnMouseUp = [this](Qt::MouseButton b, const QPoint& pt) { MouseUp(b, pt); };
+    FTimerGrid->OnDisplaySize = [this](double magnification) { SetScale(magnification); };
 }
 
 void TTimerObjects::Detach()
@@ -102,6 +138,7 @@ void TTimerObjects::Detach()
     FTimerGrid->OnMouseMove = nullptr;
     FTimerGrid->OnMouseDown = nullptr;
     FTimerGrid->OnMouseUp = nullptr;
+    FTimerGrid->OnDisplaySize = nullptr;
     FTimerGrid->AttachedView = nullptr;
     FTimerGrid->unsetCursor();
 }

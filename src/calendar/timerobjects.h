@@ -8,6 +8,7 @@
 #include "calendar/timergrid.h"
 
 #include <QDate>
+#include <QFont>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -54,6 +55,12 @@ public:
 
     const QPixmap& Glyph(TGlyph glyph) const { return FGlyphs[glyph]; }
 
+    // The display size's magnification the grid is laid out for (1 at "Klein"): row heights,
+    // the time column and the fonts grow with it. Read from the image module when the view is
+    // set up; a change while a view is shown lays it out anew.
+    double Scale() const { return FScale; }
+    void SetScale(double scale);
+
     // Where a wrong calendar option is reported (the message box unless replaced).
     static void SetProblemReporter(std::function<void(const QString&)> reporter);
 
@@ -63,6 +70,11 @@ protected:
     void Attach();
     void Detach();
     void ReadOptions();
+    void ReadScale();
+    // Applies FScale to the rows, columns and fixed measures of the grid set up by SetupGrid.
+    virtual void ApplyScale() {}
+    int Scaled(int pixels) const;
+    QFont ScaledFont(const QString& family, int points, bool bold) const;
 
     QDate FDate;
     std::array<QPixmap, 3> FGlyphs;
@@ -70,4 +82,5 @@ protected:
     TTermineStates FView = vsInvalid;
     TCalendarOptions FOptions;
     bool FOptionsFixed = false;
+    double FScale = 1.0;
 };

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void dragToNextDay();
     void drawing();
     void scrolledBoxKeepsItsName();
+    void largerDisplaySize();
     void monthCells();
     void screenshots();
 
@@ -366,6 +367,33 @@ void TstCalendarViews::scrolledBoxKeepsItsName()
     QCOMPARE(int(h.Days->Action()), int(maDiagnosis));
     // The glyph is drawn where it is found: not the white of the box.
     QVERIFY(image.pixelColor(d->Clipped.left() + 14, d->Clipped.top() + 9) != QColor(Qt::white));
+}
+
+// At a larger display size rows, the time column and the boxes grow with the magnification,
+// also when it changes while a view is shown, and the mouse still finds the appointment.
+void TstCalendarViews::largerDisplaySize()
+{
+    CalendarHarness h;
+    const QDate tuesday = Monday.addDays(1);
+    h.ShowDays(vsWorkingWeekly, Monday,
+               {Termin(1, QDateTime(tuesday, QTime(10, 0)), QDateTime(tuesday, QTime(11, 0)),
+                       QStringLiteral("Adler, Eva"))});
+    const QRect small = boxOf(h, 1, 2);
+    QCOMPARE(small.height() - 1, 4 * TTimerGrid::DefaultRowHeight); // a rectangle counts its last row
+    QVERIFY(h.Grid->OnDisplaySize);
+    h.Grid->OnDisplaySize(2.0);
+    QCOMPARE(h.Days->Scale(), 2.0);
+    QCOMPARE(h.Grid->RowHeight(5), 2 * TTimerGrid::DefaultRowHeight);
+    QCOMPARE(h.Grid->ColWidth(0), 2 * TTimerGrid::DefaultColWidth);
+    h.Grid->SetTopRow(2);
+    const QRect large = boxOf(h, 1, 2);
+    QCOMPARE(large.height() - 1, 2 * (small.height() - 1));
+    mouse(h.Grid->viewport(), QEvent::MouseMove, large.center(), Qt::NoButton);
+    QCOMPARE(int(h.Days->Action()), int(maLocate));
+    // The month view takes the size when it is set up.
+    h.ShowMonth(Monday, {});
+    h.Month->SetScale(1.5);
+    QCOMPARE(h.Grid->RowHeight(1), 2 * 27);
 }
 
 void TstCalendarViews::monthCells()
