@@ -1,5 +1,6 @@
 #include "calendar/termine.h"
 
+#include "calendar/appointmentwrites.h"
 #include "calendar/terminassistent.h"
 #include "calendar/terminexport.h"
 #include "data/adodatenmodule.h"
@@ -47,6 +48,7 @@
 #include <set>
 
 using namespace Yeno::DateTimeCodec;
+namespace AppointmentWrites = Yeno::AppointmentWrites;
 
 namespace {
 
@@ -60,41 +62,6 @@ const QString selEinzeltermine =
     QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
                    "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
                    "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
-// Written only while the row still holds the period the drag began with and nothing refers to
-// it: a change made elsewhere meanwhile is not overwritten.
-const QString updEinzeltermin = QStringLiteral(
-    "UPDATE Einzeltermine SET BeginnDatum=:BeginnDatum, BeginnUhrzeit=:BeginnUhrzeit, "
-    "EndDatum=:EndDatum, EndUhrzeit=:EndUhrzeit WHERE Einzeltermine.EinzelterminID=:EinzelterminID "
-    "AND ABS(IFNULL(Einzeltermine.BeginnDatum, 0) - :AltBeginnDatum) < 0.000001 "
-    "AND ABS(IFNULL(Einzeltermine.BeginnUhrzeit, 0) - :AltBeginnUhrzeit) < 0.000001 "
-    "AND ABS(IFNULL(Einzeltermine.EndDatum, 0) - :AltEndDatum) < 0.000001 "
-    "AND ABS(IFNULL(Einzeltermine.EndUhrzeit, 0) - :AltEndUhrzeit) < 0.000001 "
-    "AND IFNULL(Einzeltermine.Referenziert, 0) = 0");
-const QString delEinzeltermin =
-    QStringLiteral("DELETE FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
-const QString delEinzelterminGeprueft =
-    QStringLiteral("DELETE FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID "
-                   "AND IFNULL(Einzeltermine.PatientenID, 0)=:PatientenID "
-                   "AND ABS(IFNULL(Einzeltermine.BeginnDatum, 0) - :BeginnDatum) < 0.000001 "
-                   "AND ABS(IFNULL(Einzeltermine.BeginnUhrzeit, 0) - :BeginnUhrzeit) < 0.000001 "
-                   "AND ABS(IFNULL(Einzeltermine.EndDatum, 0) - :EndDatum) < 0.000001 "
-                   "AND ABS(IFNULL(Einzeltermine.EndUhrzeit, 0) - :EndUhrzeit) < 0.000001");
-const QString insEinzeltermin = QStringLiteral(
-    "INSERT INTO Einzeltermine (BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
-    "Referenziert) VALUES (:BeginnDatum, :BeginnUhrzeit, :EndDatum, :EndUhrzeit, :Farbe, 0, 0)");
-// The copy keeps patient, colour, flags, note and length; what refers to the original does
-// not refer to the copy.
-const QString insEinzelterminClone = QStringLiteral(
-    "INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
-    "Notiz, Referenziert) SELECT Einzeltermine.PatientenID, :BeginnDatum, :BeginnUhrzeit, :EndDatum, "
-    ":EndUhrzeit, Einzeltermine.Farbe, Einzeltermine.Flag, Einzeltermine.Notiz, 0 FROM Einzeltermine "
-    "WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
-const QString selEinzeltermin = QStringLiteral(
-    "SELECT Einzeltermine.EinzelterminID, Einzeltermine.PatientenID, Einzeltermine.BeginnDatum, "
-    "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, Einzeltermine.Farbe, "
-    "Einzeltermine.Flag, Einzeltermine.Notiz, Einzeltermine.Referenziert FROM Einzeltermine "
-    "WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
-
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params)
 {
     QSqlQuery query(db);
@@ -124,77 +91,9 @@ QString patientName(int patientenId)
     return queries ? queries->PatientName(patientenId) : QString();
 }
 
-// A day and a time of day from a point in time, the time kept below midnight.
-void split(double when, TDateTime& date, TDateTime& time)
-{
-    date = std::floor(when + 1e-9);
-    time = std::max(0.0, when - date);
-    if (time < 1e-9)
-        time = 0;
-}
-
 bool overlaps(const TEinzelterminData& data, double first, double last)
 {
     return data.BeginnDatum <= last + 1e-9 && std::max(data.EndDatum, data.BeginnDatum) >= first - 1e-9;
-}
-
-// What is held at an appointment, as a German list ("eine Befragung und 2 Rechnungspositionen"):
-// consultations, treatments and invoice positions (with OpenOnly those not yet on an invoice).
-// Empty when there is nothing.
-QString heldAt(const QSqlDatabase& db, int id, bool openOnly)
-{
-    const auto count = [&](const QString& sql) {
-        QSqlQuery query = exec(db, sql, {{QStringLiteral("EinzelterminID"), id}});
-        return query.next() ? query.value(0).toInt() : 0;
-    };
-    const struct {
-        int Count;
-        const char* One;
-        const char* Many;
-    } parts[] = {
-        {count(QStringLiteral(
-             "SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID")),
-         "eine Befragung", "%1 Befragungen"},
-        {count(QStringLiteral(
-             "SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID")),
-         "eine Behandlung", "%1 Behandlungen"},
-        {count(QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE ") +
-               (openOnly ? QStringLiteral("Rechnungspositionen.RechnungsID IS NULL AND ") : QString()) +
-               QStringLiteral("Rechnungspositionen.EinzelterminID=:EinzelterminID")),
-         openOnly ? "eine noch nicht abgerechnete Rechnungsposition" : "eine Rechnungsposition",
-         openOnly ? "%1 noch nicht abgerechnete Rechnungspositionen" : "%1 Rechnungspositionen"},
-    };
-    QStringList texts;
-    for (const auto& part : parts)
-        if (part.Count == 1)
-            texts.append(QString::fromUtf8(part.One));
-        else if (part.Count > 1)
-            texts.append(QString::fromUtf8(part.Many).arg(part.Count));
-    if (texts.isEmpty())
-        return {};
-    const QString last = texts.takeLast();
-    return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
-}
-
-// What keeps an appointment from being cut: everything that refers to it.
-QString referencesOf(const QSqlDatabase& db, int id)
-{
-    return heldAt(db, id, false);
-}
-
-// What keeps it from being deleted: records and open positions; positions already on an invoice
-// are unlinked when it goes.
-QString deletionBlockers(const QSqlDatabase& db, int id)
-{
-    return heldAt(db, id, true);
-}
-
-// "Eine Befragung gehört", "2 Befragungen gehören", "Eine Befragung und eine Behandlung gehören".
-QString belongs(const QString& what)
-{
-    const bool one = what.startsWith(QLatin1String("eine ")) && !what.contains(QLatin1String(" und "));
-    return what.left(1).toUpper() + what.mid(1) +
-           (one ? QStringLiteral(" gehört") : QStringLiteral(" gehören"));
 }
 
 void showRefusal(const QString& text)
@@ -519,20 +418,10 @@ void TfmTermine::LoadData()
 
 bool TfmTermine::readAppointment(int id, TEinzelterminData& data)
 {
-    QSqlQuery query = exec(database(), selEinzeltermin, {{QStringLiteral("EinzelterminID"), id}});
-    if (!query.next())
+    const std::optional<TEinzelterminData> stored = AppointmentWrites::Read(database(), id);
+    if (!stored)
         return false;
-    data = TEinzelterminData{};
-    data.EinzelterminID = query.value(0).toInt();
-    data.PatientenID = query.value(1).toInt();
-    data.BeginnDatum = asDouble(query.value(2));
-    data.BeginnUhrzeit = asDouble(query.value(3));
-    data.EndDatum = asDouble(query.value(4));
-    data.EndUhrzeit = asDouble(query.value(5));
-    data.Farbe = query.value(6).toInt();
-    data.Flag = query.value(7).toInt();
-    data.Notiz = query.value(8).toString();
-    data.Enabled = query.value(9).toInt() == 0;
+    data = *stored;
     data.Teilnehmer = patientName(data.PatientenID);
     return true;
 }
@@ -635,33 +524,19 @@ void TfmTermine::dragged(const TEinzelterminData& data)
     const TEinzelterminData start = FDVObjects->DragStart();
     FEinzelterminData = data;
     FEinzelterminData.Teilnehmer = patientName(data.PatientenID);
-    int written = 0;
+    bool written = false;
     const bool ran = Yeno::RunUserAction([&] {
-        QSqlQuery update = exec(database(), updEinzeltermin,
-                                {{QStringLiteral("BeginnDatum"), FEinzelterminData.BeginnDatum},
-                                 {QStringLiteral("BeginnUhrzeit"), FEinzelterminData.BeginnUhrzeit},
-                                 {QStringLiteral("EndDatum"), FEinzelterminData.EndDatum},
-                                 {QStringLiteral("EndUhrzeit"), FEinzelterminData.EndUhrzeit},
-                                 {QStringLiteral("EinzelterminID"), FEinzelterminData.EinzelterminID},
-                                 {QStringLiteral("AltBeginnDatum"), start.BeginnDatum},
-                                 {QStringLiteral("AltBeginnUhrzeit"), start.BeginnUhrzeit},
-                                 {QStringLiteral("AltEndDatum"), start.EndDatum},
-                                 {QStringLiteral("AltEndUhrzeit"), start.EndUhrzeit}});
-        written = update.numRowsAffected();
+        written = AppointmentWrites::Move(database(), FEinzelterminData.EinzelterminID,
+                                          AppointmentWrites::PeriodOf(start),
+                                          AppointmentWrites::PeriodOf(FEinzelterminData));
     });
-    if (ran && written == 0) {
-        TEinzelterminData stored;
-        bool exists = false;
-        Yeno::RunUserAction([&] { exists = readAppointment(data.EinzelterminID, stored); });
-        showRefusal(
-            !exists ? QStringLiteral("Der Termin ist nicht mehr vorhanden.")
-            : !stored.Enabled
-                ? QStringLiteral("Der Termin kann nicht verschoben werden: Inzwischen gehört eine "
-                                 "Befragung, Behandlung oder Rechnungsposition zu ihm.")
-                : QStringLiteral("Der Termin wurde inzwischen an einem anderen Arbeitsplatz geändert. "
-                                 "Die Übersicht zeigt ihn jetzt, wie er gespeichert ist."));
+    if (ran && !written) {
+        QString refusal = QStringLiteral("Der Termin ist nicht mehr vorhanden.");
+        Yeno::RunUserAction(
+            [&] { refusal = AppointmentWrites::MoveRefusal(database(), data.EinzelterminID); });
+        showRefusal(refusal);
     }
-    if (!ran || written == 0) {
+    if (!ran || !written) {
         // The file kept what it had: so does the view.
         Yeno::RunUserAction([this] { LoadData(); });
         return;
@@ -687,22 +562,9 @@ void TfmTermine::DayDoubleClick(const QPoint& point)
         const TDayLayout& layout = FDVObjects->Layout();
         const TDateTime date = layout.ColumnDate(cell.x());
         const int slot = layout.GridRowToSlot(cell.y());
-        double begin = date + layout.RowToTime(slot);
-        double end = begin + layout.SlotLength();
-        TEinzelterminData data;
-        split(begin, data.BeginnDatum, data.BeginnUhrzeit);
-        split(end, data.EndDatum, data.EndUhrzeit);
-        data.BeginnDatum = date;
-        data.Farbe = TfmTerminassistent::Terminfarbe();
-        QSqlQuery insert = exec(database(), insEinzeltermin,
-                                {{QStringLiteral("BeginnDatum"), data.BeginnDatum},
-                                 {QStringLiteral("BeginnUhrzeit"), data.BeginnUhrzeit},
-                                 {QStringLiteral("EndDatum"), data.EndDatum},
-                                 {QStringLiteral("EndUhrzeit"), data.EndUhrzeit},
-                                 {QStringLiteral("Farbe"), data.Farbe}});
-        // The row just inserted by this connection, not the newest of the file: another
-        // workstation may insert at the same time.
-        const int id = insert.lastInsertId().toInt();
+        const AppointmentWrites::TPeriod period =
+            AppointmentWrites::SlotPeriod(date, layout.RowToTime(slot), layout.SlotLength());
+        const int id = AppointmentWrites::Insert(database(), period, TfmTerminassistent::Terminfarbe());
         if (id <= 0 || !readAppointment(id, FEinzelterminData))
             throw EDataSetError(QStringLiteral("Der neue Termin wurde nicht gefunden."));
         broadcast(FormCommand(mkAppointment, fcInserted), true);
@@ -766,12 +628,9 @@ void TfmTermine::Cut()
     TTerminData* data = selected();
     if (!data)
         return;
-    // A cut appointment goes when it is pasted; what refers to it would point at nothing.
-    const QString references = referencesOf(database(), data->EinzelterminID);
-    if (!references.isEmpty()) {
-        showRefusal(QStringLiteral("Der Termin kann nicht ausgeschnitten werden: %1 zu ihm. Kopieren "
-                                   "Sie ihn, oder verschieben Sie ihn mit der Maus.")
-                        .arg(belongs(references)));
+    const QString refusal = AppointmentWrites::CutRefusal(database(), data->EinzelterminID);
+    if (!refusal.isEmpty()) {
+        showRefusal(refusal);
         return;
     }
     FDVObjects->SetClipped(data->EinzelterminID, true);
@@ -797,58 +656,22 @@ void TfmTermine::Paste()
     const TDayLayout& layout = FDVObjects->Layout();
     const TDateTime date = layout.ColumnDate(cell.x());
     const TDateTime time = layout.RowToTime(layout.GridRowToSlot(cell.y()));
-    QSqlDatabase db = database();
-    TEinzelterminData original;
-    if (!readAppointment(clipped, original)) {
-        FDVObjects->SetClipped(0, false);
-        showRefusal(QStringLiteral("Der Termin in der Zwischenablage ist nicht mehr vorhanden."));
+    const bool cut = FDVObjects->DataCut();
+    const AppointmentWrites::TPasteResult pasted =
+        AppointmentWrites::Paste(database(), clipped, date, time, cut);
+    if (pasted.Gone || pasted.Referenced) {
+        // A cut that something refers to by now stays where it is and can still be pasted as a copy.
+        FDVObjects->SetClipped(pasted.Gone ? 0 : clipped, false);
+        showRefusal(pasted.Refusal);
         return;
     }
-    const bool cut = FDVObjects->DataCut();
     if (cut) {
-        const QString references = referencesOf(db, clipped);
-        if (!references.isEmpty()) {
-            FDVObjects->SetClipped(clipped, false);
-            showRefusal(
-                QStringLiteral("Der ausgeschnittene Termin kann nicht verschoben werden: %1 "
-                               "inzwischen zu ihm. Er bleibt, wo er ist, und kann als Kopie eingefügt "
-                               "werden.")
-                    .arg(belongs(references)));
-            return;
-        }
-    }
-    // The length in days and time of day, with an end past midnight on the next day.
-    const double length =
-        (original.EndDatum + original.EndUhrzeit) - (original.BeginnDatum + original.BeginnUhrzeit);
-    TDateTime endDate = 0, endTime = 0;
-    split(date + time + std::max(0.0, length), endDate, endTime);
-
-    TEinzelterminData gone;
-    int id = 0;
-    {
-        TTransaction transaction(db, TTransaction::TRequire);
-        if (!transaction.IsActive())
-            throw EDataSetError(transaction.ErrorText());
-        QSqlQuery insert = exec(db, insEinzelterminClone,
-                                {{QStringLiteral("BeginnDatum"), date},
-                                 {QStringLiteral("BeginnUhrzeit"), time},
-                                 {QStringLiteral("EndDatum"), endDate},
-                                 {QStringLiteral("EndUhrzeit"), endTime},
-                                 {QStringLiteral("EinzelterminID"), clipped}});
-        id = insert.lastInsertId().toInt();
-        if (cut) {
-            gone = original;
-            exec(db, delEinzeltermin, {{QStringLiteral("EinzelterminID"), clipped}});
-        }
-        if (!transaction.Commit())
-            throw EDataSetError(transaction.ErrorText());
-    }
-    if (cut) {
-        FEinzelterminData = gone;
+        FEinzelterminData = pasted.Original;
+        FEinzelterminData.Teilnehmer = patientName(pasted.Original.PatientenID);
         FDVObjects->SetClipped(0, false);
         broadcast(FormCommand(mkAppointment, fcDeleted), true);
     }
-    if (id > 0 && readAppointment(id, FEinzelterminData))
+    if (pasted.ID > 0 && readAppointment(pasted.ID, FEinzelterminData))
         broadcast(FormCommand(mkAppointment, fcInserted), true);
 }
 
@@ -860,11 +683,9 @@ void TfmTermine::DeleteSelected()
     const int id = data->EinzelterminID;
     QSqlDatabase db = database();
     // Refused before the question: what is held at the appointment stays with it.
-    const QString blockers = deletionBlockers(db, id);
+    const QString blockers = AppointmentWrites::DeletionRefusal(db, id);
     if (!blockers.isEmpty()) {
-        showRefusal(QStringLiteral("Der Termin kann nicht gelöscht werden: %1 zu ihm. Löschen Sie das "
-                                   "zuerst.")
-                        .arg(belongs(blockers)));
+        showRefusal(blockers);
         return;
     }
     // What the user saw and confirmed; the selection may go while the question is open.
@@ -872,37 +693,9 @@ void TfmTermine::DeleteSelected()
     if (MessageDialog(LoadText(107), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return;
     FEinzelterminData = shown;
-    bool deleted = false;
-    {
-        TTransaction transaction(db, TTransaction::TRequire);
-        if (!transaction.IsActive())
-            throw EDataSetError(transaction.ErrorText());
-        // Positions already on an invoice keep their text but no longer point at the appointment.
-        exec(db,
-             QStringLiteral("UPDATE Rechnungspositionen SET EinzelterminID=Null WHERE "
-                            "Rechnungspositionen.RechnungsID IS NOT NULL AND "
-                            "Rechnungspositionen.EinzelterminID=:EinzelterminID"),
-             {{QStringLiteral("EinzelterminID"), id}});
-        // Only the appointment as shown: one moved or given to another patient elsewhere meanwhile
-        // stays.
-        QSqlQuery del = exec(db, delEinzelterminGeprueft,
-                             {{QStringLiteral("EinzelterminID"), id},
-                              {QStringLiteral("PatientenID"), shown.PatientenID},
-                              {QStringLiteral("BeginnDatum"), shown.BeginnDatum},
-                              {QStringLiteral("BeginnUhrzeit"), shown.BeginnUhrzeit},
-                              {QStringLiteral("EndDatum"), shown.EndDatum},
-                              {QStringLiteral("EndUhrzeit"), shown.EndUhrzeit}});
-        deleted = del.numRowsAffected() > 0;
-        if (deleted && !transaction.Commit())
-            throw EDataSetError(transaction.ErrorText());
-    }
-    if (!deleted) {
-        TEinzelterminData stored;
-        showRefusal(
-            readAppointment(id, stored)
-                ? QStringLiteral("Der Termin wurde inzwischen an einem anderen Arbeitsplatz geändert und "
-                                 "nicht gelöscht. Die Übersicht zeigt ihn jetzt, wie er gespeichert ist.")
-                : QStringLiteral("Der Termin ist nicht mehr vorhanden."));
+    QString refusal;
+    if (AppointmentWrites::Delete(db, shown, &refusal) != AppointmentWrites::TDeletion::Deleted) {
+        showRefusal(refusal);
         LoadData();
         return;
     }
