@@ -7,11 +7,18 @@
 
 #include "data/records.h"
 
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace Yeno::AppointmentWrites {
+
+// Runs a statement with named parameters (":Name", bound, never spliced into the text).
+QSqlQuery Exec(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params);
 
 // Begin and end as the file keeps them: each a day and a time of day.
 struct TPeriod {

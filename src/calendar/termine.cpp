@@ -62,17 +62,6 @@ const QString selEinzeltermine =
     QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
                    "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
                    "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
-QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
-    for (const auto& [name, value] : params)
-        query.bindValue(QLatin1Char(':') + name, value);
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-    return query;
-}
 
 double asDouble(const QVariant& value)
 {
@@ -372,7 +361,7 @@ void TfmTermine::LoadData()
     if (module) {
         const QDate first = FActiveObjects->FirstDate();
         const QDate last = FActiveObjects->LastDate();
-        QSqlQuery query = exec(
+        QSqlQuery query = AppointmentWrites::Exec(
             module->ADOCYenoDaten().Database(), selEinzeltermine,
             {{QStringLiteral("Beginndatum"), FromDate(first)}, {QStringLiteral("Enddatum"), FromDate(last)}});
         TSharedQueries& queries = TSharedQueries::Of(*module);

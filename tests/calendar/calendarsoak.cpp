@@ -21,6 +21,7 @@
 #include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
 #include "platform/transaction.h"
+#include "soakworker.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -118,19 +119,6 @@ struct TState {
     }
 };
 
-QSqlDatabase openPractice(const QString& file)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("soak"));
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
-        std::exit(2);
-    }
-    Yeno::PreparePracticeConnection(db, file);
-    return db;
-}
-
 QSqlQuery sql(const QSqlDatabase& db, const QString& text, const QVariantList& values = {})
 {
     QSqlQuery q(db);
@@ -169,34 +157,6 @@ TState readState(const QSqlDatabase& db, int id)
     return s;
 }
 
-class TLog {
-public:
-    explicit TLog(const QString& path) : FFile(path)
-    {
-        if (!FFile.open(QIODevice::Append | QIODevice::Text)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            std::exit(2);
-        }
-    }
-    // A line a kill cut in half is ended, so that the next one starts on its own line.
-    void EndTornLine()
-    {
-        QFile read(FFile.fileName());
-        if (read.open(QIODevice::ReadOnly) && read.size() > 0 && read.seek(read.size() - 1) &&
-            read.read(1) != "\n")
-            Write({});
-    }
-    void Write(const QStringList& parts)
-    {
-        FFile.write((parts.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-        FFile.flush();
-        ::fsync(FFile.handle());
-    }
-
-private:
-    QFile FFile;
-};
-
 QString number(double value)
 {
     return QString::number(value, 'g', 17);
@@ -215,8 +175,8 @@ double randomTime(QRandomGenerator& random)
 
 int run(const QString& file, const QString& logPath)
 {
-    QSqlDatabase db = openPractice(file);
-    TLog log(logPath);
+    QSqlDatabase db = OpenSoakPractice(file);
+    TSoakLog log(logPath);
     log.EndTornLine();
     QRandomGenerator random(QRandomGenerator::system()->generate());
     QList<int> deleted; // for pastes of an appointment gone meanwhile
@@ -562,7 +522,7 @@ int verify(const QString& file, const QString& logPath)
     }
     cutShort();
 
-    QSqlDatabase db = openPractice(file);
+    QSqlDatabase db = OpenSoakPractice(file);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA integrity_check"));
     if (!q.next() || q.value(0).toString() != QLatin1String("ok")) {
@@ -633,7 +593,7 @@ int main(int argc, char** argv)
     try {
         if (args.size() == 3 && args[1] == QLatin1String("create")) {
             QFile::remove(args[2]);
-            QSqlDatabase db = openPractice(args[2]);
+            QSqlDatabase db = OpenSoakPractice(args[2]);
             Yeno::Schema::Create(db, Yeno::Schema::TDatabaseKind::Practice);
             Yeno::Schema::WriteIdentity(db, Yeno::Schema::TDatabaseKind::Practice);
             for (int i = 1; i <= 5; ++i)

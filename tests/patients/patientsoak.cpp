@@ -20,6 +20,7 @@
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
 #include "platform/transaction.h"
+#include "soakworker.h"
 #include "tcm/idlist.h"
 
 #include <QCoreApplication>
@@ -90,19 +91,6 @@ struct TConsultation {
     }
 };
 
-QSqlDatabase openPractice(const QString& file)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("soak"));
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
-        std::exit(2);
-    }
-    Yeno::PreparePracticeConnection(db, file);
-    return db;
-}
-
 TValues randomValues(QRandomGenerator& random)
 {
     // Names beyond Latin-1 and at the column's limit of 30 characters among them.
@@ -161,34 +149,6 @@ TConsultation storedForm(TConsultation c)
         befund = Yeno::AppointmentRecords::StoredText(befund);
     return c;
 }
-
-class TLog {
-public:
-    explicit TLog(const QString& path) : FFile(path)
-    {
-        if (!FFile.open(QIODevice::Append | QIODevice::Text)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            std::exit(2);
-        }
-    }
-    // A line a kill cut in half is ended, so that the next one starts on its own line.
-    void EndTornLine()
-    {
-        QFile read(FFile.fileName());
-        if (read.open(QIODevice::ReadOnly) && read.size() > 0 && read.seek(read.size() - 1) &&
-            read.read(1) != "\n")
-            Write({});
-    }
-    void Write(const QStringList& parts)
-    {
-        FFile.write((parts.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-        FFile.flush();
-        ::fsync(FFile.handle());
-    }
-
-private:
-    QFile FFile;
-};
 
 // A history for the patient, so that deletions have appointments, consultations and treatments
 // to take along.
@@ -270,7 +230,7 @@ void writePoints(const QSqlDatabase& db, int behandlungsId, const QByteArray& po
 }
 
 // Inserts, edits or deletes a consultation or a treatment through the unit its window saves with.
-int recordAction(const QSqlDatabase& db, const TRecordKind& kind, QRandomGenerator& random, TLog& log,
+int recordAction(const QSqlDatabase& db, const TRecordKind& kind, QRandomGenerator& random, TSoakLog& log,
                  const QString& token)
 {
     QSqlQuery pick(db);
@@ -339,8 +299,8 @@ int recordAction(const QSqlDatabase& db, const TRecordKind& kind, QRandomGenerat
 
 int run(const QString& file, const QString& logPath)
 {
-    QSqlDatabase db = openPractice(file);
-    TLog log(logPath);
+    QSqlDatabase db = OpenSoakPractice(file);
+    TSoakLog log(logPath);
     log.EndTornLine();
     QRandomGenerator random(QRandomGenerator::system()->generate());
     TDataSet ds;
@@ -517,7 +477,7 @@ int verify(const QString& file, const QString& logPath)
     }
     cutShort();
 
-    QSqlDatabase db = openPractice(file);
+    QSqlDatabase db = OpenSoakPractice(file);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA integrity_check"));
     if (!q.next() || q.value(0).toString() != QLatin1String("ok")) {
@@ -667,7 +627,7 @@ int main(int argc, char** argv)
     try {
         if (args.size() == 3 && args[1] == QLatin1String("create")) {
             QFile::remove(args[2]);
-            QSqlDatabase db = openPractice(args[2]);
+            QSqlDatabase db = OpenSoakPractice(args[2]);
             Yeno::Schema::Create(db, Yeno::Schema::TDatabaseKind::Practice);
             Yeno::Schema::WriteIdentity(db, Yeno::Schema::TDatabaseKind::Practice);
             return 0;
