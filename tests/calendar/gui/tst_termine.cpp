@@ -7,6 +7,7 @@
 #include "calendar/terminplanung.h"
 #include "data/sharedqueries.h"
 #include "foundation/stdregistry.h"
+#include "icalreadback.h"
 #include "output/messagedialog.h"
 #include "platform/clock.h"
 #include "platform/dataerror.h"
@@ -74,27 +75,13 @@ void doubleClickAt(QWidget* target, const QPoint& point)
     mouse(target, QEvent::MouseButtonRelease, point);
 }
 
-// What the file says about the events it holds, read back with libical.
+// What the file says about the events it holds: "begin - end summary", sorted.
 QStringList parsedEvents(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> root(icalparser_parse_string(bytes.constData()),
-                                                                  icalcomponent_free);
-    if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT)
-        return {};
-    const auto text = [](const icaltimetype& t) {
-        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute))
-            .toString(QStringLiteral("dd.MM. HH:mm"));
-    };
     QStringList events;
-    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT); c;
-         c = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT))
-        events << text(icalcomponent_get_dtstart(c)) + QStringLiteral(" - ") +
-                      text(icalcomponent_get_dtend(c)) + QStringLiteral(" ") +
-                      QString::fromUtf8(icalcomponent_get_summary(c));
+    for (const Event& e : ParseFile(path).Events)
+        events << e.Start.toString(QStringLiteral("dd.MM. HH:mm")) + QStringLiteral(" - ") +
+                      e.End.toString(QStringLiteral("dd.MM. HH:mm")) + QStringLiteral(" ") + e.Summary;
     events.sort();
     return events;
 }
