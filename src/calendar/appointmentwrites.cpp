@@ -12,18 +12,6 @@
 
 namespace Yeno::AppointmentWrites {
 
-QSqlQuery Exec(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
-    for (const auto& [name, value] : params)
-        query.bindValue(QLatin1Char(':') + name, value);
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-    return query;
-}
-
 namespace {
 
 // Written only while the row still holds the period the drag began with and nothing refers to
@@ -114,7 +102,7 @@ TPeriod PastedPeriod(const TPeriod& original, TDateTime date, TDateTime time)
 
 std::optional<TEinzelterminData> Read(const QSqlDatabase& db, int id)
 {
-    QSqlQuery query = Exec(db, selEinzeltermin, {{QStringLiteral("EinzelterminID"), id}});
+    QSqlQuery query = Yeno::RunNamedStatement(db, selEinzeltermin, {{QStringLiteral("EinzelterminID"), id}});
     if (!query.next())
         return std::nullopt;
     TEinzelterminData data;
@@ -134,7 +122,7 @@ std::optional<TEinzelterminData> Read(const QSqlDatabase& db, int id)
 QString HeldAt(const QSqlDatabase& db, int id, bool openOnly)
 {
     const auto count = [&](const QString& sql) {
-        QSqlQuery query = Exec(db, sql, {{QStringLiteral("EinzelterminID"), id}});
+        QSqlQuery query = Yeno::RunNamedStatement(db, sql, {{QStringLiteral("EinzelterminID"), id}});
         return query.next() ? query.value(0).toInt() : 0;
     };
     const struct {
@@ -208,7 +196,7 @@ int Insert(const QSqlDatabase& db, const TPeriod& period, int farbe)
 {
     auto params = periodParams(period);
     params.append({QStringLiteral("Farbe"), farbe});
-    QSqlQuery insert = Exec(db, insEinzeltermin, params);
+    QSqlQuery insert = Yeno::RunNamedStatement(db, insEinzeltermin, params);
     // The row just inserted by this connection, not the newest of the file: another
     // workstation may insert at the same time.
     return insert.lastInsertId().toInt();
@@ -222,7 +210,7 @@ bool Move(const QSqlDatabase& db, int id, const TPeriod& from, const TPeriod& to
                    {QStringLiteral("AltBeginnUhrzeit"), from.BeginnUhrzeit},
                    {QStringLiteral("AltEndDatum"), from.EndDatum},
                    {QStringLiteral("AltEndUhrzeit"), from.EndUhrzeit}});
-    return Exec(db, updEinzeltermin, params).numRowsAffected() > 0;
+    return Yeno::RunNamedStatement(db, updEinzeltermin, params).numRowsAffected() > 0;
 }
 
 QString MoveRefusal(const QSqlDatabase& db, int id)
@@ -265,9 +253,9 @@ TPasteResult Paste(const QSqlDatabase& db, int clipped, TDateTime date, TDateTim
     }
     auto params = periodParams(PastedPeriod(PeriodOf(*original), date, time));
     params.append({QStringLiteral("EinzelterminID"), clipped});
-    const int id = Exec(db, insEinzelterminClone, params).lastInsertId().toInt();
+    const int id = Yeno::RunNamedStatement(db, insEinzelterminClone, params).lastInsertId().toInt();
     if (cut)
-        Exec(db, delEinzeltermin, {{QStringLiteral("EinzelterminID"), clipped}});
+        Yeno::RunNamedStatement(db, delEinzeltermin, {{QStringLiteral("EinzelterminID"), clipped}});
     if (!transaction.Commit())
         throw EDataSetError(transaction.ErrorText());
     result.ID = id;
@@ -292,16 +280,16 @@ TDeletion Delete(const QSqlDatabase& db, const TEinzelterminData& shown, QString
         if (!held.isEmpty())
             return refuse(TDeletion::Held, held);
         // Positions already on an invoice keep their text but no longer point at the appointment.
-        Exec(db, unlinkInvoiced, {{QStringLiteral("EinzelterminID"), id}});
+        Yeno::RunNamedStatement(db, unlinkInvoiced, {{QStringLiteral("EinzelterminID"), id}});
         // Only the appointment as shown: one moved or given to another patient elsewhere meanwhile
         // stays.
-        QSqlQuery del = Exec(db, delEinzelterminGeprueft,
-                             {{QStringLiteral("EinzelterminID"), id},
-                              {QStringLiteral("PatientenID"), shown.PatientenID},
-                              {QStringLiteral("BeginnDatum"), shown.BeginnDatum},
-                              {QStringLiteral("BeginnUhrzeit"), shown.BeginnUhrzeit},
-                              {QStringLiteral("EndDatum"), shown.EndDatum},
-                              {QStringLiteral("EndUhrzeit"), shown.EndUhrzeit}});
+        QSqlQuery del = Yeno::RunNamedStatement(db, delEinzelterminGeprueft,
+                                                {{QStringLiteral("EinzelterminID"), id},
+                                                 {QStringLiteral("PatientenID"), shown.PatientenID},
+                                                 {QStringLiteral("BeginnDatum"), shown.BeginnDatum},
+                                                 {QStringLiteral("BeginnUhrzeit"), shown.BeginnUhrzeit},
+                                                 {QStringLiteral("EndDatum"), shown.EndDatum},
+                                                 {QStringLiteral("EndUhrzeit"), shown.EndUhrzeit}});
         if (del.numRowsAffected() > 0) {
             if (!transaction.Commit())
                 throw EDataSetError(transaction.ErrorText());

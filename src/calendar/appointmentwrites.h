@@ -17,9 +17,6 @@
 
 namespace Yeno::AppointmentWrites {
 
-// Runs a statement with named parameters (":Name", bound, never spliced into the text).
-QSqlQuery Exec(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params);
-
 // Begin and end as the file keeps them: each a day and a time of day.
 struct TPeriod {
     TDateTime BeginnDatum = 0;

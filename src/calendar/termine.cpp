@@ -361,7 +361,7 @@ void TfmTermine::LoadData()
     if (module) {
         const QDate first = FActiveObjects->FirstDate();
         const QDate last = FActiveObjects->LastDate();
-        QSqlQuery query = AppointmentWrites::Exec(
+        QSqlQuery query = Yeno::RunNamedStatement(
             module->ADOCYenoDaten().Database(), selEinzeltermine,
             {{QStringLiteral("Beginndatum"), FromDate(first)}, {QStringLiteral("Enddatum"), FromDate(last)}});
         TSharedQueries& queries = TSharedQueries::Of(*module);

@@ -19,18 +19,6 @@ const TSetting<int> kTerminfarbe{Yeno::Section::Parameter, QStringLiteral("Termi
 
 constexpr double kQuarterHours = 96;
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-    return query;
-}
-
 } // namespace
 
 TPeriod AutomaticPeriod(const QDateTime& now)
@@ -67,12 +55,12 @@ int Terminfarbe()
 
 int InsertAppointment(const QSqlDatabase& db, int patientenId, const TPeriod& period, int farbe, int flag)
 {
-    QSqlQuery query =
-        run(db,
-            QStringLiteral("INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, "
-                           "EndUhrzeit, Farbe, Flag) SELECT ?, ?, ?, ?, ?, ?, ?"),
-            {patientenId, period.BeginnDatum, period.BeginnUhrzeit, period.EndDatum, period.EndUhrzeit, farbe,
-             flag});
+    QSqlQuery query = Yeno::RunStatement(
+        db,
+        QStringLiteral("INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, "
+                       "EndUhrzeit, Farbe, Flag) SELECT ?, ?, ?, ?, ?, ?, ?"),
+        {patientenId, period.BeginnDatum, period.BeginnUhrzeit, period.EndDatum, period.EndUhrzeit, farbe,
+         flag});
     // The key of this insert, not the highest key: another workstation may insert at once.
     const int id = query.lastInsertId().toInt();
     if (id <= 0)
@@ -107,10 +95,10 @@ QString StoredText(const QString& typed)
 
 QHash<int, QString> ReadHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id)
 {
-    QSqlQuery query = run(db,
-                          QStringLiteral("SELECT RubrikID, %1 FROM %2 WHERE %3=?")
-                              .arg(store.TextColumn, store.Table, store.KeyColumn),
-                          {id});
+    QSqlQuery query = Yeno::RunStatement(db,
+                                         QStringLiteral("SELECT RubrikID, %1 FROM %2 WHERE %3=?")
+                                             .arg(store.TextColumn, store.Table, store.KeyColumn),
+                                         {id});
     QHash<int, QString> texts;
     while (query.next())
         texts.insert(query.value(0).toInt(), query.value(1).toString());
@@ -121,15 +109,16 @@ bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id
                       const QString& text)
 {
     TTransaction transaction(db);
-    run(db,
+    Yeno::RunStatement(
+        db,
         QStringLiteral("DELETE FROM %1 WHERE %1.%2=? and %1.RubrikID=?").arg(store.Table, store.KeyColumn),
         {id, rubrikId});
     const QString stored = StoredText(text);
     if (!stored.isEmpty())
-        run(db,
-            QStringLiteral("INSERT INTO %1 (%2, RubrikID, %3) SELECT ?, ?, ?")
-                .arg(store.Table, store.KeyColumn, store.TextColumn),
-            {id, rubrikId, stored});
+        Yeno::RunStatement(db,
+                           QStringLiteral("INSERT INTO %1 (%2, RubrikID, %3) SELECT ?, ?, ?")
+                               .arg(store.Table, store.KeyColumn, store.TextColumn),
+                           {id, rubrikId, stored});
     if (!transaction.Commit())
         throw EDataSetError(transaction.ErrorText());
     return !stored.isEmpty();
@@ -137,7 +126,8 @@ bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id
 
 void DeleteHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id)
 {
-    run(db, QStringLiteral("DELETE FROM %1 WHERE %1.%2=?").arg(store.Table, store.KeyColumn), {id});
+    Yeno::RunStatement(db, QStringLiteral("DELETE FROM %1 WHERE %1.%2=?").arg(store.Table, store.KeyColumn),
+                       {id});
 }
 
 int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& store,
@@ -179,11 +169,13 @@ void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,
     // No text may stay behind pointing at a record that is gone.
     DeleteHeadingTexts(db, store, id);
     for (const QString& table : store.DependentTables)
-        run(db, QStringLiteral("DELETE FROM %1 WHERE %1.%2=?").arg(table, store.KeyColumn), {id});
+        Yeno::RunStatement(db, QStringLiteral("DELETE FROM %1 WHERE %1.%2=?").arg(table, store.KeyColumn),
+                           {id});
     if (deleteRow)
         deleteRow();
     else
-        run(db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(store.RecordTable, store.KeyColumn), {id});
+        Yeno::RunStatement(
+            db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(store.RecordTable, store.KeyColumn), {id});
     if (afterDelete)
         afterDelete();
     if (!transaction.Commit())
@@ -192,12 +184,12 @@ void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,
 
 QString DeletionRefusal(const QSqlDatabase& db, const THeadingStore& store, int id)
 {
-    QSqlQuery query =
-        run(db,
-            QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE RechnungsID IS NULL AND "
-                           "%1=?")
-                .arg(store.KeyColumn),
-            {id});
+    QSqlQuery query = Yeno::RunStatement(
+        db,
+        QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE RechnungsID IS NULL AND "
+                       "%1=?")
+            .arg(store.KeyColumn),
+        {id});
     const int open = query.next() ? query.value(0).toInt() : 0;
     if (open == 0)
         return {};
@@ -215,27 +207,28 @@ QString DeletionRefusal(const QSqlDatabase& db, const THeadingStore& store, int 
 
 QByteArray LatestSymptomList(const QSqlDatabase& db, int einzelterminId)
 {
-    QSqlQuery query =
-        run(db,
-            QStringLiteral(
-                "SELECT Befragungen.SymptomIDList\n"
-                "FROM Einzeltermine INNER JOIN Befragungen ON "
-                "Einzeltermine.EinzelterminID=Befragungen.EinzelterminID\n"
-                "WHERE Einzeltermine.PatientenID= (SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE "
-                "Einzeltermine.EinzelterminID=?) AND Befragungen.SymptomIDList IS NOT NULL\n"
-                "ORDER BY Einzeltermine.BeginnDatum DESC, Einzeltermine.BeginnUhrzeit DESC, "
-                "Befragungen.BefragungsID "
-                "DESC\nLIMIT 1"),
-            {einzelterminId});
+    QSqlQuery query = Yeno::RunStatement(
+        db,
+        QStringLiteral(
+            "SELECT Befragungen.SymptomIDList\n"
+            "FROM Einzeltermine INNER JOIN Befragungen ON "
+            "Einzeltermine.EinzelterminID=Befragungen.EinzelterminID\n"
+            "WHERE Einzeltermine.PatientenID= (SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE "
+            "Einzeltermine.EinzelterminID=?) AND Befragungen.SymptomIDList IS NOT NULL\n"
+            "ORDER BY Einzeltermine.BeginnDatum DESC, Einzeltermine.BeginnUhrzeit DESC, "
+            "Befragungen.BefragungsID "
+            "DESC\nLIMIT 1"),
+        {einzelterminId});
     return query.next() ? query.value(0).toByteArray() : QByteArray();
 }
 
 int AppointmentRecordCount(const QSqlDatabase& db, int einzelterminId)
 {
-    QSqlQuery query = run(db,
-                          QStringLiteral("SELECT (SELECT count(*) FROM Befragungen WHERE EinzelterminID=?) + "
-                                         "(SELECT count(*) FROM Behandlungen WHERE EinzelterminID=?)"),
-                          {einzelterminId, einzelterminId});
+    QSqlQuery query = Yeno::RunStatement(
+        db,
+        QStringLiteral("SELECT (SELECT count(*) FROM Befragungen WHERE EinzelterminID=?) + "
+                       "(SELECT count(*) FROM Behandlungen WHERE EinzelterminID=?)"),
+        {einzelterminId, einzelterminId});
     return query.next() ? query.value(0).toInt() : 0;
 }
 

@@ -50,16 +50,6 @@ constexpr int kAssistanceSymptoms = 10;
 
 const QString SymptomIDList = QStringLiteral("SymptomIDList");
 
-QWidget* page(QWidget* parent, const char* name)
-{
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QLatin1String(name));
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return widget;
-}
-
 } // namespace
 
 TInformationenKind TfmBefundinformationen::ConsultationKind()
@@ -126,16 +116,9 @@ TfmBefundinformationen::~TfmBefundinformationen()
 
 void TfmBefundinformationen::buildPages()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(RecordBar());
+    QVBoxLayout* layout = BeginPages();
 
-    pnlRegister = new QStackedWidget(this);
-    pnlRegister->setObjectName(QStringLiteral("pnlRegister"));
-    pnlRegister->addWidget(RecordPage());
-
-    QWidget* symptome = page(pnlRegister, "pnlSymptome");
+    QWidget* symptome = NewPage("pnlSymptome");
     const TToolBarParts symptomBar = BuildToolBar(
         symptome, QStringLiteral("Symptome"), QStringLiteral("Symptome"),
         {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnAnsicht"), QStringLiteral("|Ansicht umschalten"),
@@ -167,9 +150,8 @@ void TfmBefundinformationen::buildPages()
     symptome->layout()->addWidget(symptomBar.Host);
     symptome->layout()->addWidget(lblSymptomHinweis);
     static_cast<QVBoxLayout*>(symptome->layout())->addWidget(trvSymptome, 1);
-    pnlRegister->addWidget(symptome);
 
-    QWidget* diagnostik = page(pnlRegister, "pnlDiagnostik");
+    QWidget* diagnostik = NewPage("pnlDiagnostik");
     const TToolBarParts diagnosisBar =
         BuildToolBar(diagnostik, QStringLiteral("Diagnostik"), QStringLiteral("Diagnostik"),
                      {{TToolBarEntry::tkButton, QStringLiteral("tbtnRecherche"),
@@ -203,18 +185,8 @@ void TfmBefundinformationen::buildPages()
     pnlRegister->addWidget(diagnostik);
     connect(lvTCMDiagnostik, &QTreeWidget::itemSelectionChanged, tbtnRecherche,
             [this] { tbtnRecherche->setEnabled(!lvTCMDiagnostik->selectedItems().isEmpty()); });
-    layout->addWidget(pnlRegister, 1);
-
-    tbsRegister = new QTabBar(this);
-    tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
-    Yeno::SetHint(tbsRegister, QStringLiteral("|Register zu Befragung und Diagnose"));
-    tbsRegister->setShape(QTabBar::RoundedSouth);
-    tbsRegister->setDrawBase(false);
-    tbsRegister->setExpanding(false);
-    for (const char* tab : {"Befragungen", "Symptome", "Diagnostik"})
-        tbsRegister->addTab(QString::fromUtf8(tab));
-    connect(tbsRegister, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
-    layout->addWidget(tbsRegister);
+    EndPages(layout, QStringLiteral("|Register zu Befragung und Diagnose"),
+             {QStringLiteral("Befragungen"), QStringLiteral("Symptome"), QStringLiteral("Diagnostik")});
 }
 
 void TfmBefundinformationen::FormCreate()
@@ -264,11 +236,8 @@ void TfmBefundinformationen::FormCreate()
     SetActiveTab(tabBefragungen);
 }
 
-void TfmBefundinformationen::SetActiveTab(int tab)
+void TfmBefundinformationen::TabActivated(int tab)
 {
-    if (tbsRegister->currentIndex() != tab)
-        tbsRegister->setCurrentIndex(tab);
-    pnlRegister->setCurrentIndex(tab);
     reload(false, false);
     if (tab == tabDiagnostik)
         Yeno::PostMessage(this, WM_ASSISTANCE, 1, 0);

@@ -28,8 +28,6 @@ public:
 
     static TInformationenKind ConsultationKind();
 
-    QTabBar* TabSet() const { return tbsRegister; }
-    void SetActiveTab(int tab);
     TSymptomTree* SymptomTree() const { return trvSymptome; }
     TTreeIndex* SymptomIndex() const { return FIdx.get(); }
     TTCMDiagnostikList* DiagnosisList() const { return lvTCMDiagnostik; }
@@ -64,6 +62,7 @@ protected:
     void FormCreate() override;
     int GetAssistanceID(TMessage& message) override;
     void RecordSelected() override;
+    void TabActivated(int tab) override;
     void UpdateButtons() override;
     std::function<void(int id)> Printer() const override;
     void ApplySizes() override;
@@ -78,8 +77,6 @@ private:
     void openZugehoerigkeit();
     QByteArray currentSymptomList() const;
 
-    QTabBar* tbsRegister = nullptr;
-    QStackedWidget* pnlRegister = nullptr;
     TSymptomTree* trvSymptome = nullptr;
     TTCMDiagnostikList* lvTCMDiagnostik = nullptr;
     TFunktionskreisAnzeige* pnlFunktionskreise = nullptr;

@@ -25,6 +25,8 @@
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,17 +37,6 @@ constexpr int kDruckenImage = 17;
 constexpr int kPanelHeight = 74;
 constexpr int kDescriptionHeight = 40;
 constexpr int kHeadingLabelHeight = 17;
-
-void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-}
 
 bool editing(const TDataSet* dataSet)
 {
@@ -180,8 +171,9 @@ TfmInformationenvorlage::TfmInformationenvorlage(QWidget* owner, THostPageContro
         QSqlDatabase buffer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FBufferConnection);
         buffer.setDatabaseName(QStringLiteral(":memory:"));
         buffer.open();
-        exec(buffer, QStringLiteral("CREATE TABLE %1 (RubrikID INTEGER PRIMARY KEY, Rubrik TEXT, %2 TEXT)")
-                         .arg(FKind.HeadingTable, FKind.HeadingText));
+        Yeno::RunStatement(
+            buffer, QStringLiteral("CREATE TABLE %1 (RubrikID INTEGER PRIMARY KEY, Rubrik TEXT, %2 TEXT)")
+                        .arg(FKind.HeadingTable, FKind.HeadingText));
     }
     FHeadings = new TDataSet(this);
     FHeadings->setObjectName(FKind.HeadingTable);
@@ -413,11 +405,11 @@ void TfmInformationenvorlage::openHeadings()
             while (query.next())
                 headings.append({query.value(0).toInt(), query.value(1).toString()});
     }
-    exec(buffer, QStringLiteral("DELETE FROM %1").arg(FKind.HeadingTable));
+    Yeno::RunStatement(buffer, QStringLiteral("DELETE FROM %1").arg(FKind.HeadingTable));
     for (const auto& [id, caption] : headings)
-        exec(buffer,
-             QStringLiteral("INSERT INTO %1 (RubrikID, Rubrik) VALUES (?, ?)").arg(FKind.HeadingTable),
-             {id, caption});
+        Yeno::RunStatement(
+            buffer, QStringLiteral("INSERT INTO %1 (RubrikID, Rubrik) VALUES (?, ?)").arg(FKind.HeadingTable),
+            {id, caption});
 
     // One panel a heading: its caption above its memo.
     for (QWidget* panel : std::as_const(FHeadingPanels))
@@ -473,8 +465,9 @@ void TfmInformationenvorlage::loadHeadingCaptions()
         const int id = query.value(0).toInt();
         if (QLabel* label = FHeadingLabels.value(id))
             label->setText(query.value(1).toString());
-        exec(buffer, QStringLiteral("UPDATE %1 SET Rubrik=? WHERE RubrikID=?").arg(FKind.HeadingTable),
-             {query.value(1), id});
+        Yeno::RunStatement(buffer,
+                           QStringLiteral("UPDATE %1 SET Rubrik=? WHERE RubrikID=?").arg(FKind.HeadingTable),
+                           {query.value(1), id});
     }
 }
 
@@ -546,14 +539,15 @@ void TfmInformationenvorlage::selectRecord()
     FStored.clear();
     const QSqlDatabase buffer = QSqlDatabase::database(FBufferConnection, false);
     FHeadings->Cancel();
-    exec(buffer, QStringLiteral("UPDATE %1 SET %2=Null").arg(FKind.HeadingTable, FKind.HeadingText));
+    Yeno::RunStatement(buffer,
+                       QStringLiteral("UPDATE %1 SET %2=Null").arg(FKind.HeadingTable, FKind.HeadingText));
     if (FRecordID > 0) {
         FStored = Yeno::AppointmentRecords::ReadHeadingTexts(Database(), FKind.Store, FRecordID);
         for (auto it = FStored.cbegin(); it != FStored.cend(); ++it)
-            exec(buffer,
-                 QStringLiteral("UPDATE %1 SET %2=? WHERE RubrikID=?")
-                     .arg(FKind.HeadingTable, FKind.HeadingText),
-                 {it.value(), it.key()});
+            Yeno::RunStatement(buffer,
+                               QStringLiteral("UPDATE %1 SET %2=? WHERE RubrikID=?")
+                                   .arg(FKind.HeadingTable, FKind.HeadingText),
+                               {it.value(), it.key()});
     }
     if (FRecords->Active()) {
         const bool quiet = FFocusing;
@@ -903,9 +897,10 @@ void TfmInformationenvorlage::DeleteHeadingText(int rubrikId)
             return;
         FStored.remove(rubrikId);
     }
-    exec(QSqlDatabase::database(FBufferConnection, false),
-         QStringLiteral("UPDATE %1 SET %2=Null WHERE RubrikID=?").arg(FKind.HeadingTable, FKind.HeadingText),
-         {rubrikId});
+    Yeno::RunStatement(
+        QSqlDatabase::database(FBufferConnection, false),
+        QStringLiteral("UPDATE %1 SET %2=Null WHERE RubrikID=?").arg(FKind.HeadingTable, FKind.HeadingText),
+        {rubrikId});
     FFocusing = true;
     Yeno::RunUserAction([this] { FHeadings->Refresh(); });
     FFocusing = false;
@@ -1162,4 +1157,55 @@ void TfmInformationenvorlage::closeEvent(QCloseEvent* event)
         return;
     }
     TDockForm::closeEvent(event);
+}
+
+// --- the pages
+
+QVBoxLayout* TfmInformationenvorlage::BeginPages()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(RecordBar());
+    pnlRegister = new QStackedWidget(this);
+    pnlRegister->setObjectName(QStringLiteral("pnlRegister"));
+    pnlRegister->addWidget(RecordPage());
+    return layout;
+}
+
+QWidget* TfmInformationenvorlage::NewPage(const char* name)
+{
+    auto* page = new QWidget(pnlRegister);
+    page->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pnlRegister->addWidget(page);
+    return page;
+}
+
+void TfmInformationenvorlage::EndPages(QVBoxLayout* layout, const QString& hint, const QStringList& tabs)
+{
+    layout->addWidget(pnlRegister, 1);
+    tbsRegister = new QTabBar(this);
+    tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
+    Yeno::SetHint(tbsRegister, hint);
+    tbsRegister->setShape(QTabBar::RoundedSouth);
+    tbsRegister->setDrawBase(false);
+    tbsRegister->setExpanding(false);
+    for (const QString& tab : tabs)
+        tbsRegister->addTab(tab);
+    connect(tbsRegister, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
+    layout->addWidget(tbsRegister);
+}
+
+void TfmInformationenvorlage::SetActiveTab(int tab)
+{
+    // A change of the tab set comes back here through its signal, which does the rest once.
+    if (tbsRegister->currentIndex() != tab) {
+        tbsRegister->setCurrentIndex(tab);
+        return;
+    }
+    pnlRegister->setCurrentIndex(tab);
+    TabActivated(tab);
 }

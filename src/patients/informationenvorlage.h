@@ -11,6 +11,10 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -67,6 +71,9 @@ public:
 
     int PatientenID() const { return FPatientenID; }
     int EinzelterminID() const { return FEinzelterminID; }
+    // The tab set at the bottom that switches the pages (the record page first).
+    QTabBar* TabSet() const { return tbsRegister; }
+    void SetActiveTab(int tab);
     // The key of the current record; 0 for none or a record not yet saved.
     int RecordID() const { return FRecordID; }
     TDataSet* Records() const { return FRecords; }
@@ -111,6 +118,18 @@ protected:
     void RecordDeleted(TMessage& message) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The pages below the record bar: BeginPages lays the window out with the record page
+    // first; NewPage adds the kind's own pages in their order (each a column without
+    // margins); EndPages puts the tab set with its hint and tab texts at the bottom.
+    QVBoxLayout* BeginPages();
+    QWidget* NewPage(const char* name);
+    void EndPages(QVBoxLayout* layout, const QString& hint, const QStringList& tabs);
+    // After SetActiveTab showed the page: what the kind loads for it.
+    virtual void TabActivated(int /*tab*/) {}
+
+    QTabBar* tbsRegister = nullptr;
+    QStackedWidget* pnlRegister = nullptr;
 
     // The tool bar with print, counter, status and navigator.
     QWidget* RecordBar() const { return FRecordBarHost; }

@@ -51,29 +51,6 @@ constexpr int kUnknownRole = Qt::UserRole + 0x4E81;
 
 const QString PunktID = QStringLiteral("PunktID");
 
-// Returns the number of rows the statement changed.
-int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-    return query.numRowsAffected();
-}
-
-QWidget* page(QWidget* parent, const char* name)
-{
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QLatin1String(name));
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return widget;
-}
-
 // Paints a node's state image (the treatment mode) in front of its picture.
 class TStateImageDelegate : public QStyledItemDelegate {
 public:
@@ -205,16 +182,9 @@ TfmTherapieinformationen::~TfmTherapieinformationen()
 
 void TfmTherapieinformationen::buildPages()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(RecordBar());
+    QVBoxLayout* layout = BeginPages();
 
-    pnlRegister = new QStackedWidget(this);
-    pnlRegister->setObjectName(QStringLiteral("pnlRegister"));
-    pnlRegister->addWidget(RecordPage());
-
-    QWidget* akupunktur = page(pnlRegister, "pnlAkupunktur");
+    QWidget* akupunktur = NewPage("pnlAkupunktur");
     const TToolBarParts bar = BuildToolBar(
         akupunktur, QStringLiteral("Akupunktur"), QStringLiteral("Akupunktur"),
         {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnAnsicht"), QStringLiteral("|Ansicht umschalten"),
@@ -254,9 +224,6 @@ void TfmTherapieinformationen::buildPages()
     FPunktinformationen->show();
     akupunktur->layout()->addWidget(bar.Host);
     static_cast<QVBoxLayout*>(akupunktur->layout())->addWidget(splAkupunktur, 1);
-    pnlRegister->addWidget(akupunktur);
-    layout->addWidget(pnlRegister, 1);
-
     connect(trvAkupunkturpunkte, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { ShowPointInformation(node); });
     connect(trvAkupunkturpunkte, &QTreeWidget::itemActivated, this,
@@ -289,16 +256,8 @@ void TfmTherapieinformationen::buildPages()
     }
     trvAkupunkturpunkte->OnPopup = [this](TAVLTreeView&) { preparePopup(); };
 
-    tbsRegister = new QTabBar(this);
-    tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
-    Yeno::SetHint(tbsRegister, QStringLiteral("|Register zur Therapie"));
-    tbsRegister->setShape(QTabBar::RoundedSouth);
-    tbsRegister->setDrawBase(false);
-    tbsRegister->setExpanding(false);
-    for (const char* tab : {"Informationen", "Akupunktur"})
-        tbsRegister->addTab(QString::fromUtf8(tab));
-    connect(tbsRegister, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
-    layout->addWidget(tbsRegister);
+    EndPages(layout, QStringLiteral("|Register zur Therapie"),
+             {QStringLiteral("Informationen"), QStringLiteral("Akupunktur")});
 }
 
 void TfmTherapieinformationen::FormCreate()
@@ -318,11 +277,8 @@ void TfmTherapieinformationen::FormCreate()
     SetActiveTab(tabInformationen);
 }
 
-void TfmTherapieinformationen::SetActiveTab(int tab)
+void TfmTherapieinformationen::TabActivated(int)
 {
-    if (tbsRegister->currentIndex() != tab)
-        tbsRegister->setCurrentIndex(tab);
-    pnlRegister->setCurrentIndex(tab);
     Yeno::RunUserAction([this] { reload(); });
 }
 
@@ -448,8 +404,9 @@ QHash<int, QVariant> TfmTherapieinformationen::storedStatuses(int behandlungsId)
 void TfmTherapieinformationen::writePoints(int behandlungsId)
 {
     const QSqlDatabase db = Database();
-    exec(db, QStringLiteral("DELETE FROM Behandlungspunkte WHERE Behandlungspunkte.BehandlungsID = ?"),
-         {behandlungsId});
+    Yeno::RunStatement(
+        db, QStringLiteral("DELETE FROM Behandlungspunkte WHERE Behandlungspunkte.BehandlungsID = ?"),
+        {behandlungsId});
     const QString insert =
         QStringLiteral("INSERT INTO Behandlungspunkte (BehandlungsID, PunktID, Status) SELECT ?, ?, ?");
     for (QTreeWidgetItemIterator it(trvAkupunkturpunkte); *it; ++it) {
@@ -465,11 +422,11 @@ void TfmTherapieinformationen::writePoints(int behandlungsId)
         const QVariant status = state == tmNeutral
                                     ? FOddStatus.value(entry->ID, QVariant(QMetaType(QMetaType::Int)))
                                     : QVariant(state);
-        exec(db, insert, {behandlungsId, entry->ID, status});
+        Yeno::RunStatement(db, insert, {behandlungsId, entry->ID, status});
     }
     // Points the catalog no longer has stay with the treatment.
     for (auto it = FUnknown.cbegin(); it != FUnknown.cend(); ++it)
-        exec(db, insert, {behandlungsId, it.key(), it.value()});
+        Yeno::RunStatement(db, insert, {behandlungsId, it.key(), it.value()});
 }
 
 void TfmTherapieinformationen::EditPoints()
@@ -548,10 +505,12 @@ void TfmTherapieinformationen::SetMode(int state)
         return;
     const QVariant status = state == tmNeutral ? QVariant(QMetaType(QMetaType::Int)) : QVariant(state);
     const int changed =
-        exec(Database(),
-             QStringLiteral("UPDATE Behandlungspunkte SET Status=? WHERE "
-                            "Behandlungspunkte.BehandlungsID=? and Behandlungspunkte.PunktID=?"),
-             {status, RecordID(), id});
+        Yeno::RunStatement(
+            Database(),
+            QStringLiteral("UPDATE Behandlungspunkte SET Status=? WHERE "
+                           "Behandlungspunkte.BehandlungsID=? and Behandlungspunkte.PunktID=?"),
+            {status, RecordID(), id})
+            .numRowsAffected();
     if (changed == 0) {
         // Removed meanwhile in another window or at another workstation: nothing was stored, and
         // the tree shows what the file holds.
@@ -613,10 +572,11 @@ bool TfmTherapieinformationen::DropPoint(const QObject* source)
     }
     try {
         SaveRecordWith([this, id](int behandlungsId) {
-            exec(Database(),
-                 QStringLiteral(
-                     "INSERT INTO Behandlungspunkte (BehandlungsID, PunktID, Status) SELECT ?, ?, ?"),
-                 {behandlungsId, id, QVariant(QMetaType(QMetaType::Int))});
+            Yeno::RunStatement(
+                Database(),
+                QStringLiteral(
+                    "INSERT INTO Behandlungspunkte (BehandlungsID, PunktID, Status) SELECT ?, ?, ?"),
+                {behandlungsId, id, QVariant(QMetaType(QMetaType::Int))});
         });
     } catch (...) {
         // Not stored: the tree shows what the file holds.

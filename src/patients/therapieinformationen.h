@@ -39,8 +39,6 @@ public:
     static int StateImage(const QTreeWidgetItem* node);
     static void SetStateImage(QTreeWidgetItem* node, int state);
 
-    QTabBar* TabSet() const { return tbsRegister; }
-    void SetActiveTab(int tab);
     TAkupunkturTree* PointTree() const { return trvAkupunkturpunkte; }
     TTreeIndex* PointIndex() const { return FIdx.get(); }
     TfmPunktinformationen* Punktinformationen() const { return FPunktinformationen; }
@@ -68,6 +66,7 @@ public:
 protected:
     void FormCreate() override;
     void RecordSelected() override;
+    void TabActivated(int tab) override;
     void UpdateButtons() override;
     std::function<void(int id)> Printer() const override;
     void ApplySizes() override;
@@ -84,8 +83,6 @@ private:
     void writePoints(int behandlungsId);
     QHash<int, QVariant> storedStatuses(int behandlungsId) const;
 
-    QTabBar* tbsRegister = nullptr;
-    QStackedWidget* pnlRegister = nullptr;
     QSplitter* splAkupunktur = nullptr;
     TAkupunkturTree* trvAkupunkturpunkte = nullptr;
     TfmPunktinformationen* FPunktinformationen = nullptr;
