@@ -909,27 +909,12 @@ void TfmTerminassistent::closeEvent(QCloseEvent* event)
 TfmTerminassistentDlg::TfmTerminassistentDlg(QWidget* owner) : TfmTerminassistent(owner)
 {
     setObjectName(QStringLiteral("fmTerminassistentDlg"));
-    pnlButtons = new QWidget(this);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    auto* buttons = new QHBoxLayout(pnlButtons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    pnlButtonPanel = new QWidget(pnlButtons);
-    pnlButtonPanel->setObjectName(QStringLiteral("pnlButtonPanel"));
-    buttons->addWidget(pnlButtonPanel);
-    btnOk = new QPushButton(QStringLiteral("Ok"), pnlButtonPanel);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), pnlButtonPanel);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    btnHilfe = new QPushButton(QStringLiteral("&Hilfe"), pnlButtonPanel);
-    btnHilfe->setObjectName(QStringLiteral("btnHilfe"));
-    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
-        b->setAutoDefault(false);
-    btnOk->setDefault(true);
-    // The help viewer opens the dialog's topic once it takes help contexts.
-    btnHilfe->setEnabled(false);
-    PlaceDialogButtons(pnlButtons, pnlButtonPanel, {btnHilfe, btnAbbrechen, btnOk},
-                       TBilderModule::Instance());
+    const TDialogButtons bar = BuildDialogButtons(this);
+    pnlButtons = bar.Bar;
+    pnlButtonPanel = bar.Panel;
+    btnOk = bar.Ok;
+    btnAbbrechen = bar.Abbrechen;
+    btnHilfe = bar.Hilfe;
     static_cast<QVBoxLayout*>(layout())->addWidget(pnlButtons);
     connect(btnOk, &QPushButton::clicked, this, [this] { ok(); });
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { cancel(); });

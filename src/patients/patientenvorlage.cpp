@@ -534,31 +534,15 @@ TfmPatientenDlg::TfmPatientenDlg(QWidget* owner) : TfmPatientenvorlage(owner)
 {
     setObjectName(QStringLiteral("fmPatientenDlg"));
     setWindowTitle(QStringLiteral("Patient"));
-    // The buttons sit right-aligned on a panel of their own, placed by the display size.
-    pnlButtons = new QWidget(this);
-    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    auto* buttons = new QHBoxLayout(pnlButtons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    pnlButtonPanel = new QWidget(pnlButtons);
-    pnlButtonPanel->setObjectName(QStringLiteral("pnlButtonPanel"));
-    buttons->addWidget(pnlButtonPanel);
-    btnOk = new QPushButton(QStringLiteral("Ok"), pnlButtonPanel);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), pnlButtonPanel);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    btnHilfe = new QPushButton(QStringLiteral("&Hilfe"), pnlButtonPanel);
-    btnHilfe->setObjectName(QStringLiteral("btnHilfe"));
-    for (QPushButton* b : {btnOk, btnAbbrechen, btnHilfe})
-        b->setAutoDefault(false);
-    btnOk->setDefault(true);
-    PlaceDialogButtons(pnlButtons, pnlButtonPanel, {btnHilfe, btnAbbrechen, btnOk},
-                       TBilderModule::Instance());
+    const TDialogButtons bar = BuildDialogButtons(this);
+    pnlButtons = bar.Bar;
+    pnlButtonPanel = bar.Panel;
+    btnOk = bar.Ok;
+    btnAbbrechen = bar.Abbrechen;
+    btnHilfe = bar.Hilfe;
     static_cast<QVBoxLayout*>(layout())->addWidget(pnlButtons);
     connect(btnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    // The help viewer opens the dialog's topic once it takes help contexts.
-    btnHilfe->setEnabled(false);
     if (!gChooser)
         gChooser = this;
 }

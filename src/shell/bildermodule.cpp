@@ -7,6 +7,7 @@
 #include "shell/shellsettings.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
@@ -397,4 +398,30 @@ void PlaceDialogButtons(QWidget* bar, QWidget* panel, std::initializer_list<QPus
         b->setGeometry(left, top, width, height);
         left -= scaled(6) + width;
     }
+}
+
+TDialogButtons BuildDialogButtons(QWidget* parent)
+{
+    TDialogButtons parts;
+    parts.Bar = new QWidget(parent);
+    parts.Bar->setObjectName(QStringLiteral("pnlButtons"));
+    auto* row = new QHBoxLayout(parts.Bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    parts.Panel = new QWidget(parts.Bar);
+    parts.Panel->setObjectName(QStringLiteral("pnlButtonPanel"));
+    row->addWidget(parts.Panel);
+    parts.Ok = new QPushButton(QStringLiteral("Ok"), parts.Panel);
+    parts.Ok->setObjectName(QStringLiteral("btnOk"));
+    parts.Abbrechen = new QPushButton(QStringLiteral("Abbrechen"), parts.Panel);
+    parts.Abbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    parts.Hilfe = new QPushButton(QStringLiteral("&Hilfe"), parts.Panel);
+    parts.Hilfe->setObjectName(QStringLiteral("btnHilfe"));
+    for (QPushButton* b : {parts.Ok, parts.Abbrechen, parts.Hilfe})
+        b->setAutoDefault(false);
+    parts.Ok->setDefault(true);
+    parts.Hilfe->setEnabled(false);
+    PlaceDialogButtons(parts.Bar, parts.Panel, {parts.Hilfe, parts.Abbrechen, parts.Ok},
+                       TBilderModule::Instance());
+    return parts;
 }

@@ -125,3 +125,14 @@ private:
 // the others 6 apart; each length times the magnification (none without an image module).
 void PlaceDialogButtons(QWidget* bar, QWidget* panel, std::initializer_list<QPushButton*> rightToLeft,
                         const TBilderModule* images);
+
+// That bar built under Parent: "Ok" (the default button), "Abbrechen" and "&Hilfe" (off until
+// the help viewer takes the dialogs' topics) on the right-hand panel, placed for the display size.
+struct TDialogButtons {
+    QWidget* Bar = nullptr;
+    QWidget* Panel = nullptr;
+    QPushButton* Ok = nullptr;
+    QPushButton* Abbrechen = nullptr;
+    QPushButton* Hilfe = nullptr;
+};
+TDialogButtons BuildDialogButtons(QWidget* parent);
