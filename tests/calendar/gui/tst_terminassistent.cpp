@@ -663,9 +663,11 @@ void TstTerminassistent::screenshot()
     // The status text is readable beside the counter and the navigator.
     QVERIFY(w->StatusLabel()->width() >=
             w->StatusLabel()->fontMetrics().horizontalAdvance(w->StatusLabel()->text()));
-    const QString folder = QStringLiteral("/work/shots/assist");
-    if (QDir(folder).exists())
+    // A picture to look at when YENO_CALENDAR_SHOTS names a folder, as the view tests take theirs.
+    if (const QString folder = qEnvironmentVariable("YENO_CALENDAR_SHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
         QVERIFY(w->grab().save(folder + QStringLiteral("/terminassistent.png")));
+    }
 }
 
 QTEST_MAIN(TstTerminassistent)
