@@ -608,8 +608,8 @@ void TfmPunktrecherche::applyLayout()
 
 void TfmPunktrecherche::fitResultBar(double magnification)
 {
-    // The tool bar shares its host with a stretch and would hand the two labels to its
-    // overflow menu at the window's default size: it keeps the room for all its parts.
+    // The two labels must never go to the tool bar's overflow menu, also in a narrow window:
+    // the bar keeps the room for all its parts.
     FPunkt->setMinimumWidth(int(std::ceil(60 * magnification)));
     FResultBar->setMinimumWidth(0);
     FResultBar->setMinimumWidth(FResultBar->sizeHint().width());
