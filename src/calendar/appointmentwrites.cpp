@@ -1,6 +1,7 @@
 #include "calendar/appointmentwrites.h"
 
 #include "platform/dataerror.h"
+#include "platform/sqlstatement.h"
 #include "platform/transaction.h"
 
 #include <QSqlError>
@@ -60,11 +61,6 @@ QList<QPair<QString, QVariant>> periodParams(const TPeriod& period)
             {QStringLiteral("EndUhrzeit"), period.EndUhrzeit}};
 }
 
-double asDouble(const QVariant& value)
-{
-    return value.isNull() ? 0.0 : value.toDouble();
-}
-
 } // namespace
 
 TPeriod PeriodOf(const TEinzelterminData& data)
@@ -108,10 +104,10 @@ std::optional<TEinzelterminData> Read(const QSqlDatabase& db, int id)
     TEinzelterminData data;
     data.EinzelterminID = query.value(0).toInt();
     data.PatientenID = query.value(1).toInt();
-    data.BeginnDatum = asDouble(query.value(2));
-    data.BeginnUhrzeit = asDouble(query.value(3));
-    data.EndDatum = asDouble(query.value(4));
-    data.EndUhrzeit = asDouble(query.value(5));
+    data.BeginnDatum = Yeno::SQL::DoubleOf(query.value(2));
+    data.BeginnUhrzeit = Yeno::SQL::DoubleOf(query.value(3));
+    data.EndDatum = Yeno::SQL::DoubleOf(query.value(4));
+    data.EndUhrzeit = Yeno::SQL::DoubleOf(query.value(5));
     data.Farbe = query.value(6).toInt();
     data.Flag = query.value(7).toInt();
     data.Notiz = query.value(8).toString();

@@ -19,6 +19,7 @@
 #include "platform/datetimecodec.h"
 #include "platform/errorbox.h"
 #include "platform/messages.h"
+#include "platform/sqlstatement.h"
 #include "platform/transaction.h"
 #include "platform/yenoerror.h"
 #include "shell/anwendung.h"
@@ -62,11 +63,6 @@ const QString selEinzeltermine =
     QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
                    "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
                    "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
-
-double asDouble(const QVariant& value)
-{
-    return value.isNull() ? 0.0 : value.toDouble();
-}
 
 TSharedQueries* sharedQueries()
 {
@@ -381,10 +377,10 @@ void TfmTermine::LoadData()
             TEinzelterminData data;
             data.EinzelterminID = query.value(cId).toInt();
             data.PatientenID = query.value(cPatient).toInt();
-            data.BeginnDatum = asDouble(query.value(cBD));
-            data.BeginnUhrzeit = asDouble(query.value(cBU));
-            data.EndDatum = asDouble(query.value(cED));
-            data.EndUhrzeit = asDouble(query.value(cEU));
+            data.BeginnDatum = Yeno::SQL::DoubleOf(query.value(cBD));
+            data.BeginnUhrzeit = Yeno::SQL::DoubleOf(query.value(cBU));
+            data.EndDatum = Yeno::SQL::DoubleOf(query.value(cED));
+            data.EndUhrzeit = Yeno::SQL::DoubleOf(query.value(cEU));
             data.Farbe = query.value(cFarbe).toInt();
             data.Flag = query.value(cFlag).toInt();
             data.Notiz = query.value(cNotiz).toString();

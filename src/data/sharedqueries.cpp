@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "platform/dataerror.h"
 #include "platform/formats.h"
+#include "platform/sqlstatement.h"
 
 #include <vector>
 
@@ -37,11 +38,6 @@ TFieldType fieldTypeOf(C type)
         break;
     }
     return TFieldType::ftString;
-}
-
-double asFloat(const QVariant& value)
-{
-    return value.isNull() ? 0.0 : value.toDouble();
 }
 
 int asInteger(const QVariant& value)
@@ -173,11 +169,11 @@ TSharedQueries::TSharedQueries(TADODatenModule& module) : QObject(&module), FMod
     Rechnung->AddCalculatedField(QStringLiteral("Gesamtbetrag"), TFieldType::ftFloat);
     Rechnung->AddCalculatedField(QStringLiteral("Restbetrag"), TFieldType::ftFloat);
     Rechnung->OnCalcFields = [](TDataSet& ds) {
-        const double gesamt =
-            asFloat(ds.FieldValue(QStringLiteral("Betrag"))) + asFloat(ds.FieldValue(QStringLiteral("MwSt")));
+        const double gesamt = Yeno::SQL::DoubleOf(ds.FieldValue(QStringLiteral("Betrag"))) +
+                              Yeno::SQL::DoubleOf(ds.FieldValue(QStringLiteral("MwSt")));
         ds.FieldByName(QStringLiteral("Gesamtbetrag"))->SetValue(gesamt);
         ds.FieldByName(QStringLiteral("Restbetrag"))
-            ->SetValue(gesamt - asFloat(ds.FieldValue(QStringLiteral("Anzahlung"))));
+            ->SetValue(gesamt - Yeno::SQL::DoubleOf(ds.FieldValue(QStringLiteral("Anzahlung"))));
     };
     Rechnung->AfterOpen = [](TDataSet& ds) {
         for (const char* name : {"Betrag", "MwSt", "Anzahlung", "Gesamtbetrag", "Restbetrag"})
@@ -198,9 +194,9 @@ TSharedQueries::TSharedQueries(TADODatenModule& module) : QObject(&module), FMod
     Rechnungspositionen->AddCalculatedField(QStringLiteral("MWStBetrag"), TFieldType::ftFloat);
     Rechnungspositionen->AddCalculatedField(QStringLiteral("Bruttobetrag"), TFieldType::ftFloat);
     Rechnungspositionen->OnCalcFields = [](TDataSet& ds) {
-        const double netto = asFloat(ds.FieldValue(QStringLiteral("Betrag"))) *
-                             asFloat(ds.FieldValue(QStringLiteral("Faktor")));
-        const double mwst = asFloat(ds.FieldValue(QStringLiteral("MwSt"))) * netto / 100;
+        const double netto = Yeno::SQL::DoubleOf(ds.FieldValue(QStringLiteral("Betrag"))) *
+                             Yeno::SQL::DoubleOf(ds.FieldValue(QStringLiteral("Faktor")));
+        const double mwst = Yeno::SQL::DoubleOf(ds.FieldValue(QStringLiteral("MwSt"))) * netto / 100;
         ds.FieldByName(QStringLiteral("Nettobetrag"))->SetValue(netto);
         ds.FieldByName(QStringLiteral("MWStBetrag"))->SetValue(mwst);
         ds.FieldByName(QStringLiteral("Bruttobetrag"))->SetValue(netto + mwst);
@@ -370,7 +366,7 @@ TDateTime TSharedQueries::BefragungsDatum(int id)
                        "Einzeltermine.EinzelterminID = Befragungen.EinzelterminID WHERE "
                        "Befragungen.BefragungsID=:BefragungsID"),
         QStringLiteral("BefragungsID"), id, {QStringLiteral("BeginnDatum")});
-    return asFloat(row.value(0));
+    return Yeno::SQL::DoubleOf(row.value(0));
 }
 
 TDateTime TSharedQueries::BehandlungsDatum(int id)
@@ -380,7 +376,7 @@ TDateTime TSharedQueries::BehandlungsDatum(int id)
                        "Einzeltermine.EinzelterminID = Behandlungen.EinzelterminID WHERE "
                        "Behandlungen.BehandlungsID=:BehandlungsID"),
         QStringLiteral("BehandlungsID"), id, {QStringLiteral("BeginnDatum")});
-    return asFloat(row.value(0));
+    return Yeno::SQL::DoubleOf(row.value(0));
 }
 
 TDateTime TSharedQueries::EinzelterminDatum(int id)
@@ -389,7 +385,7 @@ TDateTime TSharedQueries::EinzelterminDatum(int id)
         readRow(QStringLiteral("SELECT Einzeltermine.BeginnDatum FROM Einzeltermine WHERE "
                                "Einzeltermine.EinzelterminID=:EinzelterminID"),
                 QStringLiteral("EinzelterminID"), id, {QStringLiteral("BeginnDatum")});
-    return asFloat(row.value(0));
+    return Yeno::SQL::DoubleOf(row.value(0));
 }
 
 QString TSharedQueries::Beschreibung(int id, int idTyp)
@@ -425,7 +421,7 @@ QString TSharedQueries::Einzelterminkennzeichnung(int id)
                 {QStringLiteral("Vorname"), QStringLiteral("Nachname"), QStringLiteral("Datum")});
     if (row.isEmpty())
         return {};
-    return Yeno::ShortDate(Yeno::DateTimeCodec::ToDate(asFloat(row[2]))) + QStringLiteral(", ") +
+    return Yeno::ShortDate(Yeno::DateTimeCodec::ToDate(Yeno::SQL::DoubleOf(row[2]))) + QStringLiteral(", ") +
            PatientDisplayName(row[1].toString(), row[0].toString());
 }
 
@@ -481,9 +477,10 @@ QString TSharedQueries::Folgetermine(int id, TDateTime aDate)
     const int ed = query.DataSet.FieldByName(QStringLiteral("EndDatum"))->Index();
     const int eu = query.DataSet.FieldByName(QStringLiteral("EndUhrzeit"))->Index();
     for (int r = 0; r < query.DataSet.RowCount(); ++r)
-        lines.append(AppointmentPeriodText(
-            asFloat(query.DataSet.RowValue(r, bd)), asFloat(query.DataSet.RowValue(r, bu)),
-            asFloat(query.DataSet.RowValue(r, ed)), asFloat(query.DataSet.RowValue(r, eu))));
+        lines.append(AppointmentPeriodText(Yeno::SQL::DoubleOf(query.DataSet.RowValue(r, bd)),
+                                           Yeno::SQL::DoubleOf(query.DataSet.RowValue(r, bu)),
+                                           Yeno::SQL::DoubleOf(query.DataSet.RowValue(r, ed)),
+                                           Yeno::SQL::DoubleOf(query.DataSet.RowValue(r, eu))));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -491,10 +488,11 @@ QString TSharedQueries::Folgetermine(int id, TDateTime aDate)
 
 double TSharedQueries::PatientAbrechnungsfaktor(int id)
 {
-    return asFloat(readRow(QStringLiteral("SELECT Patienten.Abrechnungsfaktor FROM Patienten WHERE "
-                                          "Patienten.PatientenID=:PatientenID"),
-                           QStringLiteral("PatientenID"), id, {QStringLiteral("Abrechnungsfaktor")})
-                       .value(0));
+    return Yeno::SQL::DoubleOf(
+        readRow(QStringLiteral("SELECT Patienten.Abrechnungsfaktor FROM Patienten WHERE "
+                               "Patienten.PatientenID=:PatientenID"),
+                QStringLiteral("PatientenID"), id, {QStringLiteral("Abrechnungsfaktor")})
+            .value(0));
 }
 
 QString TSharedQueries::PatientAnschrift(int id)
@@ -588,10 +586,10 @@ void TSharedQueries::SetEinzelterminData(int id, TEinzelterminData& data)
     auto value = [&](const char* name) { return query.DataSet.FieldValue(QLatin1String(name)); };
     data.EinzelterminID = asInteger(value("EinzelterminID"));
     data.PatientenID = asInteger(value("PatientenID"));
-    data.BeginnDatum = asFloat(value("BeginnDatum"));
-    data.BeginnUhrzeit = asFloat(value("BeginnUhrzeit"));
-    data.EndDatum = asFloat(value("EndDatum"));
-    data.EndUhrzeit = asFloat(value("EndUhrzeit"));
+    data.BeginnDatum = Yeno::SQL::DoubleOf(value("BeginnDatum"));
+    data.BeginnUhrzeit = Yeno::SQL::DoubleOf(value("BeginnUhrzeit"));
+    data.EndDatum = Yeno::SQL::DoubleOf(value("EndDatum"));
+    data.EndUhrzeit = Yeno::SQL::DoubleOf(value("EndUhrzeit"));
     data.Farbe = asInteger(value("Farbe"));
     data.Flag = asInteger(value("Flag"));
     data.Notiz = value("Notiz").toString();

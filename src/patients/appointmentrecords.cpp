@@ -5,6 +5,7 @@
 #include "foundation/settingsections.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
+#include "platform/sqlstatement.h"
 #include "platform/transaction.h"
 
 #include <QSqlError>

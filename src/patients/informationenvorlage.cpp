@@ -11,6 +11,7 @@
 #include "platform/datasource.h"
 #include "platform/dbcontrols.h"
 #include "platform/dbnavigator.h"
+#include "platform/sqlstatement.h"
 #include "platform/transaction.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"

@@ -15,6 +15,7 @@
 #include "platform/imagelist.h"
 #include "platform/messages.h"
 #include "platform/nodedata.h"
+#include "platform/sqlstatement.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
@@ -199,11 +200,6 @@ private:
     TBilderModule* FImages;
     TPatientImageSource* FPrevious;
 };
-
-double dayNumber(const QVariant& value)
-{
-    return value.isNull() ? 0.0 : value.toDouble();
-}
 
 } // namespace
 
@@ -678,10 +674,11 @@ void TfmPatienten::buildPageTree(int page, int patientenId)
         const int id = appointments.value(0).toInt();
         if (data.AppointmentIdx->GetTreeNode(id))
             continue;
-        const double beginDate = dayNumber(appointments.value(3));
-        const double beginTime = dayNumber(appointments.value(2));
-        const QString text = AppointmentPeriodText(beginDate, beginTime, dayNumber(appointments.value(5)),
-                                                   dayNumber(appointments.value(4)));
+        const double beginDate = Yeno::SQL::DoubleOf(appointments.value(3));
+        const double beginTime = Yeno::SQL::DoubleOf(appointments.value(2));
+        const QString text =
+            AppointmentPeriodText(beginDate, beginTime, Yeno::SQL::DoubleOf(appointments.value(5)),
+                                  Yeno::SQL::DoubleOf(appointments.value(4)));
         const int image = appointmentImage(id, appointments.value(6).toInt() != 0);
         added.append(
             addAppointmentNode(page, nullptr, id, text, image, beginDate + beginTime - int(beginTime)));

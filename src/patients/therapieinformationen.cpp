@@ -7,6 +7,7 @@
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/imagelist.h"
+#include "platform/sqlstatement.h"
 #include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/busycursor.h"

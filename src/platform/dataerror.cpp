@@ -1,6 +1,5 @@
 #include "platform/dataerror.h"
 
-#include <QSqlError>
 #include <QtGlobal>
 
 namespace Yeno {
@@ -45,42 +44,6 @@ bool RunUserAction(const std::function<void()>& action)
         ShowErrorBox(QString::fromUtf8(e.what()));
     }
     return false;
-}
-
-namespace {
-
-QSqlQuery prepared(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
-    return query;
-}
-
-QSqlQuery executed(QSqlQuery query)
-{
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-    return query;
-}
-
-} // namespace
-
-QSqlQuery RunStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery query = prepared(db, sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return executed(std::move(query));
-}
-
-QSqlQuery RunNamedStatement(const QSqlDatabase& db, const QString& sql,
-                            const QList<QPair<QString, QVariant>>& values)
-{
-    QSqlQuery query = prepared(db, sql);
-    for (const auto& [name, value] : values)
-        query.bindValue(QLatin1Char(':') + name, value);
-    return executed(std::move(query));
 }
 
 } // namespace Yeno

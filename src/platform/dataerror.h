@@ -2,12 +2,7 @@
 
 #include "platform/yenoerror.h"
 
-#include <QList>
-#include <QPair>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
-#include <QVariant>
 #include <exception>
 #include <functional>
 
@@ -45,11 +40,5 @@ void ShowErrorBox(const QString& message);
 // Runs one user action (a button, a key, an edit): an EAbort ends it silently, any other
 // exception ends it and is shown in the error box. Returns whether it ran to the end.
 bool RunUserAction(const std::function<void()>& action);
-
-// Runs one statement with its values bound, never spliced into the text: in order ("?"), or by
-// name (":Name"). EDataSetError with the database's text when the file refuses it.
-QSqlQuery RunStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
-QSqlQuery RunNamedStatement(const QSqlDatabase& db, const QString& sql,
-                            const QList<QPair<QString, QVariant>>& values);
 
 } // namespace Yeno

@@ -1,6 +1,9 @@
 #include "platform/sqlstatement.h"
 
+#include "platform/dataerror.h"
+
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -152,6 +155,90 @@ QString DeleteStatement(const QString& table, const QString& keyField)
 QString SelectRowStatement(const QString& table, const QString& keyField)
 {
     return QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(QuotedName(table), QuotedName(keyField));
+}
+
+} // namespace Yeno::SQL
+
+namespace Yeno {
+
+namespace {
+
+QSqlQuery prepared(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw EDataSetError(query.lastError().text());
+    return query;
+}
+
+QSqlQuery executed(QSqlQuery query)
+{
+    if (!query.exec())
+        throw EDataSetError(query.lastError().text());
+    return query;
+}
+
+} // namespace
+
+QSqlQuery RunStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query = prepared(db, sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return executed(std::move(query));
+}
+
+QSqlQuery RunNamedStatement(const QSqlDatabase& db, const QString& sql,
+                            const QList<QPair<QString, QVariant>>& values)
+{
+    QSqlQuery query = prepared(db, sql);
+    for (const auto& [name, value] : values)
+        query.bindValue(QLatin1Char(':') + name, value);
+    return executed(std::move(query));
+}
+
+} // namespace Yeno
+
+namespace Yeno::SQL {
+
+double DoubleOf(const QVariant& value)
+{
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+int IntOf(const QVariant& value)
+{
+    return value.isNull() ? 0 : value.toInt();
+}
+
+QString TextOf(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+bool BoolOf(const QVariant& value)
+{
+    return !value.isNull() && value.toBool();
+}
+
+double DoubleOf(const QSqlQuery& query, const QString& column)
+{
+    return DoubleOf(query.value(column));
+}
+
+int IntOf(const QSqlQuery& query, const QString& column)
+{
+    return IntOf(query.value(column));
+}
+
+QString TextOf(const QSqlQuery& query, const QString& column)
+{
+    return TextOf(query.value(column));
+}
+
+bool BoolOf(const QSqlQuery& query, const QString& column)
+{
+    return BoolOf(query.value(column));
 }
 
 } // namespace Yeno::SQL

@@ -2,11 +2,13 @@
 
 #include <QChar>
 #include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-class QSqlQuery;
 
 // A statement as the program writes it, with named ":Name" parameters, and the values
 // those parameters take. The database is handed the text with one '?' per use of a name,
@@ -65,5 +67,31 @@ inline bool IsIdentChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
+
+} // namespace Yeno::SQL
+
+namespace Yeno {
+
+// Runs one statement with its values bound, never spliced into the text: in order ("?"), or by
+// name (":Name"). EDataSetError with the database's text when the file refuses it. The one way
+// the program's own code runs a statement outside the data-set layer.
+QSqlQuery RunStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+QSqlQuery RunNamedStatement(const QSqlDatabase& db, const QString& sql,
+                            const QList<QPair<QString, QVariant>>& values);
+
+} // namespace Yeno
+
+// Column values as the program reads them: NULL (an empty cell of an old file) is 0, an empty
+// text or false, never an error.
+namespace Yeno::SQL {
+
+double DoubleOf(const QVariant& value);
+int IntOf(const QVariant& value);
+QString TextOf(const QVariant& value);
+bool BoolOf(const QVariant& value);
+double DoubleOf(const QSqlQuery& query, const QString& column);
+int IntOf(const QSqlQuery& query, const QString& column);
+QString TextOf(const QSqlQuery& query, const QString& column);
+bool BoolOf(const QSqlQuery& query, const QString& column);
 
 } // namespace Yeno::SQL

@@ -8,6 +8,7 @@
 #include "platform/formats.h"
 #include "platform/imagelist.h"
 #include "platform/reportoutput.h"
+#include "platform/sqlstatement.h"
 #include "platform/treeindex.h"
 #include "reportrules.h"
 #include "shell/bildermodule.h"
@@ -37,7 +38,7 @@ QPointer<TdmBerichte> GInstance;
 
 QString Amount(const QVariant& value)
 {
-    return Yeno::FormatFixed(value.isNull() ? 0.0 : value.toDouble(), 2);
+    return Yeno::FormatFixed(Yeno::SQL::DoubleOf(value), 2);
 }
 
 QString ShortDateText(const QVariant& value)
