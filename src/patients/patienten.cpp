@@ -604,8 +604,9 @@ void TfmPatienten::buildPageTree(int page, int patientenId)
     TPrefetchedImageSource billed(db, patientenId, images ? images->PatientImageSource() : nullptr);
     const TImageSourceScope scope(images, &billed);
     QList<QTreeWidgetItem*> added;
-    for (const Yeno::Patients::TPageAppointment& appointment :
+    for (const Yeno::Patients::TPageAppointment& row :
          Yeno::Patients::PageAppointments(db, patientenId, data.FlagBit, data.RecordTable)) {
+        const TEinzelterminData& appointment = row.Appointment;
         const int id = appointment.EinzelterminID;
         if (data.AppointmentIdx->GetTreeNode(id))
             continue;
@@ -613,7 +614,7 @@ void TfmPatienten::buildPageTree(int page, int patientenId)
         const double beginTime = appointment.BeginnUhrzeit;
         const QString text =
             AppointmentPeriodText(beginDate, beginTime, appointment.EndDatum, appointment.EndUhrzeit);
-        const int image = appointmentImage(id, appointment.Referenced);
+        const int image = appointmentImage(id, row.Referenced);
         added.append(
             addAppointmentNode(page, nullptr, id, text, image, beginDate + beginTime - int(beginTime)));
     }

@@ -223,9 +223,15 @@ void SetAllPatientsOf(TDataSet& patients)
 
 TPageAppointment TPageAppointment::FromQuery(const QSqlQuery& query)
 {
-    return {Yeno::SQL::IntOf(query.value(0)),    Yeno::SQL::DoubleOf(query.value(1)),
-            Yeno::SQL::DoubleOf(query.value(2)), Yeno::SQL::DoubleOf(query.value(3)),
-            Yeno::SQL::DoubleOf(query.value(4)), Yeno::SQL::IntOf(query.value(5)) != 0};
+    TPageAppointment row;
+    row.Appointment.EinzelterminID = Yeno::SQL::IntOf(query.value(0));
+    row.Appointment.PatientenID = Yeno::SQL::IntOf(query.value(1));
+    row.Appointment.BeginnDatum = Yeno::SQL::DoubleOf(query.value(2));
+    row.Appointment.BeginnUhrzeit = Yeno::SQL::DoubleOf(query.value(3));
+    row.Appointment.EndDatum = Yeno::SQL::DoubleOf(query.value(4));
+    row.Appointment.EndUhrzeit = Yeno::SQL::DoubleOf(query.value(5));
+    row.Referenced = Yeno::SQL::IntOf(query.value(6)) != 0;
+    return row;
 }
 
 QList<TPageAppointment> PageAppointments(const QSqlDatabase& db, int patientenId, int bit,
@@ -234,8 +240,9 @@ QList<TPageAppointment> PageAppointments(const QSqlDatabase& db, int patientenId
     QSqlQuery query = Yeno::RunNamedStatement(
         db,
         QStringLiteral(
-            "SELECT Einzeltermine.EinzelterminID, Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit, "
-            "Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, (Einzeltermine.Referenziert/%1) % 2 AS Idx\n"
+            "SELECT Einzeltermine.EinzelterminID, Einzeltermine.PatientenID, Einzeltermine.BeginnDatum, "
+            "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, "
+            "(Einzeltermine.Referenziert/%1) % 2 AS Idx\n"
             "FROM Einzeltermine\n"
             "WHERE ((Einzeltermine.Flag/%1) % 2<>0 OR EXISTS (SELECT 1 FROM %2 WHERE "
             "%2.EinzelterminID=Einzeltermine.EinzelterminID)) AND Einzeltermine.PatientenID=:PatientenID\n"

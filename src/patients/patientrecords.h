@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/records.h"
 #include "platform/datetimecodec.h"
 
 #include <QByteArray>
@@ -79,14 +80,11 @@ QList<TPatientListEntry> PatientList(const QSqlDatabase& db);
 // not opened.
 void SetAllPatientsOf(TDataSet& patients);
 
-// An appointment of a page of the patient file (consultations, treatments).
+// An appointment of a page of the patient file (consultations, treatments): its key, patient
+// and period, and the page's bit of its reference bits.
 struct TPageAppointment {
-    int EinzelterminID = 0;
-    TDateTime BeginnDatum = 0;
-    TDateTime BeginnUhrzeit = 0;
-    TDateTime EndDatum = 0;
-    TDateTime EndUhrzeit = 0;
-    bool Referenced = false; // the page's bit of the appointment's reference bits
+    TEinzelterminData Appointment;
+    bool Referenced = false;
     static TPageAppointment FromQuery(const QSqlQuery& query);
 };
 // The appointments of the patient that belong on the page of Bit: those with the bit in their
