@@ -131,6 +131,22 @@ void DeleteHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int 
                        {id});
 }
 
+void RemoveHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId)
+{
+    TTransaction transaction(db, TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+    StoreHeadingText(db, store, id, rubrikId, QString());
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
+}
+
+void SetRecordsOf(TDataSet& records, const THeadingStore& store)
+{
+    records.SetSQL(
+        QStringLiteral("SELECT %1.* FROM %1 WHERE %1.EinzelterminID=:EinzelterminID").arg(store.RecordTable));
+}
+
 int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& store,
              const QList<THeadingChange>& changes, const std::function<void(int id)>& alsoInTransaction,
              bool* posted)
@@ -156,6 +172,23 @@ int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& st
     if (!transaction.Commit())
         throw EDataSetError(transaction.ErrorText());
     return id;
+}
+
+void WriteUnderRecord(const QSqlDatabase& db, const THeadingStore& store, int id,
+                      const std::function<void(int id)>& write)
+{
+    TTransaction transaction(db, TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+    QSqlQuery exists = Yeno::RunStatement(
+        db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(store.RecordTable, store.KeyColumn), {id});
+    if (!exists.next())
+        throw ERecordChangedError(
+            QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz oder "
+                           "in einem anderen Fenster gelöscht."));
+    write(id);
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
 }
 
 void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,

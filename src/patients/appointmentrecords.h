@@ -62,6 +62,12 @@ bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id
                       const QString& text);
 // Removes every text of the record (before the record itself goes).
 void DeleteHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id);
+// Removes the text of one heading of a saved record, as one unit of its own.
+void RemoveHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId);
+
+// Points the data set at the records of the appointment given by its parameter
+// ":EinzelterminID"; it is not opened.
+void SetRecordsOf(TDataSet& records, const THeadingStore& store);
 
 struct THeadingChange {
     int RubrikID = 0;
@@ -76,6 +82,11 @@ struct THeadingChange {
 int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& store,
              const QList<THeadingChange>& changes, const std::function<void(int id)>& alsoInTransaction,
              bool* posted = nullptr);
+// Writes further rows of a saved record (Write gets its key) in one transaction, once the
+// record is found still stored: rows under a record deleted meanwhile in another window or at
+// another workstation would point at nothing. ERecordChangedError then; nothing is written.
+void WriteUnderRecord(const QSqlDatabase& db, const THeadingStore& store, int id,
+                      const std::function<void(int id)>& write);
 // Deletes the record with its heading texts and its dependent rows in one transaction: BeforeDelete runs
 // first (the invoice positions are unlinked there), DeleteRow removes the row itself (the window's data set
 // does it so its cursor follows), AfterDelete runs last. Throws; nothing is deleted then.

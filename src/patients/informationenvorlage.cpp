@@ -11,8 +11,6 @@
 #include "platform/datasource.h"
 #include "platform/dbcontrols.h"
 #include "platform/dbnavigator.h"
-#include "platform/sqlstatement.h"
-#include "platform/transaction.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
@@ -24,8 +22,6 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -160,27 +156,14 @@ TfmInformationenvorlage::TfmInformationenvorlage(QWidget* owner, THostPageContro
 {
     FRecords = new TDataSet(this);
     FRecords->setObjectName(FKind.RecordTable);
-    FRecords->SetSQL(
-        QStringLiteral("SELECT %1.* FROM %1 WHERE %1.EinzelterminID=:EinzelterminID").arg(FKind.RecordTable));
+    Yeno::AppointmentRecords::SetRecordsOf(*FRecords, FKind.Store);
     FRecordSource = new TDataSource(this, FRecords);
     FRecordSource->setObjectName(QStringLiteral("ds") + FKind.RecordTable);
 
-    // The headings' editing buffer lives in memory: it belongs to this window alone, so two
-    // workstations sharing a language file never see each other's typing.
-    FBufferConnection = QStringLiteral("Rubrikpuffer-%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
-    {
-        QSqlDatabase buffer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FBufferConnection);
-        buffer.setDatabaseName(QStringLiteral(":memory:"));
-        buffer.open();
-        Yeno::RunStatement(
-            buffer, QStringLiteral("CREATE TABLE %1 (RubrikID INTEGER PRIMARY KEY, Rubrik TEXT, %2 TEXT)")
-                        .arg(FKind.HeadingTable, FKind.HeadingText));
-    }
+    FBuffer = std::make_unique<THeadingBuffer>(this, FKind.HeadingTable, FKind.HeadingText);
     FHeadings = new TDataSet(this);
     FHeadings->setObjectName(FKind.HeadingTable);
-    FHeadings->SetColumnInfo([](const QStringList&, const QString&) { return TColumnInfo{}; });
-    FHeadings->SetSQL(QStringLiteral("SELECT RubrikID, Rubrik, %1 FROM %2 ORDER BY RubrikID")
-                          .arg(FKind.HeadingText, FKind.HeadingTable));
+    FBuffer->SetRowsOf(*FHeadings);
     FHeadingSource = new TDataSource(this, FHeadings);
     FHeadingSource->setObjectName(QStringLiteral("ds") + FKind.HeadingTable);
 
@@ -262,10 +245,9 @@ TfmInformationenvorlage::~TfmInformationenvorlage()
     FRecords->AfterScroll = {};
     FHeadings->AfterScroll = {};
     FHeadings->AfterCancel = {};
+    // The data set goes before the buffer it reads.
     delete FHeadings;
     FHeadings = nullptr;
-    QSqlDatabase::database(FBufferConnection, false).close();
-    QSqlDatabase::removeDatabase(FBufferConnection);
 }
 
 void TfmInformationenvorlage::buildControls()
@@ -396,21 +378,10 @@ QSqlDatabase TfmInformationenvorlage::Database() const
 
 void TfmInformationenvorlage::openHeadings()
 {
-    const QSqlDatabase buffer = QSqlDatabase::database(FBufferConnection, false);
     TADODatenModule* module = TADODatenModule::Instance();
-    QList<QPair<int, QString>> headings;
-    if (module && module->ADOCYenoLng().Database().isOpen()) {
-        QSqlQuery query(module->ADOCYenoLng().Database());
-        if (query.exec(
-                QStringLiteral("SELECT RubrikID, Rubrik FROM %1 ORDER BY RubrikID").arg(FKind.HeadingTable)))
-            while (query.next())
-                headings.append({query.value(0).toInt(), query.value(1).toString()});
-    }
-    Yeno::RunStatement(buffer, QStringLiteral("DELETE FROM %1").arg(FKind.HeadingTable));
-    for (const auto& [id, caption] : headings)
-        Yeno::RunStatement(
-            buffer, QStringLiteral("INSERT INTO %1 (RubrikID, Rubrik) VALUES (?, ?)").arg(FKind.HeadingTable),
-            {id, caption});
+    const THeadingList headings =
+        module ? ReadHeadings(module->ADOCYenoLng().Database(), FKind.HeadingTable) : THeadingList();
+    FBuffer->SetHeadings(headings);
 
     // One panel a heading: its caption above its memo.
     for (QWidget* panel : std::as_const(FHeadingPanels))
@@ -447,7 +418,6 @@ void TfmInformationenvorlage::openHeadings()
         FHeadingLabels.insert(id, label);
         FHeadingOrder.append(id);
     }
-    FHeadings->SetDatabase(buffer);
     FHeadings->Close();
     FHeadings->Open();
     ApplySizes();
@@ -456,19 +426,12 @@ void TfmInformationenvorlage::openHeadings()
 void TfmInformationenvorlage::loadHeadingCaptions()
 {
     TADODatenModule* module = TADODatenModule::Instance();
-    if (!module || !module->ADOCYenoLng().Database().isOpen())
+    if (!module)
         return;
-    QSqlQuery query(module->ADOCYenoLng().Database());
-    if (!query.exec(QStringLiteral("SELECT RubrikID, Rubrik FROM %1").arg(FKind.HeadingTable)))
-        return;
-    const QSqlDatabase buffer = QSqlDatabase::database(FBufferConnection, false);
-    while (query.next()) {
-        const int id = query.value(0).toInt();
+    for (const auto& [id, caption] : ReadHeadings(module->ADOCYenoLng().Database(), FKind.HeadingTable)) {
         if (QLabel* label = FHeadingLabels.value(id))
-            label->setText(query.value(1).toString());
-        Yeno::RunStatement(buffer,
-                           QStringLiteral("UPDATE %1 SET Rubrik=? WHERE RubrikID=?").arg(FKind.HeadingTable),
-                           {query.value(1), id});
+            label->setText(caption);
+        FBuffer->SetCaption(id, caption);
     }
 }
 
@@ -538,18 +501,10 @@ void TfmInformationenvorlage::selectRecord()
                     ? FRecords->FieldByName(FKind.KeyField)->AsInteger()
                     : 0;
     FStored.clear();
-    const QSqlDatabase buffer = QSqlDatabase::database(FBufferConnection, false);
     FHeadings->Cancel();
-    Yeno::RunStatement(buffer,
-                       QStringLiteral("UPDATE %1 SET %2=Null").arg(FKind.HeadingTable, FKind.HeadingText));
-    if (FRecordID > 0) {
+    if (FRecordID > 0)
         FStored = Yeno::AppointmentRecords::ReadHeadingTexts(Database(), FKind.Store, FRecordID);
-        for (auto it = FStored.cbegin(); it != FStored.cend(); ++it)
-            Yeno::RunStatement(buffer,
-                               QStringLiteral("UPDATE %1 SET %2=? WHERE RubrikID=?")
-                                   .arg(FKind.HeadingTable, FKind.HeadingText),
-                               {it.value(), it.key()});
-    }
+    FBuffer->SetTexts(FStored);
     if (FRecords->Active()) {
         const bool quiet = FFocusing;
         FFocusing = true;
@@ -800,22 +755,7 @@ void TfmInformationenvorlage::SaveRecordWith(const std::function<void(int id)>& 
         saveUnit();
         return;
     }
-    TTransaction transaction(Database(), TTransaction::TRequire);
-    if (!transaction.IsActive())
-        throw EDataSetError(transaction.ErrorText());
-    // Rows of a record deleted elsewhere meanwhile would point at nothing.
-    QSqlQuery exists(Database());
-    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(FKind.RecordTable, FKind.KeyField));
-    exists.addBindValue(FRecordID);
-    if (!exists.exec())
-        throw EDataSetError(exists.lastError().text());
-    if (!exists.next())
-        throw ERecordChangedError(
-            QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz oder "
-                           "in einem anderen Fenster gelöscht."));
-    write(FRecordID);
-    if (!transaction.Commit())
-        throw EDataSetError(transaction.ErrorText());
+    Yeno::AppointmentRecords::WriteUnderRecord(Database(), FKind.Store, FRecordID, write);
 }
 
 bool TfmInformationenvorlage::PostPending()
@@ -892,16 +832,12 @@ void TfmInformationenvorlage::DeleteHeadingText(int rubrikId)
     FHeadings->Cancel();
     if (FRecordID > 0 && FStored.contains(rubrikId)) {
         if (!reportSaveError([this, rubrikId] {
-                Yeno::AppointmentRecords::StoreHeadingText(Database(), FKind.Store, FRecordID, rubrikId,
-                                                           QString());
+                Yeno::AppointmentRecords::RemoveHeadingText(Database(), FKind.Store, FRecordID, rubrikId);
             }))
             return;
         FStored.remove(rubrikId);
     }
-    Yeno::RunStatement(
-        QSqlDatabase::database(FBufferConnection, false),
-        QStringLiteral("UPDATE %1 SET %2=Null WHERE RubrikID=?").arg(FKind.HeadingTable, FKind.HeadingText),
-        {rubrikId});
+    FBuffer->ClearText(rubrikId);
     FFocusing = true;
     Yeno::RunUserAction([this] { FHeadings->Refresh(); });
     FFocusing = false;

@@ -2,6 +2,7 @@
 
 #include "data/records.h"
 #include "patients/appointmentrecords.h"
+#include "patients/headingbuffer.h"
 #include "shell/dockform.h"
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <memory>
 
 class QStackedWidget;
 class QTabBar;
@@ -181,7 +183,7 @@ private:
     TDataSource* FRecordSource = nullptr;
     TDataSet* FHeadings = nullptr;
     TDataSource* FHeadingSource = nullptr;
-    QString FBufferConnection;
+    std::unique_ptr<THeadingBuffer> FBuffer;
 
     QWidget* FRecordBarHost = nullptr;
     TDBNavigator* FNavigator = nullptr;

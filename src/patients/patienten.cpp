@@ -5,6 +5,7 @@
 #include "data/sharedqueries.h"
 #include "patients/befundinformationen.h"
 #include "patients/patientendaten.h"
+#include "patients/patientrecords.h"
 #include "patients/symptomverlauf.h"
 #include "patients/therapieinformationen.h"
 #include "platform/application.h"
@@ -15,7 +16,6 @@
 #include "platform/imagelist.h"
 #include "platform/messages.h"
 #include "platform/nodedata.h"
-#include "platform/sqlstatement.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
@@ -36,8 +36,6 @@
 #include <QMenu>
 #include <QSet>
 #include <QSplitter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -59,39 +57,6 @@ constexpr int kAppointmentImage = 5;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSortRole = Qt::UserRole + 2;
 constexpr int kDescribedRole = Qt::UserRole + 3; // a record with a description of its own
-
-// The appointments of a patient that belong on a page: those with the page's bit, and those
-// a record of the page refers to although the bit is missing (an old database may hold
-// such), so that no consultation or treatment is out of reach. Idx is the page's bit of the
-// stored reference bits.
-QString appointmentSQL(int bit, const QString& recordTable)
-{
-    const QString divisor = QString::number(bit);
-    return QStringLiteral("SELECT Einzeltermine.EinzelterminID, Einzeltermine.PatientenID, "
-                          "Einzeltermine.BeginnUhrzeit, Einzeltermine.BeginnDatum, Einzeltermine.EndUhrzeit, "
-                          "Einzeltermine.EndDatum, (Einzeltermine.Referenziert/") +
-           divisor + QStringLiteral(") % 2 AS Idx\nFROM Einzeltermine\nWHERE ((Einzeltermine.Flag/") +
-           divisor + QStringLiteral(") % 2<>0 OR EXISTS (SELECT 1 FROM ") + recordTable +
-           QStringLiteral(" WHERE ") + recordTable +
-           QStringLiteral(".EinzelterminID=Einzeltermine.EinzelterminID)) AND "
-                          "Einzeltermine.PatientenID=:PatientenID\n"
-                          "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
-}
-
-// The records of all of a patient's appointments at once: one statement instead of one per
-// appointment.
-QString recordSQL(const QString& table, const QString& key, int idx)
-{
-    return QStringLiteral(
-               "SELECT %1.%2 AS ID, %1.EinzelterminID, %1.Beschreibung, %3 AS Idx\n"
-               "FROM %1 INNER JOIN Einzeltermine ON %1.EinzelterminID=Einzeltermine.EinzelterminID\n"
-               "WHERE Einzeltermine.PatientenID=:PatientenID")
-        .arg(table, key)
-        .arg(idx);
-}
-
-const QString selEinzeltermin = QStringLiteral(
-    "SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
 
 // Level 0 by text without regard to case, level 1 by begin, level 2 by record id.
 class TPageItem : public QTreeWidgetItem {
@@ -136,32 +101,7 @@ public:
     {
         if (!fallback)
             return; // nothing counts as billed
-        const struct {
-            int IdTyp;
-            const char* SQL;
-        } reads[] = {
-            {3,
-             "SELECT Rechnungspositionen.EinzelterminID FROM Rechnungspositionen INNER JOIN Einzeltermine ON "
-             "Rechnungspositionen.EinzelterminID=Einzeltermine.EinzelterminID WHERE "
-             "Einzeltermine.PatientenID=?"},
-            {1, "SELECT Rechnungspositionen.BefragungsID FROM (Rechnungspositionen INNER JOIN Befragungen ON "
-                "Rechnungspositionen.BefragungsID=Befragungen.BefragungsID) INNER JOIN Einzeltermine ON "
-                "Befragungen.EinzelterminID=Einzeltermine.EinzelterminID WHERE Einzeltermine.PatientenID=?"},
-            {2,
-             "SELECT Rechnungspositionen.BehandlungsID FROM (Rechnungspositionen INNER JOIN Behandlungen ON "
-             "Rechnungspositionen.BehandlungsID=Behandlungen.BehandlungsID) INNER JOIN Einzeltermine ON "
-             "Behandlungen.EinzelterminID=Einzeltermine.EinzelterminID WHERE Einzeltermine.PatientenID=?"}};
-        for (const auto& read : reads) {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            query.prepare(QString::fromLatin1(read.SQL));
-            query.addBindValue(patientenId);
-            if (!query.exec())
-                throw EDataSetError(query.lastError().text());
-            QSet<int>& billed = FBilled[read.IdTyp];
-            while (query.next())
-                billed.insert(query.value(0).toInt());
-        }
+        FBilled = Yeno::Patients::BilledRecords(db, patientenId);
     }
     int References(int id, int idTyp) override
     {
@@ -663,42 +603,30 @@ void TfmPatienten::buildPageTree(int page, int patientenId)
     TBilderModule* images = TBilderModule::Instance();
     TPrefetchedImageSource billed(db, patientenId, images ? images->PatientImageSource() : nullptr);
     const TImageSourceScope scope(images, &billed);
-    QSqlQuery appointments(db);
-    appointments.setForwardOnly(true);
-    appointments.prepare(appointmentSQL(data.FlagBit, data.RecordTable));
-    appointments.bindValue(QStringLiteral(":PatientenID"), patientenId);
-    if (!appointments.exec())
-        throw EDataSetError(appointments.lastError().text());
     QList<QTreeWidgetItem*> added;
-    while (appointments.next()) {
-        const int id = appointments.value(0).toInt();
+    for (const Yeno::Patients::TPageAppointment& row :
+         Yeno::Patients::PageAppointments(db, patientenId, data.FlagBit, data.RecordTable)) {
+        const TEinzelterminData& appointment = row.Appointment;
+        const int id = appointment.EinzelterminID;
         if (data.AppointmentIdx->GetTreeNode(id))
             continue;
-        const double beginDate = Yeno::SQL::DoubleOf(appointments.value(3));
-        const double beginTime = Yeno::SQL::DoubleOf(appointments.value(2));
+        const double beginDate = appointment.BeginnDatum;
+        const double beginTime = appointment.BeginnUhrzeit;
         const QString text =
-            AppointmentPeriodText(beginDate, beginTime, Yeno::SQL::DoubleOf(appointments.value(5)),
-                                  Yeno::SQL::DoubleOf(appointments.value(4)));
-        const int image = appointmentImage(id, appointments.value(6).toInt() != 0);
+            AppointmentPeriodText(beginDate, beginTime, appointment.EndDatum, appointment.EndUhrzeit);
+        const int image = appointmentImage(id, row.Referenced);
         added.append(
             addAppointmentNode(page, nullptr, id, text, image, beginDate + beginTime - int(beginTime)));
     }
     root->addChildren(added);
-    QSqlQuery records(db);
-    records.setForwardOnly(true);
-    records.prepare(recordSQL(
-        data.RecordTable,
-        page == pgDiagnosen ? QStringLiteral("BefragungsID") : QStringLiteral("BehandlungsID"), page));
-    records.bindValue(QStringLiteral(":PatientenID"), patientenId);
-    if (!records.exec())
-        throw EDataSetError(records.lastError().text());
     QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> children;
-    while (records.next()) {
-        const int id = records.value(0).toInt();
-        QTreeWidgetItem* appointment = data.AppointmentIdx->GetTreeNode(records.value(1).toInt());
-        if (!appointment || data.RecordIdx->GetTreeNode(id))
+    for (const Yeno::Patients::TPageRecord& record : Yeno::Patients::PageRecords(
+             db, patientenId, data.RecordTable,
+             page == pgDiagnosen ? QStringLiteral("BefragungsID") : QStringLiteral("BehandlungsID"))) {
+        QTreeWidgetItem* appointment = data.AppointmentIdx->GetTreeNode(record.EinzelterminID);
+        if (!appointment || data.RecordIdx->GetTreeNode(record.ID))
             continue;
-        children[appointment].append(addRecordNode(page, nullptr, id, records.value(2).toString()));
+        children[appointment].append(addRecordNode(page, nullptr, record.ID, record.Beschreibung));
     }
     for (auto it = children.begin(); it != children.end(); ++it)
         it.key()->addChildren(it.value());
@@ -1098,12 +1026,7 @@ void TfmPatienten::ShowRecord(TMessage& message)
     } else if (key == (mkConsultationAppointment << 8) || key == (mkTreatmentAppointment << 8)) {
         const int page = key == (mkConsultationAppointment << 8) ? pgDiagnosen : pgTherapien;
         const int id = static_cast<int>(message.LParam);
-        QSqlQuery query(Database());
-        query.prepare(selEinzeltermin);
-        query.bindValue(QStringLiteral(":EinzelterminID"), id);
-        if (!query.exec())
-            throw EDataSetError(query.lastError().text());
-        const int patientenId = query.next() ? query.value(0).toInt() : 0;
+        const int patientenId = Yeno::Patients::PatientOfAppointment(Database(), id);
         if (patientenId > 0 && patientenId != PatientenID())
             Yeno::SendMessage(this, WM_FORMCOMMAND, FormCommand(mkPatientID, fcShowRecord), patientenId);
         if (QTreeWidgetItem* node = treeData(page).AppointmentIdx->GetTreeNode(id)) {

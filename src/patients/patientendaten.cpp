@@ -35,10 +35,6 @@
 
 namespace {
 
-const QString PatientenSQL =
-    QStringLiteral("SELECT Patienten.*\nFROM Patienten\n"
-                   "ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
-
 // The tab panels are designed at 370 x 268 pixels; the form scales every control from its
 // place there (SetAutoAlign), widths with the panel and heights with the display size.
 constexpr int kPageWidth = 370;
@@ -142,7 +138,7 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
 
     Patienten = new TDataSet(this);
     Patienten->setObjectName(QStringLiteral("Patienten"));
-    Patienten->SetSQL(PatientenSQL);
+    Yeno::Patients::SetAllPatientsOf(*Patienten);
     dsPatienten = new TDataSource(this, Patienten);
     dsPatienten->setObjectName(QStringLiteral("dsPatienten"));
 

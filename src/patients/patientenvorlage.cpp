@@ -5,6 +5,7 @@
 #include "data/sharedqueries.h"
 #include "output/messagedialog.h"
 #include "patients/patientendaten.h"
+#include "patients/patientrecords.h"
 #include "platform/dataerror.h"
 #include "platform/formats.h"
 #include "platform/imagelist.h"
@@ -21,8 +22,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-const QString PatientenSQL = QStringLiteral(
-    "SELECT Patienten.PatientenID, Patienten.Vorname, Patienten.Nachname, Patienten.Geschlecht, "
-    "Patienten.Postleitzahl, Patienten.Wohnort\n"
-    "FROM Patienten\n"
-    "ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
 
 QIcon patientIcon(int image)
 {
@@ -339,21 +332,22 @@ void TfmPatientenvorlage::LoadPatients()
         qDeleteAll(trvPatienten->topLevelItem(i)->takeChildren());
     trvPatienten->clear();
     int first = 0;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(PatientenSQL)) {
+    QList<Yeno::Patients::TPatientListEntry> patients;
+    try {
+        patients = Yeno::Patients::PatientList(db);
+    } catch (...) {
         trvPatienten->setUpdatesEnabled(true);
-        throw EDataSetError(query.lastError().text());
+        throw;
     }
     QList<QTreeWidgetItem*> groups;
     FLoadingGroups = &groups;
-    while (query.next()) {
-        const int id = query.value(0).toInt();
+    for (const Yeno::Patients::TPatientListEntry& patient : std::as_const(patients)) {
+        const int id = patient.PatientenID;
         if (first == 0)
             first = id;
-        const QVariant geschlecht = query.value(3);
-        AddPatientNode(id, query.value(2).toString(), (geschlecht.isNull() ? -1 : geschlecht.toInt()) + 3,
-                       query.value(1).toString());
+        const QVariant& geschlecht = patient.Geschlecht;
+        AddPatientNode(id, patient.Nachname, (geschlecht.isNull() ? -1 : geschlecht.toInt()) + 3,
+                       patient.Vorname);
     }
     FLoadingGroups = nullptr;
     FLastGroup = nullptr;

@@ -2,7 +2,9 @@
 
 #include "data/databaseerror.h"
 #include "platform/clock.h"
+#include "platform/dataset.h"
 #include "platform/formats.h"
+#include "platform/sqlstatement.h"
 #include "platform/transaction.h"
 
 #include <QSqlError>
@@ -182,6 +184,156 @@ QString BirthDateMessage(TBirthDateCheck check)
     default:
         return {};
     }
+}
+
+namespace {
+
+const QString PatientOrder =
+    QStringLiteral("ORDER BY Patienten.Nachname, Patienten.Vorname, Patienten.Postleitzahl");
+
+} // namespace
+
+// The columns of a read in the order each FromQuery takes them; read by position, since the
+// patient tree reads every patient at every start.
+
+TPatientListEntry TPatientListEntry::FromQuery(const QSqlQuery& query)
+{
+    return {Yeno::SQL::IntOf(query.value(0)), query.value(1).toString(),
+            query.value(2).toString(),        query.value(3),
+            query.value(4).toString(),        query.value(5).toString()};
+}
+
+QList<TPatientListEntry> PatientList(const QSqlDatabase& db)
+{
+    QSqlQuery query = Yeno::RunStatement(
+        db,
+        QStringLiteral("SELECT Patienten.PatientenID, Patienten.Vorname, Patienten.Nachname, "
+                       "Patienten.Geschlecht, Patienten.Postleitzahl, Patienten.Wohnort\nFROM Patienten\n") +
+            PatientOrder);
+    QList<TPatientListEntry> patients;
+    while (query.next())
+        patients.append(TPatientListEntry::FromQuery(query));
+    return patients;
+}
+
+void SetAllPatientsOf(TDataSet& patients)
+{
+    patients.SetSQL(QStringLiteral("SELECT Patienten.*\nFROM Patienten\n") + PatientOrder);
+}
+
+TPageAppointment TPageAppointment::FromQuery(const QSqlQuery& query)
+{
+    TPageAppointment row;
+    row.Appointment.EinzelterminID = Yeno::SQL::IntOf(query.value(0));
+    row.Appointment.PatientenID = Yeno::SQL::IntOf(query.value(1));
+    row.Appointment.BeginnDatum = Yeno::SQL::DoubleOf(query.value(2));
+    row.Appointment.BeginnUhrzeit = Yeno::SQL::DoubleOf(query.value(3));
+    row.Appointment.EndDatum = Yeno::SQL::DoubleOf(query.value(4));
+    row.Appointment.EndUhrzeit = Yeno::SQL::DoubleOf(query.value(5));
+    row.Referenced = Yeno::SQL::IntOf(query.value(6)) != 0;
+    return row;
+}
+
+QList<TPageAppointment> PageAppointments(const QSqlDatabase& db, int patientenId, int bit,
+                                         const QString& recordTable)
+{
+    QSqlQuery query = Yeno::RunNamedStatement(
+        db,
+        QStringLiteral(
+            "SELECT Einzeltermine.EinzelterminID, Einzeltermine.PatientenID, Einzeltermine.BeginnDatum, "
+            "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, "
+            "(Einzeltermine.Referenziert/%1) % 2 AS Idx\n"
+            "FROM Einzeltermine\n"
+            "WHERE ((Einzeltermine.Flag/%1) % 2<>0 OR EXISTS (SELECT 1 FROM %2 WHERE "
+            "%2.EinzelterminID=Einzeltermine.EinzelterminID)) AND Einzeltermine.PatientenID=:PatientenID\n"
+            "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit")
+            .arg(bit)
+            .arg(recordTable),
+        {{QStringLiteral("PatientenID"), patientenId}});
+    QList<TPageAppointment> appointments;
+    while (query.next())
+        appointments.append(TPageAppointment::FromQuery(query));
+    return appointments;
+}
+
+TPageRecord TPageRecord::FromQuery(const QSqlQuery& query)
+{
+    return {Yeno::SQL::IntOf(query.value(0)), Yeno::SQL::IntOf(query.value(1)), query.value(2).toString()};
+}
+
+QList<TPageRecord> PageRecords(const QSqlDatabase& db, int patientenId, const QString& recordTable,
+                               const QString& keyField)
+{
+    QSqlQuery query = Yeno::RunNamedStatement(
+        db,
+        QStringLiteral("SELECT %1.%2 AS ID, %1.EinzelterminID, %1.Beschreibung\n"
+                       "FROM %1 INNER JOIN Einzeltermine ON %1.EinzelterminID=Einzeltermine.EinzelterminID\n"
+                       "WHERE Einzeltermine.PatientenID=:PatientenID")
+            .arg(recordTable, keyField),
+        {{QStringLiteral("PatientenID"), patientenId}});
+    QList<TPageRecord> records;
+    while (query.next())
+        records.append(TPageRecord::FromQuery(query));
+    return records;
+}
+
+QHash<int, QSet<int>> BilledRecords(const QSqlDatabase& db, int patientenId)
+{
+    const struct {
+        int IdTyp;
+        const char* SQL;
+    } reads[] = {
+        {3, "SELECT Rechnungspositionen.EinzelterminID FROM Rechnungspositionen INNER JOIN Einzeltermine ON "
+            "Rechnungspositionen.EinzelterminID=Einzeltermine.EinzelterminID WHERE "
+            "Einzeltermine.PatientenID=?"},
+        {1, "SELECT Rechnungspositionen.BefragungsID FROM (Rechnungspositionen INNER JOIN Befragungen ON "
+            "Rechnungspositionen.BefragungsID=Befragungen.BefragungsID) INNER JOIN Einzeltermine ON "
+            "Befragungen.EinzelterminID=Einzeltermine.EinzelterminID WHERE Einzeltermine.PatientenID=?"},
+        {2, "SELECT Rechnungspositionen.BehandlungsID FROM (Rechnungspositionen INNER JOIN Behandlungen ON "
+            "Rechnungspositionen.BehandlungsID=Behandlungen.BehandlungsID) INNER JOIN Einzeltermine ON "
+            "Behandlungen.EinzelterminID=Einzeltermine.EinzelterminID WHERE Einzeltermine.PatientenID=?"}};
+    QHash<int, QSet<int>> billed;
+    for (const auto& read : reads) {
+        QSqlQuery query = Yeno::RunStatement(db, QString::fromLatin1(read.SQL), {patientenId});
+        QSet<int>& ids = billed[read.IdTyp];
+        while (query.next())
+            ids.insert(query.value(0).toInt());
+    }
+    return billed;
+}
+
+int PatientOfAppointment(const QSqlDatabase& db, int einzelterminId)
+{
+    QSqlQuery query = Yeno::RunStatement(
+        db,
+        QStringLiteral(
+            "SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=?"),
+        {einzelterminId});
+    return query.next() ? Yeno::SQL::IntOf(query.value(0)) : 0;
+}
+
+TSymptomEntry TSymptomEntry::FromQuery(const QSqlQuery& query)
+{
+    return {Yeno::SQL::IntOf(query.value(0)), Yeno::SQL::DoubleOf(query.value(1)),
+            Yeno::SQL::IntOf(query.value(2)), query.value(3).toByteArray()};
+}
+
+QList<TSymptomEntry> SymptomHistory(const QSqlDatabase& db, int patientenId)
+{
+    QSqlQuery query = Yeno::RunNamedStatement(
+        db,
+        QStringLiteral("SELECT Einzeltermine.EinzelterminID, Einzeltermine.BeginnDatum AS Datum, "
+                       "Befragungen.BefragungsID, "
+                       "Befragungen.SymptomIDList\n"
+                       "FROM Einzeltermine, Befragungen\n"
+                       "WHERE Befragungen.EinzelterminID=Einzeltermine.EinzelterminID AND "
+                       "Einzeltermine.PatientenID=:PatientenID\n"
+                       "ORDER BY 2, 3"),
+        {{QStringLiteral("PatientenID"), patientenId}});
+    QList<TSymptomEntry> entries;
+    while (query.next())
+        entries.append(TSymptomEntry::FromQuery(query));
+    return entries;
 }
 
 } // namespace Yeno::Patients

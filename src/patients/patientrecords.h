@@ -1,12 +1,24 @@
 #pragma once
 
+#include "data/records.h"
+#include "platform/datetimecodec.h"
+
+#include <QByteArray>
 #include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
+class QSqlQuery;
+class TDataSet;
+
 // Rules for a patient's records that need no window: what belongs to a patient and goes with
-// it when it is deleted, and which typed birth dates are accepted.
+// it when it is deleted, which typed birth dates are accepted, and the reads the patient
+// windows show. Every read throws EDataSetError when the file refuses it.
 namespace Yeno::Patients {
 
 // The rows that refer to one patient.
@@ -49,5 +61,66 @@ enum class TBirthDateCheck {
 TBirthDateCheck CheckBirthDate(const QString& text, QDate* date = nullptr);
 // The message for a refused birth date; empty for Valid and Empty.
 QString BirthDateMessage(TBirthDateCheck check);
+
+// --- what the patient windows show
+
+// A patient as the patient tree lists it.
+struct TPatientListEntry {
+    int PatientenID = 0;
+    QString Vorname;
+    QString Nachname;
+    QVariant Geschlecht; // NULL when not given
+    QString Postleitzahl;
+    QString Wohnort;
+    static TPatientListEntry FromQuery(const QSqlQuery& query);
+};
+// Every patient, by surname, first name and postcode in the file's order.
+QList<TPatientListEntry> PatientList(const QSqlDatabase& db);
+// Points the data set at every patient with all columns, in the order of PatientList; it is
+// not opened.
+void SetAllPatientsOf(TDataSet& patients);
+
+// An appointment of a page of the patient file (consultations, treatments): its key, patient
+// and period, and the page's bit of its reference bits.
+struct TPageAppointment {
+    TEinzelterminData Appointment;
+    bool Referenced = false;
+    static TPageAppointment FromQuery(const QSqlQuery& query);
+};
+// The appointments of the patient that belong on the page of Bit: those with the bit in their
+// flags, and those a record of RecordTable refers to although the bit is missing (an old file
+// may hold such), so that no record is out of reach. By begin.
+QList<TPageAppointment> PageAppointments(const QSqlDatabase& db, int patientenId, int bit,
+                                         const QString& recordTable);
+
+// A consultation or treatment on a page of the patient file.
+struct TPageRecord {
+    int ID = 0;
+    int EinzelterminID = 0;
+    QString Beschreibung;
+    static TPageRecord FromQuery(const QSqlQuery& query);
+};
+// The records of all of the patient's appointments at once (one statement, not one per
+// appointment).
+QList<TPageRecord> PageRecords(const QSqlDatabase& db, int patientenId, const QString& recordTable,
+                               const QString& keyField);
+
+// The keys of the patient's appointments (IdTyp 3), consultations (1) and treatments (2) that
+// invoice positions bill, by IdTyp.
+QHash<int, QSet<int>> BilledRecords(const QSqlDatabase& db, int patientenId);
+
+// The patient of the appointment; 0 when the appointment is not stored.
+int PatientOfAppointment(const QSqlDatabase& db, int einzelterminId);
+
+// A consultation of the patient with its symptom list (the stored ID list).
+struct TSymptomEntry {
+    int EinzelterminID = 0;
+    TDateTime Datum = 0;
+    int BefragungsID = 0;
+    QByteArray SymptomIDList;
+    static TSymptomEntry FromQuery(const QSqlQuery& query);
+};
+// The patient's consultations by the appointments' day, then by consultation.
+QList<TSymptomEntry> SymptomHistory(const QSqlDatabase& db, int patientenId);
 
 } // namespace Yeno::Patients

@@ -3,6 +3,7 @@
 #include "data/adodatenmodule.h"
 #include "data/records.h"
 #include "data/sharedqueries.h"
+#include "patients/patientrecords.h"
 #include "platform/components.h"
 #include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
@@ -23,8 +24,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolTip>
@@ -33,14 +32,6 @@
 #include <cmath>
 
 namespace {
-
-const QString BefragungenSQL = QStringLiteral(
-    "SELECT Einzeltermine.EinzelterminID, Einzeltermine.BeginnDatum AS Datum, Befragungen.BefragungsID, "
-    "Befragungen.SymptomIDList\n"
-    "FROM Einzeltermine, Befragungen\n"
-    "WHERE Befragungen.EinzelterminID=Einzeltermine.EinzelterminID AND "
-    "Einzeltermine.PatientenID=:PatientenID\n"
-    "ORDER BY 2, 3");
 
 constexpr int kDateRole = Qt::UserRole + 1;
 constexpr int kPresentImage = 0;  // misc images: the mark of a recorded symptom
@@ -217,27 +208,26 @@ void TfmSymptomverlauf::build()
         sgSymptomverlauf->setUpdatesEnabled(true);
         return;
     }
-    QSqlQuery query(module->ADOCYenoDaten().Database());
-    query.setForwardOnly(true);
-    query.prepare(BefragungenSQL);
-    query.bindValue(QStringLiteral(":PatientenID"), FPatientenID);
-    if (!query.exec()) {
+    QList<Yeno::Patients::TSymptomEntry> history;
+    try {
+        history = Yeno::Patients::SymptomHistory(module->ADOCYenoDaten().Database(), FPatientenID);
+    } catch (...) {
         sgSymptomverlauf->setUpdatesEnabled(true);
-        throw EDataSetError(query.lastError().text());
+        throw;
     }
-    while (query.next()) {
-        const int einzelterminId = query.value(0).toInt();
+    for (const Yeno::Patients::TSymptomEntry& consultation : std::as_const(history)) {
+        const int einzelterminId = consultation.EinzelterminID;
         if (!FIdx.GetAVLNode(einzelterminId))
             FIdx.Add(einzelterminId, nullptr);
         const int column = sgSymptomverlauf->columnCount();
         sgSymptomverlauf->setColumnCount(column + 1);
-        const QDate date = Yeno::DateTimeCodec::ToDate(query.value(1).toDouble());
+        const QDate date = Yeno::DateTimeCodec::ToDate(consultation.Datum);
         auto* header = new QTableWidgetItem(date.toString(QStringLiteral("dd.MM.yy")));
         header->setData(kDateRole, date);
         sgSymptomverlauf->setItem(0, column, header);
         QList<qint32> ids;
         try {
-            ids = Yeno::IDList::Decode(query.value(3).toByteArray());
+            ids = Yeno::IDList::Decode(consultation.SymptomIDList);
         } catch (const EConvertError&) {
             // A damaged list shows what could not be read as no symptoms.
         }

@@ -2,12 +2,12 @@
 
 #include "data/adodatenmodule.h"
 #include "output/messagedialog.h"
+#include "patients/treatmentpoints.h"
 #include "platform/components.h"
 #include "platform/copydrop.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/imagelist.h"
-#include "platform/sqlstatement.h"
 #include "platform/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/busycursor.h"
@@ -31,8 +31,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -168,8 +166,6 @@ TfmTherapieinformationen::TfmTherapieinformationen(QWidget* owner, THostPageCont
     setWindowTitle(QStringLiteral("Therapie"));
     FBehandlungspunkte = new TDataSet(this);
     FBehandlungspunkte->setObjectName(QStringLiteral("Behandlungspunkte"));
-    FBehandlungspunkte->SetSQL(QStringLiteral(
-        "SELECT * FROM Behandlungspunkte WHERE Behandlungspunkte.BehandlungsID=:BehandlungsID"));
     buildPages();
 }
 
@@ -304,16 +300,13 @@ void TfmTherapieinformationen::loadPoints()
     FPointsLoaded = true;
     TCatalog* points = TfmKatalog::Catalog(TCatalogState::csAkupunkturpunkte);
     if (Records()->Active() && RecordID() > 0 && points) {
-        FBehandlungspunkte->SetDatabase(Database());
-        FBehandlungspunkte->SetParam(QStringLiteral("BehandlungsID"), RecordID());
+        Yeno::TreatmentPoints::SetPointsOf(*FBehandlungspunkte, Database(), RecordID());
         trvAkupunkturpunkte->LoadTree(FIdx.get(), points, PunktID, FBehandlungspunkte);
-        FBehandlungspunkte->Open();
         const TTreeIndex* master = points->TreeIndex();
-        const int punkt = FBehandlungspunkte->FieldByName(PunktID)->Index();
-        const int status = FBehandlungspunkte->FieldByName(QStringLiteral("Status"))->Index();
-        for (int row = 0; row < FBehandlungspunkte->RowCount(); ++row) {
-            const int id = FBehandlungspunkte->RowValue(row, punkt).toInt();
-            const QVariant value = FBehandlungspunkte->RowValue(row, status);
+        for (const Yeno::TreatmentPoints::TTreatmentPoint& point :
+             Yeno::TreatmentPoints::Read(Database(), RecordID())) {
+            const int id = point.PunktID;
+            const QVariant& value = point.Status;
             if (!master || !master->GetTreeNode(id)) {
                 FUnknown.insert(id, value);
                 continue;
@@ -324,7 +317,6 @@ void TfmTherapieinformationen::loadPoints()
                     FOddStatus.insert(id, value);
             }
         }
-        FBehandlungspunkte->Close();
         addUnknownNodes();
     }
     pointsShown();
@@ -392,24 +384,15 @@ QHash<int, QVariant> TfmTherapieinformationen::storedStatuses(int behandlungsId)
     QHash<int, QVariant> statuses;
     if (behandlungsId <= 0)
         return statuses;
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral("SELECT PunktID, Status FROM Behandlungspunkte WHERE BehandlungsID=?"));
-    query.addBindValue(behandlungsId);
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-    while (query.next())
-        statuses.insert(query.value(0).toInt(), query.value(1));
+    for (const Yeno::TreatmentPoints::TTreatmentPoint& point :
+         Yeno::TreatmentPoints::Read(Database(), behandlungsId))
+        statuses.insert(point.PunktID, point.Status);
     return statuses;
 }
 
 void TfmTherapieinformationen::writePoints(int behandlungsId)
 {
-    const QSqlDatabase db = Database();
-    Yeno::RunStatement(
-        db, QStringLiteral("DELETE FROM Behandlungspunkte WHERE Behandlungspunkte.BehandlungsID = ?"),
-        {behandlungsId});
-    const QString insert =
-        QStringLiteral("INSERT INTO Behandlungspunkte (BehandlungsID, PunktID, Status) SELECT ?, ?, ?");
+    QList<Yeno::TreatmentPoints::TTreatmentPoint> points;
     for (QTreeWidgetItemIterator it(trvAkupunkturpunkte); *it; ++it) {
         QTreeWidgetItem* node = *it;
         const CatalogEntry* entry = TCatalog::Entry(node);
@@ -421,13 +404,14 @@ void TfmTherapieinformationen::writePoints(int behandlungsId)
             SetStateImage(node, state);
         }
         const QVariant status = state == tmNeutral
-                                    ? FOddStatus.value(entry->ID, QVariant(QMetaType(QMetaType::Int)))
+                                    ? FOddStatus.value(entry->ID, Yeno::TreatmentPoints::NoStatus())
                                     : QVariant(state);
-        Yeno::RunStatement(db, insert, {behandlungsId, entry->ID, status});
+        points.append({entry->ID, status});
     }
     // Points the catalog no longer has stay with the treatment.
     for (auto it = FUnknown.cbegin(); it != FUnknown.cend(); ++it)
-        Yeno::RunStatement(db, insert, {behandlungsId, it.key(), it.value()});
+        points.append({it.key(), it.value()});
+    Yeno::TreatmentPoints::Replace(Database(), behandlungsId, points);
 }
 
 void TfmTherapieinformationen::EditPoints()
@@ -504,15 +488,8 @@ void TfmTherapieinformationen::SetMode(int state)
     const int id = trvAkupunkturpunkte->ActiveID();
     if (!node || id <= 0 || !trvAkupunkturpunkte->IsItemNode(node) || RecordID() <= 0)
         return;
-    const QVariant status = state == tmNeutral ? QVariant(QMetaType(QMetaType::Int)) : QVariant(state);
-    const int changed =
-        Yeno::RunStatement(
-            Database(),
-            QStringLiteral("UPDATE Behandlungspunkte SET Status=? WHERE "
-                           "Behandlungspunkte.BehandlungsID=? and Behandlungspunkte.PunktID=?"),
-            {status, RecordID(), id})
-            .numRowsAffected();
-    if (changed == 0) {
+    const QVariant status = state == tmNeutral ? Yeno::TreatmentPoints::NoStatus() : QVariant(state);
+    if (!Yeno::TreatmentPoints::SetStatus(Database(), RecordID(), id, status)) {
         // Removed meanwhile in another window or at another workstation: nothing was stored, and
         // the tree shows what the file holds.
         MessageDialog(
@@ -573,11 +550,7 @@ bool TfmTherapieinformationen::DropPoint(const QObject* source)
     }
     try {
         SaveRecordWith([this, id](int behandlungsId) {
-            Yeno::RunStatement(
-                Database(),
-                QStringLiteral(
-                    "INSERT INTO Behandlungspunkte (BehandlungsID, PunktID, Status) SELECT ?, ?, ?"),
-                {behandlungsId, id, QVariant(QMetaType(QMetaType::Int))});
+            Yeno::TreatmentPoints::Add(Database(), behandlungsId, {id, Yeno::TreatmentPoints::NoStatus()});
         });
     } catch (...) {
         // Not stored: the tree shows what the file holds.

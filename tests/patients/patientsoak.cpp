@@ -16,6 +16,7 @@
 #include "data/sharedqueries.h"
 #include "patients/appointmentrecords.h"
 #include "patients/patientrecords.h"
+#include "patients/treatmentpoints.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
@@ -211,22 +212,13 @@ QByteArray randomPoints(QRandomGenerator& random)
 
 void writePoints(const QSqlDatabase& db, int behandlungsId, const QByteArray& points)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM Behandlungspunkte WHERE BehandlungsID=?"));
-    q.addBindValue(behandlungsId);
-    if (!q.exec())
-        throw EDataSetError(q.lastError().text());
+    QList<Yeno::TreatmentPoints::TTreatmentPoint> rows;
     for (const QString& point : QString::fromUtf8(points).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = point.split(QLatin1Char(':'));
-        q.prepare(
-            QStringLiteral("INSERT INTO Behandlungspunkte (BehandlungsID, PunktID, Status) SELECT ?, ?, ?"));
-        q.addBindValue(behandlungsId);
-        q.addBindValue(parts.value(0).toInt());
-        q.addBindValue(parts.value(1).isEmpty() ? QVariant(QMetaType(QMetaType::Int))
-                                                : QVariant(parts.value(1).toInt()));
-        if (!q.exec())
-            throw EDataSetError(q.lastError().text());
+        rows.append({parts.value(0).toInt(), parts.value(1).isEmpty() ? Yeno::TreatmentPoints::NoStatus()
+                                                                      : QVariant(parts.value(1).toInt())});
     }
+    Yeno::TreatmentPoints::Replace(db, behandlungsId, rows);
 }
 
 // Inserts, edits or deletes a consultation or a treatment through the unit its window saves with.
@@ -243,7 +235,7 @@ int recordAction(const QSqlDatabase& db, const TRecordKind& kind, QRandomGenerat
     const bool treatment = kind.Letter == QLatin1Char('t');
     TDataSet ds;
     ds.SetDatabase(db);
-    ds.SetSQL(QStringLiteral("SELECT %1.* FROM %1 WHERE %1.EinzelterminID=:EinzelterminID").arg(kind.Table));
+    Yeno::AppointmentRecords::SetRecordsOf(ds, kind.Store);
     ds.SetParam(QStringLiteral("EinzelterminID"), termin);
     ds.Open();
     const auto save = [&](const TConsultation& c) {

@@ -1,7 +1,10 @@
 #include "data/databaseerror.h"
 #include "datafolderfixture.h"
+#include "patients/appointmentrecords.h"
 #include "patients/patientrecords.h"
+#include "patients/treatmentpoints.h"
 #include "platform/clock.h"
+#include "platform/dataerror.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -19,6 +22,11 @@ private Q_SLOTS:
     void failedDeletionLeavesEverything();
     void birthDate_data();
     void birthDate();
+    void writeUnderRecord_data();
+    void writeUnderRecord();
+    void pointStatus();
+    void removeHeadingText();
+    void pageAppointments();
 
 private:
     QSqlDatabase open();
@@ -206,6 +214,126 @@ void TstPatientRecords::birthDate()
     QCOMPARE(parsed, date);
     const bool refused = result == TBirthDateCheck::NotADate || result == TBirthDateCheck::OutOfRange;
     QCOMPARE(BirthDateMessage(result).isEmpty(), !refused);
+}
+
+using Yeno::TreatmentPoints::TTreatmentPoint;
+
+void TstPatientRecords::writeUnderRecord_data()
+{
+    QTest::addColumn<QStringList>("meanwhile");
+    QTest::addColumn<bool>("writeFails");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("points");
+
+    QTest::newRow("written") << QStringList{} << false << QString() << QStringLiteral("7:2 8:");
+    QTest::newRow("deleted elsewhere")
+        << QStringList{QStringLiteral("DELETE FROM Behandlungspunkte WHERE BehandlungsID=101"),
+                       QStringLiteral("DELETE FROM BehandlungsInformationen WHERE BehandlungsID=101"),
+                       QStringLiteral("DELETE FROM Behandlungen WHERE BehandlungsID=101")}
+        << false << QStringLiteral("gelöscht") << QString();
+    QTest::newRow("write fails half way")
+        << QStringList{} << true << QStringLiteral("gesperrt") << QStringLiteral("5:");
+}
+
+// Rows written under a saved treatment: only while the treatment is still stored, and all of
+// them or none.
+void TstPatientRecords::writeUnderRecord()
+{
+    QFETCH(QStringList, meanwhile);
+    QFETCH(bool, writeFails);
+    QFETCH(QString, error);
+    QFETCH(QString, points);
+    QSqlDatabase db = open();
+    exec(meanwhile);
+
+    QString thrown;
+    bool changedElsewhere = false;
+    try {
+        Yeno::AppointmentRecords::WriteUnderRecord(
+            db, Yeno::AppointmentRecords::BehandlungsInformationen(), 101, [&](int id) {
+                QCOMPARE(id, 101);
+                Yeno::TreatmentPoints::Replace(db, id, {{7, 2}, {8, Yeno::TreatmentPoints::NoStatus()}});
+                if (writeFails)
+                    throw EDataSetError(QStringLiteral("gesperrt"));
+            });
+    } catch (const ERecordChangedError& e) {
+        changedElsewhere = true;
+        thrown = e.Message();
+    } catch (const EDataSetError& e) {
+        thrown = e.Message();
+    }
+    QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.contains(error), qPrintable(thrown));
+    QCOMPARE(changedElsewhere, !meanwhile.isEmpty());
+    QStringList stored;
+    for (const TTreatmentPoint& point : Yeno::TreatmentPoints::Read(db, 101))
+        stored.append(QStringLiteral("%1:%2")
+                          .arg(point.PunktID)
+                          .arg(point.Status.isNull() ? QString() : point.Status.toString()));
+    stored.sort();
+    QCOMPARE(stored.join(QLatin1Char(' ')), points);
+    // Nothing was written for the treatment that is gone, and the other treatment keeps its point.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Behandlungspunkte WHERE BehandlungsID NOT IN "
+                                  "(SELECT BehandlungsID FROM Behandlungen)")),
+             0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Behandlungspunkte WHERE BehandlungsID=201")), 1);
+}
+
+// A mode set on a point another window removed meanwhile stores nothing and says so; a mode
+// the program does not know is read back as stored.
+void TstPatientRecords::pointStatus()
+{
+    QSqlDatabase db = open();
+    QVERIFY(Yeno::TreatmentPoints::SetStatus(db, 101, 5, 3));
+    QCOMPARE(count(QStringLiteral("SELECT Status FROM Behandlungspunkte WHERE BehandlungsID=101")), 3);
+    exec({QStringLiteral("DELETE FROM Behandlungspunkte WHERE BehandlungsID=101")});
+    QVERIFY(!Yeno::TreatmentPoints::SetStatus(db, 101, 5, 2));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Behandlungspunkte WHERE BehandlungsID=101")), 0);
+
+    Yeno::TreatmentPoints::Add(db, 101, {9, 77});
+    const QList<TTreatmentPoint> read = Yeno::TreatmentPoints::Read(db, 101);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first().PunktID, 9);
+    QCOMPARE(read.first().Status.toInt(), 77);
+}
+
+// Removing one heading's text leaves the record's other texts and other records' texts.
+void TstPatientRecords::removeHeadingText()
+{
+    QSqlDatabase db = open();
+    const auto& store = Yeno::AppointmentRecords::Befragungsbefunde();
+    exec({QStringLiteral(
+        "INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (100, 2, 'Puls')")});
+    Yeno::AppointmentRecords::RemoveHeadingText(db, store, 100, 1);
+    QCOMPARE(Yeno::AppointmentRecords::ReadHeadingTexts(db, store, 100).keys(), QList<int>{2});
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID=200")), 1);
+}
+
+// A page of the patient file shows the appointments with its bit and those a record of the
+// page refers to without it, so that no record is out of reach.
+void TstPatientRecords::pageAppointments()
+{
+    QSqlDatabase db = open();
+    exec({QStringLiteral("UPDATE Einzeltermine SET Flag=0, Referenziert=1, BeginnDatum=46000 WHERE "
+                         "EinzelterminID=10"),
+          QStringLiteral("UPDATE Einzeltermine SET Flag=2 WHERE EinzelterminID=11"),
+          QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID, PatientenID, Flag, BeginnDatum) VALUES "
+                         "(12, 1, 1, 45000), (13, 1, 2, 45000)")});
+    QList<int> ids;
+    QList<bool> referenced;
+    for (const TPageAppointment& appointment : PageAppointments(db, 1, 1, QStringLiteral("Befragungen"))) {
+        ids.append(appointment.Appointment.EinzelterminID);
+        QCOMPARE(appointment.Appointment.PatientenID, 1);
+        referenced.append(appointment.Referenced);
+    }
+    QCOMPARE(ids, (QList<int>{12, 10}));
+    QCOMPARE(referenced, (QList<bool>{false, true}));
+    const QList<TPageRecord> records =
+        PageRecords(db, 1, QStringLiteral("Befragungen"), QStringLiteral("BefragungsID"));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().ID, 100);
+    QCOMPARE(records.first().EinzelterminID, 10);
+    QCOMPARE(PatientOfAppointment(db, 20), 2);
+    QCOMPARE(PatientOfAppointment(db, 99), 0);
 }
 
 QTEST_MAIN(TstPatientRecords)
