@@ -379,7 +379,7 @@ QString MoveRefusal(const QSqlDatabase& db, int id)
 TPasteResult Paste(const QSqlDatabase& db, int clipped, TDateTime date, TDateTime time, bool cut)
 {
     TPasteResult result;
-    TTransaction transaction(db, TTransaction::TRequire);
+    TTransaction transaction(db, TTransaction::TWrite);
     if (!transaction.IsActive())
         throw EDataSetError(transaction.ErrorText());
     // Read, checked and written in one transaction: what refers to a cut original cannot come
@@ -422,7 +422,7 @@ TDeletion Delete(const QSqlDatabase& db, const TEinzelterminData& shown, QString
     };
     const int id = shown.EinzelterminID;
     {
-        TTransaction transaction(db, TTransaction::TRequire);
+        TTransaction transaction(db, TTransaction::TWrite);
         if (!transaction.IsActive())
             throw EDataSetError(transaction.ErrorText());
         // Checked again inside the transaction: an open position added while the user was asked
