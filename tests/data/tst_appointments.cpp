@@ -138,6 +138,8 @@ void TstAppointments::changedBeforeTheWrite()
     QVERIFY(Appointments::CutRefusal(db(), 7).isEmpty());
     QVERIFY(Appointments::DeletionRefusal(db(), 7).isEmpty());
     run(meanwhile);
+    // Of what came meanwhile, only a consultation or treatment counts as a record held at it.
+    QCOMPARE(Appointments::RecordCount(db(), 7), meanwhile.contains(QLatin1String("Befragungen")) ? 1 : 0);
     QString refusal;
     if (paste) {
         const Appointments::TPasteResult pasted =
