@@ -2,19 +2,15 @@
 
 #include "calendar/terminlayout.h"
 #include "data/adodatenmodule.h"
+#include "data/appointments.h"
 #include "data/sharedqueries.h"
-#include "foundation/setting.h"
-#include "foundation/settingsections.h"
-#include "foundation/stdregistry.h"
 #include "output/messagedialog.h"
-#include "patients/appointmentrecords.h"
 #include "patients/patientenvorlage.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/datasource.h"
 #include "platform/dbnavigator.h"
 #include "platform/dialogplacement.h"
-#include "platform/transaction.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
@@ -34,8 +30,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -43,17 +37,10 @@ using namespace Yeno::DateTimeCodec;
 
 namespace {
 
-const TSetting<int> kTerminfarbe{Yeno::Section::Parameter, QStringLiteral("Terminfarbe"),
-                                 Yeno::AppointmentRecords::DefaultTerminfarbe};
-
 constexpr int kNoteLimit = 255;
 constexpr int kEndEntries = 8; // the end list shows this many entries at once
 constexpr int kParticipantImage = 5;
 constexpr int kRemoveParticipantImage = 6;
-
-const QString kSQL = QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine WHERE "
-                                    "Einzeltermine.EinzelterminID=:EinzelterminID ORDER BY "
-                                    "Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
 
 // Colours are stored as the settings and the practice file always held them: red in the low byte.
 QColor colorOf(int value)
@@ -90,27 +77,6 @@ QString participantName(int patientenId)
 {
     TSharedQueries* queries = patientenId > 0 ? sharedQueries() : nullptr;
     return queries ? queries->PatientName(patientenId) : QString();
-}
-
-// Invoice positions not yet on an invoice that bill the appointment: they are never deleted
-// with it, and unlinking them would lose what they bill. Empty when there are none.
-QString openPositionsRefusal(const QSqlDatabase& db, int einzelterminId)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE RechnungsID IS NULL AND "
-                                 "EinzelterminID=?"));
-    query.addBindValue(einzelterminId);
-    if (!query.exec())
-        throw EDataSetError(query.lastError().text());
-    const int open = query.next() ? query.value(0).toInt() : 0;
-    if (open == 0)
-        return {};
-    return open == 1
-               ? QStringLiteral("Der Termin kann nicht gelöscht werden: Eine noch nicht abgerechnete "
-                                "Rechnungsposition gehört zu ihm. Löschen Sie zuerst die Position.")
-               : QStringLiteral("Der Termin kann nicht gelöscht werden: %1 noch nicht abgerechnete "
-                                "Rechnungspositionen gehören zu ihm. Löschen Sie zuerst die Positionen.")
-                     .arg(open);
 }
 
 int defaultRhythmus()
@@ -151,7 +117,7 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
 
     Einzeltermine = new TDataSet(this);
     Einzeltermine->setObjectName(QStringLiteral("Einzeltermine"));
-    Einzeltermine->SetSQL(kSQL);
+    Einzeltermine->SetSQL(Yeno::Appointments::OneAppointmentStatement());
     Einzeltermine->SetUpdateTable(QStringLiteral("Einzeltermine"), QStringLiteral("EinzelterminID"));
     Einzeltermine->AddField(QStringLiteral("EinzelterminID"), TFieldType::ftAutoInc);
     Einzeltermine->AddField(QStringLiteral("PatientenID"), TFieldType::ftInteger);
@@ -369,11 +335,10 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
     Einzeltermine->AfterRefresh = [this](TDataSet&) { showRecord(); };
     Einzeltermine->BeforePost = [this](TDataSet&) { beforePost(); };
     Einzeltermine->AfterPost = [this](TDataSet&) { afterPost(); };
-    Einzeltermine->BeforeDelete = [this](TDataSet&) { beforeDelete(); };
     connect(Einzeltermine, &TDataSet::DataSetChanged, this, [this] { updateCounter(); });
 
     SetRhythmus(defaultRhythmus());
-    setColour(colorOf(Terminfarbe()));
+    setColour(colorOf(Yeno::Appointments::Terminfarbe()));
     applyDisplaySize();
     updateStatus();
     updateCounter();
@@ -386,7 +351,6 @@ TfmTerminassistent::~TfmTerminassistent()
     Einzeltermine->AfterOpen = {};
     Einzeltermine->AfterCancel = {};
     Einzeltermine->AfterRefresh = {};
-    Einzeltermine->BeforeDelete = {};
     Einzeltermine->AfterPost = {};
     Einzeltermine->BeforePost = {};
     disconnect(Einzeltermine, nullptr, this, nullptr);
@@ -439,20 +403,6 @@ bool TfmTerminassistent::ReadTime(const QString& text, QVariant& value)
         return false;
     value = FromTime(time);
     return true;
-}
-
-int TfmTerminassistent::Terminfarbe()
-{
-    return Yeno::AppointmentRecords::Terminfarbe();
-}
-
-void TfmTerminassistent::SetTerminfarbe(int colour)
-{
-    const TADODatenModule* module = TADODatenModule::Instance();
-    if (!module)
-        return;
-    std::unique_ptr<TStdRegistry> settings = module->OpenSettings();
-    kTerminfarbe.Write(*settings, colour);
 }
 
 void TfmTerminassistent::fillBeginTimes()
@@ -561,7 +511,7 @@ void TfmTerminassistent::showRecord()
     dtpEndDatum->setDate(value("EndDatum").isNull() ? beginDate : DateOf(value("EndDatum")));
     cbxEndUhrzeit->setEditText(value("EndUhrzeit").isNull() ? QString()
                                                             : TimeText(value("EndUhrzeit").toDouble()));
-    setColour(colorOf(value("Farbe").isNull() ? Terminfarbe() : value("Farbe").toInt()));
+    setColour(colorOf(value("Farbe").isNull() ? Yeno::Appointments::Terminfarbe() : value("Farbe").toInt()));
     const int flag = value("Flag").toInt();
     for (int bit : {1, 2, 4, 8})
         FlagBox(bit)->setChecked((flag & bit) != 0);
@@ -651,7 +601,7 @@ void TfmTerminassistent::ChooseColour()
         if (!editing())
             Einzeltermine->Edit();
         Einzeltermine->FieldByName(QStringLiteral("Farbe"))->SetValue(valueOf(chosen));
-        SetTerminfarbe(valueOf(chosen));
+        Yeno::Appointments::SetTerminfarbe(valueOf(chosen));
     });
 }
 
@@ -733,20 +683,8 @@ void TfmTerminassistent::afterPost()
 
 void TfmTerminassistent::fillData(quintptr command)
 {
-    const auto field = [this](const char* name) {
-        return Einzeltermine->FieldByName(QString::fromLatin1(name));
-    };
-    FEinzelterminData = {};
-    FEinzelterminData.EinzelterminID = field("EinzelterminID")->AsInteger();
-    FEinzelterminData.PatientenID = field("PatientenID")->AsInteger();
-    FEinzelterminData.BeginnDatum = field("BeginnDatum")->AsFloat();
-    FEinzelterminData.BeginnUhrzeit = field("BeginnUhrzeit")->AsFloat();
-    FEinzelterminData.EndDatum = field("EndDatum")->AsFloat();
-    FEinzelterminData.EndUhrzeit = field("EndUhrzeit")->AsFloat();
-    FEinzelterminData.Farbe = field("Farbe")->AsInteger();
-    FEinzelterminData.Flag = field("Flag")->AsInteger();
-    FEinzelterminData.Notiz = field("Notiz")->AsString();
-    FEinzelterminData.Enabled = field("Referenziert")->AsInteger() == 0;
+    FEinzelterminData = Yeno::Appointments::InitFromValues(
+        [this](const QString& column) { return Einzeltermine->FieldByName(column)->Value(); });
     FEinzelterminData.Teilnehmer = participantName(FEinzelterminData.PatientenID);
     FParam = command;
 }
@@ -774,14 +712,6 @@ void TfmTerminassistent::CancelPending()
         Einzeltermine->Cancel();
 }
 
-void TfmTerminassistent::beforeDelete()
-{
-    const int id = EinzelterminID();
-    if (TSharedQueries* queries = sharedQueries())
-        queries->UnlinkAbgerechnetePositionen(id, 4);
-    fillData(FormCommand(mkAppointment, fcDeleted));
-}
-
 bool TfmTerminassistent::DeleteAppointment()
 {
     if (!Einzeltermine->Active() || Einzeltermine->IsEmpty())
@@ -789,21 +719,21 @@ bool TfmTerminassistent::DeleteAppointment()
     return Yeno::RunUserAction([this] {
         // Consultations, treatments and open invoice positions of the appointment would point at
         // nothing: say so before asking.
-        QString refusal = Yeno::AppointmentRecords::AppointmentDeletionRefusal(Database(), EinzelterminID());
-        if (refusal.isEmpty())
-            refusal = openPositionsRefusal(Database(), EinzelterminID());
-        if (!refusal.isEmpty())
-            throw EDataSetError(refusal);
+        const QString blockers = Yeno::Appointments::DeletionRefusal(Database(), EinzelterminID());
+        if (!blockers.isEmpty())
+            throw EDataSetError(blockers);
         if (MessageDialog(LoadText(107), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
             Yeno::Abort();
         Einzeltermine->Cancel();
-        // The unlinked invoice positions and the appointment go together or not at all.
-        TTransaction transaction(Database(), TTransaction::TRequire);
-        if (!transaction.IsActive())
-            throw EDataSetError(transaction.ErrorText());
-        Einzeltermine->Delete();
-        if (!transaction.Commit())
-            throw EDataSetError(transaction.ErrorText());
+        // The appointment as shown goes with the unlinking of its invoiced positions, checked
+        // again in one transaction; the window then shows what the file holds.
+        fillData(FormCommand(mkAppointment, fcDeleted));
+        QString refusal;
+        const Yeno::Appointments::TDeletion deletion =
+            Yeno::Appointments::Delete(Database(), FEinzelterminData, &refusal);
+        Einzeltermine->Refresh();
+        if (deletion != Yeno::Appointments::TDeletion::Deleted)
+            throw EDataSetError(refusal);
         BroadcastMessage(WM_FORMCOMMAND, FParam, reinterpret_cast<qintptr>(&FEinzelterminData), false);
     });
 }
@@ -993,16 +923,10 @@ int TfmTerminassistentDlg::ExecuteNew(const QDateTime& begin, QWidget* opener, i
     const QDateTime end = begin.addSecs(3600 / r);
     int id = 0;
     if (!Yeno::RunUserAction([&] {
-            QSqlQuery insert(db);
-            insert.prepare(
-                QStringLiteral("INSERT INTO Einzeltermine (BeginnDatum, BeginnUhrzeit, EndDatum, "
-                               "EndUhrzeit, Farbe, Flag, Referenziert) VALUES (?, ?, ?, ?, ?, 0, 0)"));
-            for (const QVariant& v : QVariantList{FromDate(begin.date()), FromTime(begin.time()),
-                                                  FromDate(end.date()), FromTime(end.time()), Terminfarbe()})
-                insert.addBindValue(v);
-            if (!insert.exec())
-                throw EDataSetError(insert.lastError().text());
-            id = insert.lastInsertId().toInt();
+            id = Yeno::Appointments::Insert(
+                db,
+                {FromDate(begin.date()), FromTime(begin.time()), FromDate(end.date()), FromTime(end.time())},
+                Yeno::Appointments::Terminfarbe());
         }) ||
         id <= 0)
         return 0;

@@ -76,10 +76,6 @@ public:
     static QString TimeText(TDateTime time);
     static bool ReadTime(const QString& text, QVariant& value);
 
-    // The colour of new appointments, kept in the settings.
-    static int Terminfarbe();
-    static void SetTerminfarbe(int colour);
-
     // Seams the program fills with its dialogs; tests answer them. ChoosePatient returns the
     // modal result and changes the id on OK; ChooseColour returns an invalid colour on Cancel.
     static std::function<int(int& patientenId)> ChoosePatient;
@@ -130,7 +126,6 @@ protected:
     void setColour(const QColor& colour);
     void beforePost();
     void afterPost();
-    void beforeDelete();
     void fillData(quintptr command);
     void updateCounter();
     void updateStatus();

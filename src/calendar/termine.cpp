@@ -1,9 +1,9 @@
 #include "calendar/termine.h"
 
-#include "calendar/appointmentwrites.h"
 #include "calendar/terminassistent.h"
 #include "calendar/terminexport.h"
 #include "data/adodatenmodule.h"
+#include "data/appointments.h"
 #include "data/databaseerror.h"
 #include "data/dmyenooptions.h"
 #include "data/sharedqueries.h"
@@ -12,15 +12,12 @@
 #include "foundation/stdregistry.h"
 #include "output/mail.h"
 #include "output/messagedialog.h"
-#include "patients/appointmentrecords.h"
 #include "platform/application.h"
 #include "platform/components.h"
 #include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
 #include "platform/errorbox.h"
 #include "platform/messages.h"
-#include "platform/sqlstatement.h"
-#include "platform/transaction.h"
 #include "platform/yenoerror.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
@@ -37,9 +34,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolTip>
@@ -49,7 +43,7 @@
 #include <set>
 
 using namespace Yeno::DateTimeCodec;
-namespace AppointmentWrites = Yeno::AppointmentWrites;
+namespace Appointments = Yeno::Appointments;
 
 namespace {
 
@@ -58,11 +52,6 @@ constexpr int kMailImage = 13;
 constexpr int kExportImage = 27; // the calendar: the file is one
 const TSetting<QString> kKalenderkennung{Yeno::Section::Parameter, QStringLiteral("Kalenderkennung"),
                                          QString()};
-
-const QString selEinzeltermine =
-    QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
-                   "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
-                   "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
 
 TSharedQueries* sharedQueries()
 {
@@ -357,34 +346,10 @@ void TfmTermine::LoadData()
     if (module) {
         const QDate first = FActiveObjects->FirstDate();
         const QDate last = FActiveObjects->LastDate();
-        QSqlQuery query = Yeno::RunNamedStatement(
-            module->ADOCYenoDaten().Database(), selEinzeltermine,
-            {{QStringLiteral("Beginndatum"), FromDate(first)}, {QStringLiteral("Enddatum"), FromDate(last)}});
         TSharedQueries& queries = TSharedQueries::Of(*module);
         QHash<int, QString> names;
-        const QSqlRecord record = query.record();
-        const int cId = record.indexOf(QStringLiteral("EinzelterminID"));
-        const int cPatient = record.indexOf(QStringLiteral("PatientenID"));
-        const int cBD = record.indexOf(QStringLiteral("BeginnDatum"));
-        const int cBU = record.indexOf(QStringLiteral("BeginnUhrzeit"));
-        const int cED = record.indexOf(QStringLiteral("EndDatum"));
-        const int cEU = record.indexOf(QStringLiteral("EndUhrzeit"));
-        const int cFarbe = record.indexOf(QStringLiteral("Farbe"));
-        const int cFlag = record.indexOf(QStringLiteral("Flag"));
-        const int cNotiz = record.indexOf(QStringLiteral("Notiz"));
-        const int cRef = record.indexOf(QStringLiteral("Referenziert"));
-        while (query.next()) {
-            TEinzelterminData data;
-            data.EinzelterminID = query.value(cId).toInt();
-            data.PatientenID = query.value(cPatient).toInt();
-            data.BeginnDatum = Yeno::SQL::DoubleOf(query.value(cBD));
-            data.BeginnUhrzeit = Yeno::SQL::DoubleOf(query.value(cBU));
-            data.EndDatum = Yeno::SQL::DoubleOf(query.value(cED));
-            data.EndUhrzeit = Yeno::SQL::DoubleOf(query.value(cEU));
-            data.Farbe = query.value(cFarbe).toInt();
-            data.Flag = query.value(cFlag).toInt();
-            data.Notiz = query.value(cNotiz).toString();
-            data.Enabled = query.value(cRef).toInt() == 0;
+        for (TEinzelterminData& data :
+             Appointments::InDays(module->ADOCYenoDaten().Database(), FromDate(first), FromDate(last))) {
             if (data.PatientenID > 0) {
                 // A patient with many appointments is looked up once.
                 auto it = names.find(data.PatientenID);
@@ -403,7 +368,7 @@ void TfmTermine::LoadData()
 
 bool TfmTermine::readAppointment(int id, TEinzelterminData& data)
 {
-    const std::optional<TEinzelterminData> stored = AppointmentWrites::Read(database(), id);
+    const std::optional<TEinzelterminData> stored = Appointments::Read(database(), id);
     if (!stored)
         return false;
     data = *stored;
@@ -511,14 +476,13 @@ void TfmTermine::dragged(const TEinzelterminData& data)
     FEinzelterminData.Teilnehmer = patientName(data.PatientenID);
     bool written = false;
     const bool ran = Yeno::RunUserAction([&] {
-        written = AppointmentWrites::Move(database(), FEinzelterminData.EinzelterminID,
-                                          AppointmentWrites::PeriodOf(start),
-                                          AppointmentWrites::PeriodOf(FEinzelterminData));
+        written =
+            Appointments::Move(database(), FEinzelterminData.EinzelterminID, Appointments::PeriodOf(start),
+                               Appointments::PeriodOf(FEinzelterminData));
     });
     if (ran && !written) {
         QString refusal = QStringLiteral("Der Termin ist nicht mehr vorhanden.");
-        Yeno::RunUserAction(
-            [&] { refusal = AppointmentWrites::MoveRefusal(database(), data.EinzelterminID); });
+        Yeno::RunUserAction([&] { refusal = Appointments::MoveRefusal(database(), data.EinzelterminID); });
         showRefusal(refusal);
     }
     if (!ran || !written) {
@@ -547,9 +511,9 @@ void TfmTermine::DayDoubleClick(const QPoint& point)
         const TDayLayout& layout = FDVObjects->Layout();
         const TDateTime date = layout.ColumnDate(cell.x());
         const int slot = layout.GridRowToSlot(cell.y());
-        const AppointmentWrites::TPeriod period =
-            AppointmentWrites::SlotPeriod(date, layout.RowToTime(slot), layout.SlotLength());
-        const int id = AppointmentWrites::Insert(database(), period, TfmTerminassistent::Terminfarbe());
+        const Appointments::TPeriod period =
+            Appointments::SlotPeriod(date, layout.RowToTime(slot), layout.SlotLength());
+        const int id = Appointments::Insert(database(), period, Appointments::Terminfarbe());
         if (id <= 0 || !readAppointment(id, FEinzelterminData))
             throw EDataSetError(QStringLiteral("Der neue Termin wurde nicht gefunden."));
         broadcast(FormCommand(mkAppointment, fcInserted), true);
@@ -613,7 +577,7 @@ void TfmTermine::Cut()
     TTerminData* data = selected();
     if (!data)
         return;
-    const QString refusal = AppointmentWrites::CutRefusal(database(), data->EinzelterminID);
+    const QString refusal = Appointments::CutRefusal(database(), data->EinzelterminID);
     if (!refusal.isEmpty()) {
         showRefusal(refusal);
         return;
@@ -642,8 +606,7 @@ void TfmTermine::Paste()
     const TDateTime date = layout.ColumnDate(cell.x());
     const TDateTime time = layout.RowToTime(layout.GridRowToSlot(cell.y()));
     const bool cut = FDVObjects->DataCut();
-    const AppointmentWrites::TPasteResult pasted =
-        AppointmentWrites::Paste(database(), clipped, date, time, cut);
+    const Appointments::TPasteResult pasted = Appointments::Paste(database(), clipped, date, time, cut);
     if (pasted.Gone || pasted.Referenced) {
         // A cut that something refers to by now stays where it is and can still be pasted as a copy.
         FDVObjects->SetClipped(pasted.Gone ? 0 : clipped, false);
@@ -668,7 +631,7 @@ void TfmTermine::DeleteSelected()
     const int id = data->EinzelterminID;
     QSqlDatabase db = database();
     // Refused before the question: what is held at the appointment stays with it.
-    const QString blockers = AppointmentWrites::DeletionRefusal(db, id);
+    const QString blockers = Appointments::DeletionRefusal(db, id);
     if (!blockers.isEmpty()) {
         showRefusal(blockers);
         return;
@@ -679,7 +642,7 @@ void TfmTermine::DeleteSelected()
         return;
     FEinzelterminData = shown;
     QString refusal;
-    if (AppointmentWrites::Delete(db, shown, &refusal) != AppointmentWrites::TDeletion::Deleted) {
+    if (Appointments::Delete(db, shown, &refusal) != Appointments::TDeletion::Deleted) {
         showRefusal(refusal);
         LoadData();
         return;

@@ -1,6 +1,7 @@
 #include "data/sharedqueries.h"
 
 #include "data/adodatenmodule.h"
+#include "data/appointments.h"
 #include "data/dmyenooptions.h"
 #include "data/schema.h"
 #include "platform/dataerror.h"
@@ -575,26 +576,9 @@ int TSharedQueries::References(int id, int idTyp)
 
 void TSharedQueries::SetEinzelterminData(int id, TEinzelterminData& data)
 {
-    data = TEinzelterminData{};
-    TTransientQuery query(FModule.ADOCYenoDaten().Database(),
-                          QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine WHERE "
-                                         "Einzeltermine.EinzelterminID=:EinzelterminID"));
-    query.DataSet.SetParam(QStringLiteral("EinzelterminID"), id);
-    query.DataSet.Open();
-    if (query.DataSet.IsEmpty())
-        return;
-    auto value = [&](const char* name) { return query.DataSet.FieldValue(QLatin1String(name)); };
-    data.EinzelterminID = asInteger(value("EinzelterminID"));
-    data.PatientenID = asInteger(value("PatientenID"));
-    data.BeginnDatum = Yeno::SQL::DoubleOf(value("BeginnDatum"));
-    data.BeginnUhrzeit = Yeno::SQL::DoubleOf(value("BeginnUhrzeit"));
-    data.EndDatum = Yeno::SQL::DoubleOf(value("EndDatum"));
-    data.EndUhrzeit = Yeno::SQL::DoubleOf(value("EndUhrzeit"));
-    data.Farbe = asInteger(value("Farbe"));
-    data.Flag = asInteger(value("Flag"));
-    data.Notiz = value("Notiz").toString();
-    data.Enabled = asInteger(value("Referenziert")) == 0;
-    data.Teilnehmer = PatientName(data.PatientenID);
+    data = Yeno::Appointments::Read(FModule.ADOCYenoDaten().Database(), id).value_or(TEinzelterminData{});
+    if (data.EinzelterminID != 0)
+        data.Teilnehmer = PatientName(data.PatientenID);
 }
 
 void TSharedQueries::SetKeyParams(TDataSet& query, int fremdId, int fremdIdTyp)

@@ -1,8 +1,5 @@
 #include "patients/appointmentrecords.h"
 
-#include "data/adodatenmodule.h"
-#include "foundation/setting.h"
-#include "foundation/settingsections.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/sqlstatement.h"
@@ -10,64 +7,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <cmath>
 
 namespace Yeno::AppointmentRecords {
-
-namespace {
-
-const TSetting<int> kTerminfarbe{Yeno::Section::Parameter, QStringLiteral("Terminfarbe"), DefaultTerminfarbe};
-
-constexpr double kQuarterHours = 96;
-
-} // namespace
-
-TPeriod AutomaticPeriod(const QDateTime& now)
-{
-    const TDateTime today = DateTimeCodec::FromDate(now.date());
-    // Ties to even, as the quarter hour of an appointment always was.
-    double slot = std::nearbyint(DateTimeCodec::FromTime(now.time()) * kQuarterHours);
-    if (slot >= kQuarterHours)
-        slot = kQuarterHours - 1;
-    TPeriod period;
-    period.BeginnDatum = today;
-    period.BeginnUhrzeit = slot / kQuarterHours;
-    if (slot + 1 >= kQuarterHours) {
-        period.EndDatum = today + 1;
-        period.EndUhrzeit = 0;
-    } else {
-        period.EndDatum = today;
-        period.EndUhrzeit = (slot + 1) / kQuarterHours;
-    }
-    return period;
-}
-
-int Terminfarbe()
-{
-    const TADODatenModule* module = TADODatenModule::Instance();
-    if (!module)
-        return DefaultTerminfarbe;
-    try {
-        return kTerminfarbe.Read(*module->OpenSettings());
-    } catch (const EYenoError&) {
-        return DefaultTerminfarbe;
-    }
-}
-
-int InsertAppointment(const QSqlDatabase& db, int patientenId, const TPeriod& period, int farbe, int flag)
-{
-    QSqlQuery query = Yeno::RunStatement(
-        db,
-        QStringLiteral("INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, "
-                       "EndUhrzeit, Farbe, Flag) SELECT ?, ?, ?, ?, ?, ?, ?"),
-        {patientenId, period.BeginnDatum, period.BeginnUhrzeit, period.EndDatum, period.EndUhrzeit, farbe,
-         flag});
-    // The key of this insert, not the highest key: another workstation may insert at once.
-    const int id = query.lastInsertId().toInt();
-    if (id <= 0)
-        throw EDataSetError(QStringLiteral("Der Termin konnte nicht angelegt werden."));
-    return id;
-}
 
 const THeadingStore& Befragungsbefunde()
 {
@@ -254,29 +195,6 @@ QByteArray LatestSymptomList(const QSqlDatabase& db, int einzelterminId)
             "DESC\nLIMIT 1"),
         {einzelterminId});
     return query.next() ? query.value(0).toByteArray() : QByteArray();
-}
-
-int AppointmentRecordCount(const QSqlDatabase& db, int einzelterminId)
-{
-    QSqlQuery query = Yeno::RunStatement(
-        db,
-        QStringLiteral("SELECT (SELECT count(*) FROM Befragungen WHERE EinzelterminID=?) + "
-                       "(SELECT count(*) FROM Behandlungen WHERE EinzelterminID=?)"),
-        {einzelterminId, einzelterminId});
-    return query.next() ? query.value(0).toInt() : 0;
-}
-
-QString AppointmentDeletionRefusal(const QSqlDatabase& db, int einzelterminId)
-{
-    const int count = AppointmentRecordCount(db, einzelterminId);
-    if (count == 0)
-        return {};
-    return count == 1
-               ? QStringLiteral("Der Termin kann nicht gelöscht werden: Eine Befragung oder Behandlung "
-                                "gehört zu ihm. Löschen Sie sie zuerst.")
-               : QStringLiteral("Der Termin kann nicht gelöscht werden: %1 Befragungen und "
-                                "Behandlungen gehören zu ihm. Löschen Sie sie zuerst.")
-                     .arg(count);
 }
 
 } // namespace Yeno::AppointmentRecords

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/datetimecodec.h"
-
 #include <QByteArray>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -14,31 +11,11 @@
 class TDataSet;
 
 // Rules for the records that hang on an appointment (consultations with their findings,
-// treatments with their information) that need no window: the appointment made when a record
-// is started without one, the texts stored under the fixed headings, and the symptom list of a
-// patient's latest consultation. Every statement joins a transaction the caller holds, so that
+// treatments with their information) that need no window: the texts stored under the fixed
+// headings, and the symptom list of a patient's latest consultation (the appointment itself is
+// written by data/appointments). Every statement joins a transaction the caller holds, so that
 // one record is written as one unit; each throws EDataSetError when the file refuses it.
 namespace Yeno::AppointmentRecords {
-
-struct TPeriod {
-    TDateTime BeginnDatum = 0;
-    TDateTime BeginnUhrzeit = 0;
-    TDateTime EndDatum = 0;
-    TDateTime EndUhrzeit = 0;
-};
-
-// The quarter hour nearest to Now (a time exactly between two takes the even one), fifteen
-// minutes long. A time of day is never 24:00: from 23:52:30 on the appointment is the last
-// quarter hour of the day, and an end at midnight is 00:00 of the next day, so the calendar can
-// place both ends.
-TPeriod AutomaticPeriod(const QDateTime& now);
-
-// The colour of new appointments (settings value "Terminfarbe" under "Parameter").
-constexpr int DefaultTerminfarbe = 15780518;
-int Terminfarbe();
-
-// Inserts the appointment of the patient and returns its key.
-int InsertAppointment(const QSqlDatabase& db, int patientenId, const TPeriod& period, int farbe, int flag);
 
 // Where the texts under the headings of one kind of record are stored.
 struct THeadingStore {
@@ -101,11 +78,5 @@ QString DeletionRefusal(const QSqlDatabase& db, const THeadingStore& store, int 
 // The symptom list of the latest consultation of the appointment's patient that has one (by the
 // appointments' begin); empty when there is none.
 QByteArray LatestSymptomList(const QSqlDatabase& db, int einzelterminId);
-
-// The consultations and treatments held at an appointment: while there are any, the appointment
-// may not be deleted.
-int AppointmentRecordCount(const QSqlDatabase& db, int einzelterminId);
-// Why the appointment may not be deleted; empty when nothing refers to it.
-QString AppointmentDeletionRefusal(const QSqlDatabase& db, int einzelterminId);
 
 } // namespace Yeno::AppointmentRecords

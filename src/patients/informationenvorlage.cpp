@@ -1,6 +1,7 @@
 #include "patients/informationenvorlage.h"
 
 #include "data/adodatenmodule.h"
+#include "data/appointments.h"
 #include "data/dmyenooptions.h"
 #include "data/sharedqueries.h"
 #include "output/messagedialog.h"
@@ -597,10 +598,9 @@ void TfmInformationenvorlage::startRecord()
         Yeno::Abort();
     if (MessageDialog(LoadText(10), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
         Yeno::Abort();
-    const Yeno::AppointmentRecords::TPeriod period =
-        Yeno::AppointmentRecords::AutomaticPeriod(Yeno::Clock::Now());
-    FEinzelterminID = Yeno::AppointmentRecords::InsertAppointment(
-        Database(), FPatientenID, period, Yeno::AppointmentRecords::Terminfarbe(), FKind.Flag);
+    FEinzelterminID =
+        Yeno::Appointments::Insert(Database(), Yeno::Appointments::AutomaticPeriod(Yeno::Clock::Now()),
+                                   Yeno::Appointments::Terminfarbe(), FPatientenID, FKind.Flag);
     FRecords->SetParam(QStringLiteral("EinzelterminID"), FEinzelterminID);
     // The calendar and the patient file learn of the appointment now, also should the record
     // be cancelled later.

@@ -10,8 +10,12 @@
 class TTransaction {
 public:
     enum TMode {
-        TJoin,   // join a transaction the caller holds, else begin one
-        TRequire // begin one; IsActive() is false when that fails
+        TJoin,    // join a transaction the caller holds, else begin one
+        TRequire, // begin one; IsActive() is false when that fails
+        // As TRequire, but as a writer from the start (SQLite's BEGIN IMMEDIATE): a unit that
+        // reads before it writes then waits out the busy timeout for another workstation's
+        // write, instead of failing at its own first write.
+        TWrite
     };
 
     explicit TTransaction(const QSqlDatabase& db, TMode mode = TJoin);

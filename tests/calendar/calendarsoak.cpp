@@ -3,7 +3,7 @@
 //
 //   yeno_calendarsoak create FILE       a fresh practice file with a few patients and an invoice
 //   yeno_calendarsoak run FILE LOG      inserts, moves, pastes (copies and cuts) and deletes
-//                                       appointments through the calendar's writes, and holds
+//                                       appointments through the appointment module, and holds
 //                                       consultations, treatments and invoice positions at some,
 //                                       until it is killed
 //   yeno_calendarsoak verify FILE LOG   exit 0 when the file is sound and holds what the log says
@@ -15,8 +15,8 @@
 // what the rules give for the seen state (a refused action changes nothing), and at the end the
 // file must be the model. Only the last action of a killed run may have had either outcome.
 
-#include "calendar/appointmentwrites.h"
 #include "data/adodatenmodule.h"
+#include "data/appointments.h"
 #include "data/schema.h"
 #include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
@@ -38,7 +38,7 @@
 
 namespace {
 
-namespace Writes = Yeno::AppointmentWrites;
+namespace Writes = Yeno::Appointments;
 
 constexpr double kSlot = 15.0 / 1440;
 

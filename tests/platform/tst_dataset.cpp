@@ -41,6 +41,7 @@ private Q_SLOTS:
     void calculatedAndLookupFields();
     void persistentFieldsAndControlsDisabled();
     void transactionEndsOnEveryPath();
+    void writerTransactionHoldsTheFile();
 };
 
 void TstDataSet::initTestCase()
@@ -661,6 +662,37 @@ void TstDataSet::transactionEndsOnEveryPath()
         QVERIFY(!inner.IsActive());
         QVERIFY(!inner.ErrorText().isEmpty());
     }
+}
+
+// A writer transaction takes the file for writing when it begins, not at its first write: another
+// connection cannot start writing meanwhile, and can again once it ended.
+void TstDataSet::writerTransactionHoldsTheFile()
+{
+    TestDatabase db;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(db.Path());
+        // Refused at once rather than after the default wait.
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(other.open());
+        QSqlQuery write(other);
+        {
+            TTransaction transaction(db.Database(), TTransaction::TWrite);
+            QVERIFY(transaction.IsActive() && transaction.Owns());
+            QVERIFY(!write.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            // Held already: a second writer on the same connection is refused, as TRequire is.
+            TTransaction inner(db.Database(), TTransaction::TWrite);
+            QVERIFY(!inner.IsActive());
+            QVERIFY(!inner.ErrorText().isEmpty());
+            db.Exec({QStringLiteral("INSERT INTO Orte VALUES (3, 'Graz')")});
+            QVERIFY(transaction.Commit());
+        }
+        QVERIFY(write.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(write.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT count(*) FROM Orte")).toInt(), 3);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 QTEST_MAIN(TstDataSet)

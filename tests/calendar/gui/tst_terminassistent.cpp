@@ -2,6 +2,7 @@
 // calendar's slot length, the kind flags and their locks, colour, participant, note and deletion.
 
 #include "calendar/terminassistent.h"
+#include "data/appointments.h"
 #include "data/sharedqueries.h"
 #include "output/messagedialog.h"
 #include "platform/clock.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void note();
     void deletion_data();
     void deletion();
+    void deletionOfAnAppointmentChangedElsewhere();
     void dialogOkAndCancel_data();
     void dialogOkAndCancel();
     void saveMadeElsewhereIsKept();
@@ -371,7 +373,7 @@ void TstTerminassistent::flagsAndTheirLocks()
 void TstTerminassistent::colourBecomesTheDefault()
 {
     TfmTerminassistent* w = open();
-    QCOMPARE(TfmTerminassistent::Terminfarbe(), 15780518);
+    QCOMPARE(Yeno::Appointments::Terminfarbe(), 15780518);
     QColor offered;
     TfmTerminassistent::ChooseColor = [&](const QColor& current) {
         offered = current;
@@ -383,7 +385,7 @@ void TstTerminassistent::colourBecomesTheDefault()
     QVERIFY(w->PostPending());
     const int bgr = 10 | (20 << 8) | (30 << 16);
     QCOMPARE(stored(QStringLiteral("Farbe")).toInt(), bgr);
-    QCOMPARE(TfmTerminassistent::Terminfarbe(), bgr);
+    QCOMPARE(Yeno::Appointments::Terminfarbe(), bgr);
 
     // The next new appointment takes it.
     TYenoForm::ModalInterceptor = [](TYenoForm& form) {
@@ -495,15 +497,15 @@ void TstTerminassistent::deletion_data()
                QStringLiteral("; INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (3, %1)")
                    .arg(kId)
         << QStringLiteral(
-               "Der Termin kann nicht gelöscht werden: Eine Befragung oder Behandlung gehört zu ihm. "
-               "Löschen Sie sie zuerst.");
+               "Der Termin kann nicht gelöscht werden: Eine Befragung gehört zu ihm. Löschen Sie das "
+               "zuerst.");
     QTest::newRow("position not yet invoiced")
         << true
         << QStringLiteral("INSERT INTO Rechnungspositionen (PositionsID, EinzelterminID) VALUES (1, %1)")
                .arg(kId)
         << QStringLiteral(
                "Der Termin kann nicht gelöscht werden: Eine noch nicht abgerechnete Rechnungsposition "
-               "gehört zu ihm. Löschen Sie zuerst die Position.");
+               "gehört zu ihm. Löschen Sie das zuerst.");
 }
 
 void TstTerminassistent::deletion()
@@ -519,12 +521,31 @@ void TstTerminassistent::deletion()
     // Refused at once, else asked.
     QCOMPARE(FMessages, refusal.isEmpty() ? QStringList{QStringLiteral("Termin löschen?")} : QStringList());
     QCOMPARE(FErrors, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    // The one text the calendar refuses with too.
+    QCOMPARE(Yeno::Appointments::DeletionRefusal(FDb->Module->ADOCYenoDaten().Database(), kId), refusal);
     QCOMPARE(FDb->PracticeScalar(QStringLiteral("SELECT count(*) FROM Einzeltermine")).toInt(),
              deleted ? 0 : 1);
     // No position is deleted; one is unlinked only with its appointment.
     QCOMPARE(FDb->PracticeScalar(QStringLiteral("SELECT count(*) FROM Rechnungspositionen")).toInt(), 1);
     QCOMPARE(FDb->PracticeScalar(QStringLiteral("SELECT EinzelterminID FROM Rechnungspositionen")).isNull(),
              deleted);
+}
+
+// Another workstation moved the appointment after the window read it: the deletion is refused,
+// and the window shows it as it is stored.
+void TstTerminassistent::deletionOfAnAppointmentChangedElsewhere()
+{
+    TfmTerminassistent* w = open();
+    FDb->Practice({QStringLiteral("UPDATE Einzeltermine SET BeginnUhrzeit=%1 WHERE EinzelterminID=%2")
+                       .arg(at(10, 0), 0, 'g', 17)
+                       .arg(kId)});
+    QVERIFY(!w->DeleteAppointment());
+    QCOMPARE(FMessages, QStringList{QStringLiteral("Termin löschen?")});
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors.first().contains(QStringLiteral("anderen Arbeitsplatz")), qPrintable(FErrors.first()));
+    QCOMPARE(FDb->PracticeScalar(QStringLiteral("SELECT count(*) FROM Einzeltermine")).toInt(), 1);
+    QCOMPARE(w->EinzelterminID(), kId);
+    QCOMPARE(w->BeginTimeList()->currentText(), QStringLiteral("10:00"));
 }
 
 void TstTerminassistent::dialogOkAndCancel_data()

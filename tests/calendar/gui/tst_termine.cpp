@@ -5,6 +5,7 @@
 #include "calendar/terminassistent.h"
 #include "calendar/termine.h"
 #include "calendar/terminplanung.h"
+#include "data/appointments.h"
 #include "data/sharedqueries.h"
 #include "foundation/stdregistry.h"
 #include "icalreadback.h"
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void cutRefused();
     void deletion_data();
     void deletion();
+    void deletionRefusedAsByTheAssistant_data();
+    void deletionRefusedAsByTheAssistant();
     void broadcasts_data();
     void broadcasts();
     void popupMenu_data();
@@ -299,7 +302,7 @@ void TstTermine::doubleClick()
     QFETCH(QString, target);
     QFETCH(int, assistantFor);
     const int colour = 0x3366CC;
-    TfmTerminassistent::SetTerminfarbe(colour);
+    Yeno::Appointments::SetTerminfarbe(colour);
     add(7, 1, at(3, 11), at(3, 12));
     QVERIFY(open(Third, vsDaily));
     int shownId = 0;
@@ -597,10 +600,14 @@ void TstTermine::deletion()
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
     // A refusal comes instead of the question: there is nothing to confirm.
     QCOMPARE(FMessages.size(), 1);
-    if (refusalNames.isEmpty())
+    if (refusalNames.isEmpty()) {
         QCOMPARE(FMessages.first(), QStringLiteral("Termin löschen?"));
-    else
+    } else {
         QVERIFY2(FMessages.first().contains(refusalNames), qPrintable(FMessages.first()));
+        // The one text the assistant refuses with too.
+        QCOMPARE(FMessages.first(),
+                 Yeno::Appointments::DeletionRefusal(FDb->Module->ADOCYenoDaten().Database(), 7));
+    }
     QCOMPARE(writes(), deleted ? QStringList{QStringLiteral("DELETE")} : QStringList());
     QCOMPARE(count(), deleted ? 1 : 2);
     QCOMPARE(FTermine->DayObjects()->FindTermin(7) == nullptr, deleted);
@@ -612,6 +619,43 @@ void TstTermine::deletion()
         QCOMPARE(
             FDb->PracticeScalar(QStringLiteral("SELECT EinzelterminID FROM Rechnungspositionen")).isNull(),
             deleted);
+}
+
+void TstTermine::deletionRefusedAsByTheAssistant_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::newRow("consultation") << QStringLiteral(
+        "INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (3, 7)");
+    QTest::newRow("open position") << QStringLiteral(
+        "INSERT INTO Rechnungspositionen (PositionsID, EinzelterminID) VALUES (1, 7)");
+    QTest::newRow("treatment and two open positions") << QStringLiteral(
+        "INSERT INTO Behandlungen (BehandlungsID, EinzelterminID) VALUES (3, 7); "
+        "INSERT INTO Rechnungspositionen (PositionsID, EinzelterminID) VALUES (1, 7), (2, 7)");
+}
+
+// The calendar and the assistant refuse to delete an appointment that something is held at with
+// one and the same text.
+void TstTermine::deletionRefusedAsByTheAssistant()
+{
+    QFETCH(QString, held);
+    add(7, 1, at(3, 10), at(3, 11));
+    FDb->Practice(held.split(QStringLiteral("; ")));
+    QVERIFY(open(Third, vsDaily));
+    rightClick(7, 1);
+    FTermine->UpdatePopupMenu();
+    FTermine->DeleteItem()->trigger();
+    QCOMPARE(FMessages.size(), 1);
+    const QString calendar = FMessages.first();
+
+    std::unique_ptr<TfmTerminassistent> assistant(CreateForm<TfmTerminassistent>());
+    assistant->ShowAppointment(7);
+    QVERIFY(!assistant->DeleteAppointment());
+    QCOMPARE(FErrors, QStringList{calendar});
+    QCOMPARE(calendar, Yeno::Appointments::DeletionRefusal(FDb->Module->ADOCYenoDaten().Database(), 7));
+    QVERIFY(calendar.startsWith(QStringLiteral("Der Termin kann nicht gelöscht werden: ")));
+    // Nothing was asked, nothing went.
+    QCOMPARE(FMessages.size(), 1);
+    QCOMPARE(count(), 1);
 }
 
 void TstTermine::broadcasts_data()

@@ -1,9 +1,9 @@
 // The consultation window on a copy of the shipped data folder with all three catalogs loaded:
 // consultations of an appointment, their findings, symptoms and ranked diagnoses.
 
+#include "data/appointments.h"
 #include "data/sharedqueries.h"
 #include "output/messagedialog.h"
-#include "patients/appointmentrecords.h"
 #include "patients/befundinformationen.h"
 #include "patients/patientenvorlage.h"
 #include "patients/patientwindows.h"
@@ -35,7 +35,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using namespace Yeno::AppointmentRecords;
+using namespace Yeno::Appointments;
 
 namespace {
 
@@ -445,11 +445,11 @@ void TstBefundinformationen::deletingAConsultation()
 void TstBefundinformationen::appointmentWithConsultationIsNotDeleted()
 {
     TfmBefundinformationen* w = open(1, 12);
-    QVERIFY(AppointmentDeletionRefusal(practice(), 12).isEmpty());
+    QVERIFY(DeletionRefusal(practice(), 12).isEmpty());
     QVERIFY(newConsultation(w) > 0);
-    const QString refusal = AppointmentDeletionRefusal(practice(), 12);
+    const QString refusal = DeletionRefusal(practice(), 12);
     QVERIFY(refusal.contains(QStringLiteral("kann nicht gelöscht werden")));
-    QVERIFY(AppointmentDeletionRefusal(practice(), 11).isEmpty());
+    QVERIFY(DeletionRefusal(practice(), 11).isEmpty());
 }
 
 void TstBefundinformationen::takingOverSymptoms_data()

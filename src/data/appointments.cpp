@@ -1,20 +1,47 @@
-#include "calendar/appointmentwrites.h"
+#include "data/appointments.h"
 
+#include "data/adodatenmodule.h"
+#include "foundation/setting.h"
+#include "foundation/settingsections.h"
+#include "foundation/stdregistry.h"
 #include "platform/dataerror.h"
+#include "platform/datetimecodec.h"
 #include "platform/sqlstatement.h"
 #include "platform/transaction.h"
+#include "platform/yenoerror.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
-#include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
-namespace Yeno::AppointmentWrites {
+namespace Yeno::Appointments {
 
 namespace {
 
+const TSetting<int> kTerminfarbe{Yeno::Section::Parameter, QStringLiteral("Terminfarbe"), DefaultTerminfarbe};
+
+constexpr double kQuarterHours = 96;
+
+const QString selEinzeltermin = QStringLiteral(
+    "SELECT Einzeltermine.* FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID ORDER BY "
+    "Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
+const QString selEinzeltermine =
+    QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
+                   "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
+                   "ORDER BY Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
+// Nothing refers to a new appointment yet: its reference bits are 0, never empty.
+const QString insEinzeltermin = QStringLiteral(
+    "INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
+    "Notiz, Referenziert) VALUES (:PatientenID, :BeginnDatum, :BeginnUhrzeit, :EndDatum, :EndUhrzeit, "
+    ":Farbe, :Flag, :Notiz, 0)");
+// The copy keeps patient, colour, flags, note and length; what refers to the original does
+// not refer to the copy.
+const QString insEinzelterminClone = QStringLiteral(
+    "INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
+    "Notiz, Referenziert) SELECT Einzeltermine.PatientenID, :BeginnDatum, :BeginnUhrzeit, :EndDatum, "
+    ":EndUhrzeit, Einzeltermine.Farbe, Einzeltermine.Flag, Einzeltermine.Notiz, 0 FROM Einzeltermine "
+    "WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
 // Written only while the row still holds the period the drag began with and nothing refers to
 // it: a change made elsewhere meanwhile is not overwritten.
 const QString updEinzeltermin = QStringLiteral(
@@ -37,21 +64,25 @@ const QString delEinzelterminGeprueft =
 const QString unlinkInvoiced = QStringLiteral("UPDATE Rechnungspositionen SET EinzelterminID=Null WHERE "
                                               "Rechnungspositionen.RechnungsID IS NOT NULL AND "
                                               "Rechnungspositionen.EinzelterminID=:EinzelterminID");
-const QString insEinzeltermin = QStringLiteral(
-    "INSERT INTO Einzeltermine (BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
-    "Referenziert) VALUES (:BeginnDatum, :BeginnUhrzeit, :EndDatum, :EndUhrzeit, :Farbe, 0, 0)");
-// The copy keeps patient, colour, flags, note and length; what refers to the original does
-// not refer to the copy.
-const QString insEinzelterminClone = QStringLiteral(
-    "INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, EndUhrzeit, Farbe, Flag, "
-    "Notiz, Referenziert) SELECT Einzeltermine.PatientenID, :BeginnDatum, :BeginnUhrzeit, :EndDatum, "
-    ":EndUhrzeit, Einzeltermine.Farbe, Einzeltermine.Flag, Einzeltermine.Notiz, 0 FROM Einzeltermine "
-    "WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
-const QString selEinzeltermin = QStringLiteral(
-    "SELECT Einzeltermine.EinzelterminID, Einzeltermine.PatientenID, Einzeltermine.BeginnDatum, "
-    "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, Einzeltermine.Farbe, "
-    "Einzeltermine.Flag, Einzeltermine.Notiz, Einzeltermine.Referenziert FROM Einzeltermine "
-    "WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
+
+using TValues = std::array<QVariant, kColumns.size()>;
+
+// The one mapping of columns to the record, in the order of kColumns.
+TEinzelterminData fromValues(const TValues& v)
+{
+    TEinzelterminData data;
+    data.EinzelterminID = Yeno::SQL::IntOf(v[0]);
+    data.PatientenID = Yeno::SQL::IntOf(v[1]);
+    data.BeginnDatum = Yeno::SQL::DoubleOf(v[2]);
+    data.BeginnUhrzeit = Yeno::SQL::DoubleOf(v[3]);
+    data.EndDatum = Yeno::SQL::DoubleOf(v[4]);
+    data.EndUhrzeit = Yeno::SQL::DoubleOf(v[5]);
+    data.Farbe = Yeno::SQL::IntOf(v[6]);
+    data.Flag = Yeno::SQL::IntOf(v[7]);
+    data.Notiz = Yeno::SQL::TextOf(v[8]);
+    data.Enabled = Yeno::SQL::IntOf(v[9]) == 0;
+    return data;
+}
 
 QList<QPair<QString, QVariant>> periodParams(const TPeriod& period)
 {
@@ -61,7 +92,31 @@ QList<QPair<QString, QVariant>> periodParams(const TPeriod& period)
             {QStringLiteral("EndUhrzeit"), period.EndUhrzeit}};
 }
 
+int count(const QSqlDatabase& db, const QString& sql, int id)
+{
+    QSqlQuery query = Yeno::RunNamedStatement(db, sql, {{QStringLiteral("EinzelterminID"), id}});
+    return query.next() ? Yeno::SQL::IntOf(query.value(0)) : 0;
+}
+
+int consultations(const QSqlDatabase& db, int id)
+{
+    return count(
+        db,
+        QStringLiteral("SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID"),
+        id);
+}
+
+int treatments(const QSqlDatabase& db, int id)
+{
+    return count(
+        db,
+        QStringLiteral("SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID"),
+        id);
+}
+
 } // namespace
+
+// --- the period
 
 TPeriod PeriodOf(const TEinzelterminData& data)
 {
@@ -96,45 +151,130 @@ TPeriod PastedPeriod(const TPeriod& original, TDateTime date, TDateTime time)
     return period;
 }
 
+TPeriod AutomaticPeriod(const QDateTime& now)
+{
+    const TDateTime today = DateTimeCodec::FromDate(now.date());
+    // Ties to even, as the quarter hour of an appointment always was.
+    double slot = std::nearbyint(DateTimeCodec::FromTime(now.time()) * kQuarterHours);
+    if (slot >= kQuarterHours)
+        slot = kQuarterHours - 1;
+    TPeriod period;
+    period.BeginnDatum = today;
+    period.BeginnUhrzeit = slot / kQuarterHours;
+    if (slot + 1 >= kQuarterHours) {
+        period.EndDatum = today + 1;
+        period.EndUhrzeit = 0;
+    } else {
+        period.EndDatum = today;
+        period.EndUhrzeit = (slot + 1) / kQuarterHours;
+    }
+    return period;
+}
+
+// --- the colour
+
+int Terminfarbe()
+{
+    const TADODatenModule* module = TADODatenModule::Instance();
+    if (!module)
+        return DefaultTerminfarbe;
+    try {
+        return kTerminfarbe.Read(*module->OpenSettings());
+    } catch (const EYenoError&) {
+        return DefaultTerminfarbe;
+    }
+}
+
+void SetTerminfarbe(int colour)
+{
+    const TADODatenModule* module = TADODatenModule::Instance();
+    if (!module)
+        return;
+    std::unique_ptr<TStdRegistry> settings = module->OpenSettings();
+    kTerminfarbe.Write(*settings, colour);
+}
+
+// --- the row
+
+TEinzelterminData InitFromValues(const std::function<QVariant(const QString& column)>& valueOf)
+{
+    TValues values;
+    for (size_t i = 0; i < kColumns.size(); ++i)
+        values[i] = valueOf(QLatin1String(kColumns[i]));
+    return fromValues(values);
+}
+
+TRowReader::TRowReader(const QSqlRecord& columns)
+{
+    for (size_t i = 0; i < kColumns.size(); ++i)
+        FIndex[i] = columns.indexOf(QLatin1String(kColumns[i]));
+}
+
+TEinzelterminData TRowReader::Read(const QSqlQuery& query) const
+{
+    TValues values;
+    for (size_t i = 0; i < kColumns.size(); ++i)
+        if (FIndex[i] >= 0)
+            values[i] = query.value(FIndex[i]);
+    return fromValues(values);
+}
+
+TEinzelterminData InitFromQuery(const QSqlQuery& query)
+{
+    return TRowReader(query.record()).Read(query);
+}
+
+QList<QPair<QString, QVariant>> BindToQuery(const TEinzelterminData& data)
+{
+    auto values = periodParams(PeriodOf(data));
+    values.append(
+        {{QStringLiteral("PatientenID"), data.PatientenID > 0 ? QVariant(data.PatientenID) : QVariant()},
+         {QStringLiteral("Farbe"), data.Farbe},
+         {QStringLiteral("Flag"), data.Flag},
+         {QStringLiteral("Notiz"), data.Notiz.isEmpty() ? QVariant() : QVariant(data.Notiz)}});
+    return values;
+}
+
+QString OneAppointmentStatement()
+{
+    return selEinzeltermin;
+}
+
+QList<TEinzelterminData> InDays(const QSqlDatabase& db, TDateTime first, TDateTime last)
+{
+    QSqlQuery query = Yeno::RunNamedStatement(
+        db, selEinzeltermine, {{QStringLiteral("Beginndatum"), first}, {QStringLiteral("Enddatum"), last}});
+    const TRowReader reader(query.record());
+    QList<TEinzelterminData> rows;
+    while (query.next())
+        rows.append(reader.Read(query));
+    return rows;
+}
+
 std::optional<TEinzelterminData> Read(const QSqlDatabase& db, int id)
 {
     QSqlQuery query = Yeno::RunNamedStatement(db, selEinzeltermin, {{QStringLiteral("EinzelterminID"), id}});
     if (!query.next())
         return std::nullopt;
-    TEinzelterminData data;
-    data.EinzelterminID = query.value(0).toInt();
-    data.PatientenID = query.value(1).toInt();
-    data.BeginnDatum = Yeno::SQL::DoubleOf(query.value(2));
-    data.BeginnUhrzeit = Yeno::SQL::DoubleOf(query.value(3));
-    data.EndDatum = Yeno::SQL::DoubleOf(query.value(4));
-    data.EndUhrzeit = Yeno::SQL::DoubleOf(query.value(5));
-    data.Farbe = query.value(6).toInt();
-    data.Flag = query.value(7).toInt();
-    data.Notiz = query.value(8).toString();
-    data.Enabled = query.value(9).toInt() == 0;
-    return data;
+    return InitFromQuery(query);
 }
+
+// --- what is held at an appointment
 
 QString HeldAt(const QSqlDatabase& db, int id, bool openOnly)
 {
-    const auto count = [&](const QString& sql) {
-        QSqlQuery query = Yeno::RunNamedStatement(db, sql, {{QStringLiteral("EinzelterminID"), id}});
-        return query.next() ? query.value(0).toInt() : 0;
-    };
     const struct {
         int Count;
         const char* One;
         const char* Many;
     } parts[] = {
-        {count(QStringLiteral(
-             "SELECT count(*) FROM Befragungen WHERE Befragungen.EinzelterminID=:EinzelterminID")),
-         "eine Befragung", "%1 Befragungen"},
-        {count(QStringLiteral(
-             "SELECT count(*) FROM Behandlungen WHERE Behandlungen.EinzelterminID=:EinzelterminID")),
-         "eine Behandlung", "%1 Behandlungen"},
-        {count(QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE ") +
-               (openOnly ? QStringLiteral("Rechnungspositionen.RechnungsID IS NULL AND ") : QString()) +
-               QStringLiteral("Rechnungspositionen.EinzelterminID=:EinzelterminID")),
+        {consultations(db, id), "eine Befragung", "%1 Befragungen"},
+        {treatments(db, id), "eine Behandlung", "%1 Behandlungen"},
+        {count(db,
+               QStringLiteral("SELECT count(*) FROM Rechnungspositionen WHERE ") +
+                   (openOnly ? QStringLiteral("Rechnungspositionen.RechnungsID IS NULL AND ") : QString()) +
+                   QStringLiteral("Rechnungspositionen.EinzelterminID=:EinzelterminID"),
+               id),
          openOnly ? "eine noch nicht abgerechnete Rechnungsposition" : "eine Rechnungsposition",
          openOnly ? "%1 noch nicht abgerechnete Rechnungspositionen" : "%1 Rechnungspositionen"},
     };
@@ -158,6 +298,11 @@ QString ReferencesOf(const QSqlDatabase& db, int id)
 QString DeletionBlockers(const QSqlDatabase& db, int id)
 {
     return HeldAt(db, id, true);
+}
+
+int RecordCount(const QSqlDatabase& db, int id)
+{
+    return consultations(db, id) + treatments(db, id);
 }
 
 QString Belongs(const QString& what)
@@ -188,14 +333,25 @@ QString DeletionRefusal(const QSqlDatabase& db, int id)
         .arg(Belongs(blockers));
 }
 
-int Insert(const QSqlDatabase& db, const TPeriod& period, int farbe)
+// --- writes
+
+int Insert(const QSqlDatabase& db, const TPeriod& period, int farbe, int patientenId, int flag)
 {
-    auto params = periodParams(period);
-    params.append({QStringLiteral("Farbe"), farbe});
-    QSqlQuery insert = Yeno::RunNamedStatement(db, insEinzeltermin, params);
+    TEinzelterminData row;
+    row.PatientenID = patientenId;
+    row.BeginnDatum = period.BeginnDatum;
+    row.BeginnUhrzeit = period.BeginnUhrzeit;
+    row.EndDatum = period.EndDatum;
+    row.EndUhrzeit = period.EndUhrzeit;
+    row.Farbe = farbe;
+    row.Flag = flag;
+    QSqlQuery insert = Yeno::RunNamedStatement(db, insEinzeltermin, BindToQuery(row));
     // The row just inserted by this connection, not the newest of the file: another
     // workstation may insert at the same time.
-    return insert.lastInsertId().toInt();
+    const int id = insert.lastInsertId().toInt();
+    if (id <= 0)
+        throw EDataSetError(QStringLiteral("Der Termin konnte nicht angelegt werden."));
+    return id;
 }
 
 bool Move(const QSqlDatabase& db, int id, const TPeriod& from, const TPeriod& to)
@@ -224,7 +380,7 @@ QString MoveRefusal(const QSqlDatabase& db, int id)
 TPasteResult Paste(const QSqlDatabase& db, int clipped, TDateTime date, TDateTime time, bool cut)
 {
     TPasteResult result;
-    TTransaction transaction(db, TTransaction::TRequire);
+    TTransaction transaction(db, TTransaction::TWrite);
     if (!transaction.IsActive())
         throw EDataSetError(transaction.ErrorText());
     // Read, checked and written in one transaction: what refers to a cut original cannot come
@@ -267,7 +423,7 @@ TDeletion Delete(const QSqlDatabase& db, const TEinzelterminData& shown, QString
     };
     const int id = shown.EinzelterminID;
     {
-        TTransaction transaction(db, TTransaction::TRequire);
+        TTransaction transaction(db, TTransaction::TWrite);
         if (!transaction.IsActive())
             throw EDataSetError(transaction.ErrorText());
         // Checked again inside the transaction: an open position added while the user was asked
@@ -300,4 +456,4 @@ TDeletion Delete(const QSqlDatabase& db, const TEinzelterminData& shown, QString
     return refuse(TDeletion::Gone, QStringLiteral("Der Termin ist nicht mehr vorhanden."));
 }
 
-} // namespace Yeno::AppointmentWrites
+} // namespace Yeno::Appointments

@@ -1,5 +1,5 @@
-#include "calendar/appointmentwrites.h"
 #include "data/adodatenmodule.h"
+#include "data/appointments.h"
 #include "data/schema.h"
 #include "platform/datetimecodec.h"
 
@@ -12,9 +12,10 @@ using namespace Yeno;
 using Yeno::DateTimeCodec::FromDate;
 using Yeno::DateTimeCodec::FromTime;
 
-// The calendar's writes on a practice file, where the window cannot show them: what another
-// workstation does between the user's look at an appointment and the write.
-class TstAppointmentWrites : public QObject {
+// The writes of appointments on a practice file, where the windows cannot show them: what another
+// workstation does between the user's look at an appointment and the write, and the row as the
+// file keeps it.
+class TstAppointments : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void pastedPeriod();
     void changedBeforeTheWrite_data();
     void changedBeforeTheWrite();
+    void inserted_data();
+    void inserted();
 
 private:
     QSqlDatabase db() const { return QSqlDatabase::database(QStringLiteral("writes"), false); }
@@ -41,7 +44,7 @@ private:
     QTemporaryDir FDir;
 };
 
-void TstAppointmentWrites::init()
+void TstAppointments::init()
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writes"));
     const QString file = FDir.filePath(QStringLiteral("YenoData.mdb"));
@@ -62,13 +65,13 @@ void TstAppointmentWrites::init()
             .arg(FromTime(QTime(11, 0)), 0, 'g', 17));
 }
 
-void TstAppointmentWrites::cleanup()
+void TstAppointments::cleanup()
 {
     db().close();
     QSqlDatabase::removeDatabase(QStringLiteral("writes"));
 }
 
-void TstAppointmentWrites::pastedPeriod_data()
+void TstAppointments::pastedPeriod_data()
 {
     QTest::addColumn<QDateTime>("begin");
     QTest::addColumn<QDateTime>("end");
@@ -84,16 +87,16 @@ void TstAppointmentWrites::pastedPeriod_data()
     QTest::newRow("end before begin") << at(3, 12) << at(3, 11) << at(5, 9) << at(5, 9);
 }
 
-void TstAppointmentWrites::pastedPeriod()
+void TstAppointments::pastedPeriod()
 {
     QFETCH(QDateTime, begin);
     QFETCH(QDateTime, end);
     QFETCH(QDateTime, target);
     QFETCH(QDateTime, expectedEnd);
-    const AppointmentWrites::TPeriod original{FromDate(begin.date()), FromTime(begin.time()),
-                                              FromDate(end.date()), FromTime(end.time())};
-    const AppointmentWrites::TPeriod pasted =
-        AppointmentWrites::PastedPeriod(original, FromDate(target.date()), FromTime(target.time()));
+    const Appointments::TPeriod original{FromDate(begin.date()), FromTime(begin.time()), FromDate(end.date()),
+                                         FromTime(end.time())};
+    const Appointments::TPeriod pasted =
+        Appointments::PastedPeriod(original, FromDate(target.date()), FromTime(target.time()));
     QCOMPARE(pasted.BeginnDatum, FromDate(target.date()));
     QCOMPARE(pasted.BeginnUhrzeit, FromTime(target.time()));
     QCOMPARE(DateTimeCodec::ToDate(pasted.EndDatum), expectedEnd.date());
@@ -103,7 +106,7 @@ void TstAppointmentWrites::pastedPeriod()
 
 // The user cut or was asked to delete appointment 7 while nothing was held at it; then another
 // workstation wrote before the paste or the answer came.
-void TstAppointmentWrites::changedBeforeTheWrite_data()
+void TstAppointments::changedBeforeTheWrite_data()
 {
     QTest::addColumn<bool>("paste"); // a cut pasted; else deleted
     QTest::addColumn<QString>("meanwhile");
@@ -124,21 +127,23 @@ void TstAppointmentWrites::changedBeforeTheWrite_data()
     QTest::newRow("paste, nothing") << true << QString() << QString() << true;
 }
 
-void TstAppointmentWrites::changedBeforeTheWrite()
+void TstAppointments::changedBeforeTheWrite()
 {
     QFETCH(bool, paste);
     QFETCH(QString, meanwhile);
     QFETCH(QString, told);
     QFETCH(bool, written);
-    const std::optional<TEinzelterminData> shown = AppointmentWrites::Read(db(), 7);
+    const std::optional<TEinzelterminData> shown = Appointments::Read(db(), 7);
     QVERIFY(shown);
-    QVERIFY(AppointmentWrites::CutRefusal(db(), 7).isEmpty());
-    QVERIFY(AppointmentWrites::DeletionRefusal(db(), 7).isEmpty());
+    QVERIFY(Appointments::CutRefusal(db(), 7).isEmpty());
+    QVERIFY(Appointments::DeletionRefusal(db(), 7).isEmpty());
     run(meanwhile);
+    // Of what came meanwhile, only a consultation or treatment counts as a record held at it.
+    QCOMPARE(Appointments::RecordCount(db(), 7), meanwhile.contains(QLatin1String("Befragungen")) ? 1 : 0);
     QString refusal;
     if (paste) {
-        const AppointmentWrites::TPasteResult pasted =
-            AppointmentWrites::Paste(db(), 7, FromDate(QDate(2026, 3, 5)), FromTime(QTime(14, 0)), true);
+        const Appointments::TPasteResult pasted =
+            Appointments::Paste(db(), 7, FromDate(QDate(2026, 3, 5)), FromTime(QTime(14, 0)), true);
         refusal = pasted.Refusal;
         QCOMPARE(pasted.Referenced, !written);
         QCOMPARE(pasted.ID > 0, written);
@@ -154,9 +159,8 @@ void TstAppointmentWrites::changedBeforeTheWrite()
                      QTime(15, 0));
         }
     } else {
-        const AppointmentWrites::TDeletion result = AppointmentWrites::Delete(db(), *shown, &refusal);
-        QCOMPARE(result,
-                 written ? AppointmentWrites::TDeletion::Deleted : AppointmentWrites::TDeletion::Held);
+        const Appointments::TDeletion result = Appointments::Delete(db(), *shown, &refusal);
+        QCOMPARE(result, written ? Appointments::TDeletion::Deleted : Appointments::TDeletion::Held);
     }
     QVERIFY2(told.isEmpty() ? refusal.isEmpty() : refusal.contains(told), qPrintable(refusal));
     // The original went only when nothing refers to it; nothing points at nothing.
@@ -172,5 +176,50 @@ void TstAppointmentWrites::changedBeforeTheWrite()
                                                                                                     : 1);
 }
 
-QTEST_MAIN(TstAppointmentWrites)
-#include "tst_appointmentwrites.moc"
+void TstAppointments::inserted_data()
+{
+    QTest::addColumn<int>("patient");
+    QTest::addColumn<int>("flag");
+    QTest::newRow("at a slot, without patient") << 0 << 0;
+    QTest::newRow("for a consultation of a patient") << 1 << 1;
+}
+
+// Every new appointment is written alike: nothing refers to it yet (0, never empty), no patient
+// is NULL, not a patient 0 that the file would refuse.
+void TstAppointments::inserted()
+{
+    QFETCH(int, patient);
+    QFETCH(int, flag);
+    const Appointments::TPeriod period{FromDate(QDate(2026, 3, 4)), FromTime(QTime(9, 15)),
+                                       FromDate(QDate(2026, 3, 4)), FromTime(QTime(9, 30))};
+    const int id = Appointments::Insert(db(), period, 4242, patient, flag);
+    QVERIFY(id > 7);
+    const auto column = [&](const char* name) {
+        return scalar(QStringLiteral("SELECT %1 FROM Einzeltermine WHERE EinzelterminID=%2")
+                          .arg(QLatin1String(name))
+                          .arg(id));
+    };
+    QCOMPARE(column("Referenziert"), QVariant(0));
+    QCOMPARE(column("PatientenID").isNull(), patient == 0);
+    QVERIFY(column("Notiz").isNull());
+    const std::optional<TEinzelterminData> read = Appointments::Read(db(), id);
+    QVERIFY(read);
+    QCOMPARE(read->EinzelterminID, id);
+    QCOMPARE(read->PatientenID, patient);
+    QCOMPARE(Appointments::PeriodOf(*read), period);
+    QCOMPARE(read->Farbe, 4242);
+    QCOMPARE(read->Flag, flag);
+    QVERIFY(read->Enabled);
+    QVERIFY(read->Notiz.isEmpty());
+    QVERIFY(!Appointments::Read(db(), id + 1));
+    // The days of the calendar find it with the appointment of the fixture, by begin.
+    const QList<TEinzelterminData> days =
+        Appointments::InDays(db(), FromDate(QDate(2026, 3, 3)), FromDate(QDate(2026, 3, 4)));
+    QCOMPARE(days.size(), 2);
+    QCOMPARE(days.at(0).EinzelterminID, 7);
+    QCOMPARE(days.at(0).Notiz, QStringLiteral("Erstgespräch"));
+    QCOMPARE(days.at(1).EinzelterminID, id);
+}
+
+QTEST_MAIN(TstAppointments)
+#include "tst_appointments.moc"
