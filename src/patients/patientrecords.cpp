@@ -1,5 +1,6 @@
 #include "patients/patientrecords.h"
 
+#include "data/appointments.h"
 #include "data/databaseerror.h"
 #include "platform/clock.h"
 #include "platform/dataset.h"
@@ -9,6 +10,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
@@ -221,19 +223,6 @@ void SetAllPatientsOf(TDataSet& patients)
     patients.SetSQL(QStringLiteral("SELECT Patienten.*\nFROM Patienten\n") + PatientOrder);
 }
 
-TPageAppointment TPageAppointment::FromQuery(const QSqlQuery& query)
-{
-    TPageAppointment row;
-    row.Appointment.EinzelterminID = Yeno::SQL::IntOf(query.value(0));
-    row.Appointment.PatientenID = Yeno::SQL::IntOf(query.value(1));
-    row.Appointment.BeginnDatum = Yeno::SQL::DoubleOf(query.value(2));
-    row.Appointment.BeginnUhrzeit = Yeno::SQL::DoubleOf(query.value(3));
-    row.Appointment.EndDatum = Yeno::SQL::DoubleOf(query.value(4));
-    row.Appointment.EndUhrzeit = Yeno::SQL::DoubleOf(query.value(5));
-    row.Referenced = Yeno::SQL::IntOf(query.value(6)) != 0;
-    return row;
-}
-
 QList<TPageAppointment> PageAppointments(const QSqlDatabase& db, int patientenId, int bit,
                                          const QString& recordTable)
 {
@@ -250,9 +239,11 @@ QList<TPageAppointment> PageAppointments(const QSqlDatabase& db, int patientenId
             .arg(bit)
             .arg(recordTable),
         {{QStringLiteral("PatientenID"), patientenId}});
+    const Yeno::Appointments::TRowReader reader(query.record());
+    const int referenced = query.record().indexOf(QStringLiteral("Idx"));
     QList<TPageAppointment> appointments;
     while (query.next())
-        appointments.append(TPageAppointment::FromQuery(query));
+        appointments.append({reader.Read(query), Yeno::SQL::IntOf(query.value(referenced)) != 0});
     return appointments;
 }
 

@@ -85,7 +85,6 @@ void SetAllPatientsOf(TDataSet& patients);
 struct TPageAppointment {
     TEinzelterminData Appointment;
     bool Referenced = false;
-    static TPageAppointment FromQuery(const QSqlQuery& query);
 };
 // The appointments of the patient that belong on the page of Bit: those with the bit in their
 // flags, and those a record of RecordTable refers to although the bit is missing (an old file
