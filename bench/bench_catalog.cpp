@@ -6,7 +6,7 @@
 #include "catalogfixture.h"
 #include "data/adodatenmodule.h"
 #include "data/schema.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 #include "tcm/catalog.h"
 #include "tcm/idlist.h"
 #include "tcm/nodeimages.h"

@@ -5,7 +5,7 @@
 #include "copyfolder.h"
 #include "data/adodatenmodule.h"
 #include "datafolderfixture.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 #include "shell/bildermodule.h"
 #include "tcm/avltreeview.h"
 #include "tcm/katalog.h"

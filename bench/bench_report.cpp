@@ -1,5 +1,5 @@
 #include "benchmain.h"
-#include "platform/report.h"
+#include "platformwidgets/report.h"
 
 #include <QBuffer>
 #include <QPageSize>

@@ -13,10 +13,11 @@ target_link_libraries(yeno_pch_core PRIVATE Qt6::Core yeno_warnings)
 target_precompile_headers(yeno_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_core_pch.h)
 
 # yeno_add_library(<name> [NO_WIDGETS] SOURCES ... LIBS ... [PRIVATE_LIBS ...])
-#   One static library per subsystem folder, with the Qt headers precompiled. LIBS are
-#   what its headers expose, PRIVATE_LIBS what only its sources use. A NO_WIDGETS
-#   library gets the widget-free header set and fails to configure when Qt6::Widgets
-#   reaches it, so that including a widget header there cannot compile.
+#   One static library per layer of a subsystem folder, with the Qt headers precompiled.
+#   LIBS are what its headers expose, PRIVATE_LIBS what only its sources use. A NO_WIDGETS
+#   library (records and rules) gets the widget-free header set and fails to configure when
+#   Qt6::Widgets reaches it, so that including a widget header there cannot compile; it
+#   may use Qt6::Gui. Every other library is a window library.
 function(yeno_add_library name)
   cmake_parse_arguments(ARG "NO_WIDGETS" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -24,19 +25,27 @@ function(yeno_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS} yeno_warnings)
   if(ARG_NO_WIDGETS)
     target_precompile_headers(${name} REUSE_FROM yeno_pch_core)
-    yeno_require_no_widgets(${name} ${ARG_LIBS} ${ARG_PRIVATE_LIBS})
+    set_property(GLOBAL APPEND PROPERTY YENO_RECORD_LIBRARIES ${name})
+    # Checked once every folder is read: a library linked here may be defined later, and a
+    # later target_link_libraries() counts too. (A deferred call reads its variables when
+    # it runs, hence the name is written into it now.)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL yeno_require_no_widgets [[${name}]])")
   else()
     target_precompile_headers(${name} REUSE_FROM yeno_pch_widgets)
+    set_property(GLOBAL APPEND PROPERTY YENO_WINDOW_LIBRARIES ${name})
   endif()
 endfunction()
 
-# Fails when Qt6::Widgets is among the libraries given or what our own libraries among
-# them link, directly or further down.
+# Fails when Qt6::Widgets is among the libraries <name> links, or among what our own
+# libraries among them link, directly or further down.
 function(yeno_require_no_widgets name)
-  set(pending ${ARGN})
+  get_target_property(pending ${name} LINK_LIBRARIES)
   set(seen "")
   while(pending)
     list(POP_FRONT pending lib)
+    # A static library's private links show up in its interface as $<LINK_ONLY:...>.
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
     if(lib IN_LIST seen)
       continue()
     endif()
@@ -51,6 +60,26 @@ function(yeno_require_no_widgets name)
       endif()
     endif()
   endwhile()
+endfunction()
+
+# Writes <file>: the sources under src/ of every window library, one a line, for the
+# layering guard under tests/. Called once every folder is read.
+function(yeno_write_window_sources file)
+  get_property(libraries GLOBAL PROPERTY YENO_WINDOW_LIBRARIES)
+  set(lines "")
+  set(src_dir ${PROJECT_SOURCE_DIR}/src)
+  foreach(lib IN LISTS libraries)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    get_target_property(sources ${lib} SOURCES)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(IS_PREFIX src_dir "${path}" NORMALIZE under_src)
+      if(under_src AND path MATCHES "\\.(cpp|h)$")
+        string(APPEND lines "${lib} ${path}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} CONTENT "${lines}" @ONLY)
 endfunction()
 
 # yeno_add_test(<name> SOURCES ... LIBS ...)

@@ -1,8 +1,8 @@
 #include "terminexport.h"
 
 #include "data/sharedqueries.h"
+#include "foundation/yenoerror.h"
 #include "platform/datetimecodec.h"
-#include "platform/yenoerror.h"
 
 #include <QDateTime>
 #include <QSaveFile>

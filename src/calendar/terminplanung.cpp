@@ -5,7 +5,7 @@
 #include "platform/components.h"
 #include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"

@@ -2,7 +2,7 @@
 
 #include "calendar/timerobjectserror.h"
 #include "output/messagedialog.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 

@@ -4,11 +4,11 @@
 #include "foundation/setting.h"
 #include "foundation/settingsections.h"
 #include "foundation/stdregistry.h"
+#include "foundation/yenoerror.h"
 #include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
 #include "platform/sqlstatement.h"
 #include "platform/transaction.h"
-#include "platform/yenoerror.h"
 
 #include <QStringList>
 #include <algorithm>

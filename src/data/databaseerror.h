@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/yenoerror.h"
+#include "foundation/yenoerror.h"
 
 // A database or database-file error. It ends the current user action; the text is
 // what the error box shows.

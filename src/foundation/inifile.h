@@ -13,7 +13,7 @@
 // Windows-1252 for files edited by hand; files we write are UTF-16LE with a
 // byte-order mark and CR LF line ends.
 
-#include "platform/yenoerror.h"
+#include "foundation/yenoerror.h"
 
 #include <QString>
 #include <QStringList>

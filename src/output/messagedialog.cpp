@@ -1,7 +1,7 @@
 #include "output/messagedialog.h"
 
 #include "data/adodatenmodule.h"
-#include "platform/dialogplacement.h"
+#include "platformwidgets/dialogplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "patients/patientenvorlage.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 
 #include <QPointer>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 #include "shell/hostform.h"
 
 #include <QList>

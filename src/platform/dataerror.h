@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/yenoerror.h"
+#include "foundation/yenoerror.h"
 
 #include <QString>
 #include <exception>

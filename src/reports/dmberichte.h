@@ -5,7 +5,7 @@
 // read (query connections, custom connections filled on request, report texts as
 // parameters) and hands the chosen report to the output: preview, printer or PDF.
 
-#include "platform/report.h"
+#include "platformwidgets/report.h"
 #include "tcm/catalog.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "shell/bildermodule.h"
 
 #include "platform/components.h"
-#include "platform/dbnavigator.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/dbnavigator.h"
+#include "platformwidgets/imagelist.h"
 #include "shell/displayadaptable.h"
 #include "shell/shellsettings.h"
 

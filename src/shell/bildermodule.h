@@ -12,6 +12,8 @@
 // (content/images, rendered by tools/imagerender); content/images/README.md lists the
 // role of every index.
 
+#include "shell/patientimagesource.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,17 +31,6 @@ class TDisplayAdaptable;
 enum TDimension { dn16x16, dn24x24, dn32x32 };
 
 enum class TImageCategory { Application, Action, View, ViewState, Patient, Option, Theory, Help, Misc };
-
-// The two lookups the patient pictures need, answered by the practice database:
-// the number of invoice positions that refer to a record (IDTyp 1 consultation,
-// 2 treatment, 3 appointment, 4 patient) and a patient's "Geschlecht" (0 male,
-// 1 female, Null not recorded).
-class TPatientImageSource {
-public:
-    virtual ~TPatientImageSource() = default;
-    virtual int References(int id, int idTyp) = 0;
-    virtual std::optional<int> Geschlecht(int patientId) = 0;
-};
 
 class TBilderModule : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "shell/controlbars.h"
 
 #include "platform/components.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 #include "shell/bildermodule.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "data/adodatenmodule.h"
 #include "platform/components.h"
 #include "platform/localizable.h"
-#include "platform/radiogroup.h"
+#include "platformwidgets/radiogroup.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/varavltree.h"
+#include "foundation/yenoerror.h"
 #include "platform/localizable.h"
 #include "platform/messages.h"
-#include "platform/yenoerror.h"
 #include "shell/displayadaptable.h"
 
 #include <QList>

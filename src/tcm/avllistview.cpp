@@ -1,6 +1,6 @@
 #include "tcm/avllistview.h"
 
-#include "platform/nodedata.h"
+#include "platformwidgets/nodedata.h"
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
 #include "tcm/captions.h"

@@ -1,6 +1,6 @@
 #include "tcm/captions.h"
 
-#include "platform/nodedata.h"
+#include "platformwidgets/nodedata.h"
 #include "tcm/treereader.h"
 
 #include <QCollator>

@@ -2,8 +2,8 @@
 
 #include "platform/datafield.h"
 #include "platform/dataset.h"
-#include "platform/nodedata.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/nodedata.h"
+#include "platformwidgets/treeindex.h"
 #include "tcm/bulkupdate.h"
 #include "tcm/captions.h"
 #include "tcm/idlist.h"

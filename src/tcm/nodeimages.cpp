@@ -1,6 +1,6 @@
 #include "tcm/nodeimages.h"
 
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -8,7 +8,7 @@
 namespace Yeno {
 namespace {
 
-// Next to the node data role of platform/nodedata.cpp, clear of Qt's own roles.
+// Next to the node data role of platformwidgets/nodedata.cpp, clear of Qt's own roles.
 constexpr int kImageRole = Qt::UserRole + 0x4E50;
 constexpr int kSelectedRole = Qt::UserRole + 0x4E51;
 constexpr int kOverlayRole = Qt::UserRole + 0x4E52;

@@ -3,7 +3,7 @@
 #include "platform/dataerror.h"
 #include "platform/datafield.h"
 #include "platform/dataset.h"
-#include "platform/dbcontrols.h"
+#include "platformwidgets/dbcontrols.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

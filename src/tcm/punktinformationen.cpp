@@ -6,7 +6,7 @@
 #include "platform/dataerror.h"
 #include "platform/datafield.h"
 #include "platform/datasource.h"
-#include "platform/dbcontrols.h"
+#include "platformwidgets/dbcontrols.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
 #include "shell/localization.h"

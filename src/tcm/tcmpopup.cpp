@@ -85,7 +85,7 @@ void Exec(QMenu* menu, const QPoint& globalPos,
 }
 
 namespace {
-// Clear of the node data and image roles of platform/nodedata.cpp and tcm/nodeimages.cpp.
+// Clear of the node data and image roles of platformwidgets/nodedata.cpp and tcm/nodeimages.cpp.
 constexpr int kWatchRole = Qt::UserRole + 0x4E60;
 } // namespace
 

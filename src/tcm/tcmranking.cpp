@@ -2,7 +2,7 @@
 
 #include "data/adodatenmodule.h"
 #include "data/databaseerror.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 #include "tcm/captions.h"
 #include "tcm/catalog.h"
 #include "tcm/idlist.h"

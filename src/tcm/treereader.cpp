@@ -1,8 +1,8 @@
 #include "tcm/treereader.h"
 
 #include "platform/dataset.h"
-#include "platform/nodedata.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/nodedata.h"
+#include "platformwidgets/treeindex.h"
 #include "tcm/captions.h"
 #include "tcm/nodeimages.h"
 

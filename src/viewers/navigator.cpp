@@ -7,7 +7,7 @@
 #include "platform/components.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 #include "shell/anwendung.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"

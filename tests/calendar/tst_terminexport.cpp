@@ -1,7 +1,7 @@
 #include "calendar/terminexport.h"
+#include "foundation/yenoerror.h"
 #include "icalreadback.h"
 #include "platform/datetimecodec.h"
-#include "platform/yenoerror.h"
 #include "sharedqueriesfixture.h"
 
 #include <QFile>

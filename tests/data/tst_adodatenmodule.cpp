@@ -2,7 +2,7 @@
 #include "datafolderfixture.h"
 #include "foundation/stdregistry.h"
 #include "platform/components.h"
-#include "platform/radiogroup.h"
+#include "platformwidgets/radiogroup.h"
 #include "shell/localization.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 
 #include "data/adodatenmodule.h"
 #include "datafolderfixture.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 #include "tcm/catalog.h"
 #include "tcm/nodeimages.h"
 #include "tcm/tcmranking.h"

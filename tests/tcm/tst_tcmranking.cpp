@@ -1,7 +1,7 @@
 #include "catalogfixture.h"
 #include "data/databaseerror.h"
 #include "foundation/stdregistry.h"
-#include "platform/nodedata.h"
+#include "platformwidgets/nodedata.h"
 #include "shell/bildermodule.h"
 #include "tcm/avltreeview.h"
 #include "tcm/idlist.h"

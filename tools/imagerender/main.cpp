@@ -15,7 +15,7 @@
 //       16 px), each enlarged by zoom without smoothing so single pixels can be judged.
 
 #include "common/toolmain.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 
 #include <QColor>
 #include <QDir>

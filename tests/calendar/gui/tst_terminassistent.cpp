@@ -9,7 +9,7 @@
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
-#include "platform/dbnavigator.h"
+#include "platformwidgets/dbnavigator.h"
 #include "sharedqueriesfixture.h"
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"

@@ -1,8 +1,8 @@
 #include "foundation/componentindex.h"
 #include "foundation/yenodbindex.h"
-#include "platform/listindex.h"
-#include "platform/nodedata.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/listindex.h"
+#include "platformwidgets/nodedata.h"
+#include "platformwidgets/treeindex.h"
 
 #include <QTest>
 #include <QTreeWidget>

@@ -6,7 +6,7 @@
 #include "foundation/yenodbindex.h"
 #include "platform/application.h"
 #include "platform/dataerror.h"
-#include "platform/dbcontrols.h"
+#include "platformwidgets/dbcontrols.h"
 #include "shell/actionmanager.h"
 #include "shell/anwendung.h"
 #include "shell/anwendungrules.h"

@@ -1,6 +1,6 @@
 #include "foundation/stdregistry.h"
 #include "platform/components.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 #include "shell/bildermodule.h"
 #include "shell/displayadaptable.h"
 

@@ -1,7 +1,7 @@
 #include "filesizelimit.h"
 #include "foundation/stdregistry.h"
 #include "platform/application.h"
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 #include "shell/actor.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"

@@ -7,7 +7,7 @@
 #include "foundation/stdregistry.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
-#include "platform/dbnavigator.h"
+#include "platformwidgets/dbnavigator.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"

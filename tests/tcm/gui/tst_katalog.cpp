@@ -6,7 +6,7 @@
 #include "output/messagedialog.h"
 #include "platform/application.h"
 #include "platform/messages.h"
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"

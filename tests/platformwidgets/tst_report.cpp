@@ -1,5 +1,5 @@
 #include "pdftext.h"
-#include "platform/report.h"
+#include "platformwidgets/report.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/dataerror.h"
-#include "platform/dbcontrols.h"
-#include "platform/dbnavigator.h"
+#include "platformwidgets/dbcontrols.h"
+#include "platformwidgets/dbnavigator.h"
 #include "testdatabase.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "platform/errorbox.h"
+#include "platformwidgets/errorbox.h"
 
 #include "platform/dataerror.h"
-#include "platform/dialogplacement.h"
+#include "platformwidgets/dialogplacement.h"
 
 #include <QApplication>
 #include <QMessageBox>

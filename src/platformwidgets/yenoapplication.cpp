@@ -1,4 +1,4 @@
-#include "platform/yenoapplication.h"
+#include "platformwidgets/yenoapplication.h"
 
 #include "platform/dataerror.h"
 

@@ -1,6 +1,6 @@
-#include "platform/listindex.h"
+#include "platformwidgets/listindex.h"
 
-#include "platform/nodedata.h"
+#include "platformwidgets/nodedata.h"
 
 #include <QTreeWidget>
 

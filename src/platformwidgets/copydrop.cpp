@@ -1,4 +1,4 @@
-#include "platform/copydrop.h"
+#include "platformwidgets/copydrop.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "platform/dbcontrols.h"
+#include "platformwidgets/dbcontrols.h"
 
 #include "platform/clock.h"
 #include "platform/dataerror.h"

@@ -1,6 +1,6 @@
-#include "platform/treeindex.h"
+#include "platformwidgets/treeindex.h"
 
-#include "platform/nodedata.h"
+#include "platformwidgets/nodedata.h"
 
 void TTreeIndex::Add(const TVarKey& key, QTreeWidgetItem* node)
 {

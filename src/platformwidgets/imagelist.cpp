@@ -1,4 +1,4 @@
-#include "platform/imagelist.h"
+#include "platformwidgets/imagelist.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

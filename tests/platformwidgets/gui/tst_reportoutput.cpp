@@ -1,5 +1,5 @@
 #include "pdftext.h"
-#include "platform/reportoutput.h"
+#include "platformwidgets/reportoutput.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>

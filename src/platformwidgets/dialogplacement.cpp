@@ -1,4 +1,4 @@
-#include "platform/dialogplacement.h"
+#include "platformwidgets/dialogplacement.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/nodedata.h"
+#include "platformwidgets/nodedata.h"
 
 #include <QListWidgetItem>
 #include <QTreeWidgetItem>

@@ -1,5 +1,5 @@
 #include "platform/dataerror.h"
-#include "platform/yenoapplication.h"
+#include "platformwidgets/yenoapplication.h"
 
 #include <QPushButton>
 #include <QTest>

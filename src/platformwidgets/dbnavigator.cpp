@@ -1,4 +1,4 @@
-#include "platform/dbnavigator.h"
+#include "platformwidgets/dbnavigator.h"
 
 #include "platform/components.h"
 #include "platform/dataerror.h"

@@ -1,4 +1,4 @@
-#include "platform/radiogroup.h"
+#include "platformwidgets/radiogroup.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
