@@ -1,6 +1,7 @@
 #include "reports/reportdata.h"
 
 #include "platform/sqlstatement.h"
+#include "tcm/tcmqueries.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -183,11 +184,8 @@ TRow PointInformation(const QSqlDatabase& language, const QSqlDatabase& practice
                               "Akupunkturpunktangaben WHERE Akupunkturpunktangaben.PunktID=:PunktID"),
                {{QStringLiteral("PunktID"), punktID}})
             .value(0);
-    values.insert(Select(practice,
-                         QStringLiteral("SELECT Akupunkturpunkte.PunktID, Akupunkturpunkte.Notiz FROM "
-                                        "Akupunkturpunkte WHERE Akupunkturpunkte.PunktID=:PunktID"),
-                         {{QStringLiteral("PunktID"), punktID}})
-                      .value(0));
+    values.insert(
+        Select(practice, Yeno::TCMQueries::PointNote(), {{QStringLiteral("PunktID"), punktID}}).value(0));
     return values;
 }
 
