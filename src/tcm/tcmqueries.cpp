@@ -1,5 +1,28 @@
 #include "tcm/tcmqueries.h"
 
+TCatalogQueries CatalogQueries(TCatalogState state)
+{
+    switch (state) {
+    case TCatalogState::csTCMDiagnosen:
+        return {QStringLiteral(
+                    "SELECT TCMBegriffsgliederungsID, ParentID, '' AS Information, TCMBegriff, Bedeutung, "
+                    "SymptomIDList, 0 AS ImageIndex FROM TCMBegriffsgliederung ORDER BY 1"),
+                QStringLiteral(
+                    "SELECT TCMBegriffsgliederungsID, Text FROM TCMBegriffsgliederungsangaben ORDER BY 1")};
+    case TCatalogState::csSymptome:
+        return {
+            QStringLiteral("SELECT SymptomgliederungsID, ParentID, '' AS Information, Symptom, Bedeutung, "
+                           "TCMIDList, Westlich AS ImageIndex FROM Symptomgliederung ORDER BY 1"),
+            QStringLiteral("SELECT SymptomgliederungsID, Text FROM Symptomgliederungsangaben ORDER BY 1")};
+    case TCatalogState::csAkupunkturpunkte:
+        break;
+    }
+    return {
+        QStringLiteral("SELECT PunktID, ParentID, '' AS Information, Punkt, OverlayIndex + 1 AS Bedeutung, "
+                       "0 AS IDList, ImageIndex, Reihenfolge FROM Akupunkturpunkte ORDER BY 1"),
+        QStringLiteral("SELECT PunktID, Kodierung FROM Akupunkturpunktangaben ORDER BY 1")};
+}
+
 namespace Yeno::TCMQueries {
 
 QString SymptomsOfTerm()

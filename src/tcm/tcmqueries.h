@@ -1,13 +1,25 @@
 #pragma once
 
-// The statements of the TCM windows' data sets over the reference tables: what a term, a
-// symptom or a point relates to, their texts and the practitioner's notes. The windows set
-// the texts on their data sets and bind the named parameters; they write none of them.
+// The statements over the reference tables that the catalogs and the TCM windows read: the
+// catalogs themselves, what a term, a symptom or a point relates to, their texts and the
+// practitioner's notes. The windows set the texts on their data sets and bind the named
+// parameters; they write none of them.
 
 #include "tcm/tcmrecords.h"
 
 #include <QString>
 #include <QStringList>
+
+enum class TCatalogState { csTCMDiagnosen, csSymptome, csAkupunkturpunkte };
+
+// The two statements of a catalog, both in ID order: the structure rows (practice
+// database; columns ID, ParentID, Information, Selectable, Bedeutung, IDList, image
+// kind and, for points, Reihenfolge) and their texts (language database; ID, caption).
+struct TCatalogQueries {
+    QString DataSet;
+    QString Details;
+};
+TCatalogQueries CatalogQueries(TCatalogState state);
 
 namespace Yeno::TCMQueries {
 

@@ -55,6 +55,11 @@ private Q_SLOTS:
         }
         QTest::newRow("chart pictures") << 2 << Yeno::ChartSelection::PicturesStatement();
         QTest::newRow("point codes") << 1 << Yeno::ChartSelection::CodesStatement();
+        for (auto state :
+             {TCatalogState::csTCMDiagnosen, TCatalogState::csSymptome, TCatalogState::csAkupunkturpunkte}) {
+            QTest::addRow("catalog %d", int(state)) << 0 << CatalogQueries(state).DataSet;
+            QTest::addRow("catalog texts %d", int(state)) << 1 << CatalogQueries(state).Details;
+        }
         for (int kind = gtTCMDiagnoseSymptome; kind <= gtAkupunkturpunktTCMDiagnosen; ++kind)
             QTest::addRow("outline %d", kind) << 0 << Yeno::TCMQueries::OutlineOf(TGliederungsTyp(kind));
         QTest::newRow("symptoms of a term") << 0 << Yeno::TCMQueries::SymptomsOfTerm();
