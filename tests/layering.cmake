@@ -11,16 +11,8 @@ cmake_minimum_required(VERSION 3.25)
 # list only shrinks: a file listed here that holds no SQL any more fails the guard too,
 # so that it leaves the list with its last statement.
 set(still_allowed
-  src/reports/dmberichte.cpp
-  src/tcm/akupunkturtafeln.cpp
-  src/tcm/catalog.cpp
-  src/tcm/gliederung.cpp
-  src/tcm/notiz.cpp
-  src/tcm/punktinformationen.cpp
-  src/tcm/tcminformationen.cpp
   src/tcm/tcmranking.cpp
   src/tcm/treereader.cpp
-  src/viewers/navigator.cpp
 )
 
 if(NOT EXISTS "${WINDOW_SOURCES}")

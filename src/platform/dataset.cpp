@@ -263,9 +263,7 @@ int TDataSet::ExecSQL()
 {
     QSqlDatabase db = openDatabase();
     TTransaction transaction(db);
-    QSqlQuery query(db);
-    if (!FStatement.Prepare(query) || !query.exec())
-        throw EDataSetError(query.lastError().text());
+    QSqlQuery query = Yeno::RunStatement(db, FStatement.PreparedText(), FStatement.BoundValues());
     const int affected = query.numRowsAffected();
     query.finish();
     if (!transaction.Commit())

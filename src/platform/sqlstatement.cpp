@@ -104,9 +104,18 @@ bool TSQLStatement::Prepare(QSqlQuery& query) const
 {
     if (!query.prepare(FPreparedText))
         return false;
-    for (const QString& use : FParamUses)
-        query.addBindValue(FParams.value(use.toLower()));
+    for (const QVariant& value : BoundValues())
+        query.addBindValue(value);
     return true;
+}
+
+QVariantList TSQLStatement::BoundValues() const
+{
+    QVariantList values;
+    values.reserve(FParamUses.size());
+    for (const QString& use : FParamUses)
+        values.append(FParams.value(use.toLower()));
+    return values;
 }
 
 namespace Yeno::SQL {

@@ -36,6 +36,8 @@ public:
     // Prepares the text on the query and binds every use of a parameter. False when the
     // database refuses the text; the query's lastError() says why.
     bool Prepare(QSqlQuery& query) const;
+    // The values in the order of the '?' of PreparedText(), a name used twice twice.
+    QVariantList BoundValues() const;
 
 private:
     QString FText;

@@ -10,6 +10,7 @@
 #include "platformwidgets/imagelist.h"
 #include "platformwidgets/reportoutput.h"
 #include "platformwidgets/treeindex.h"
+#include "reportdata.h"
 #include "reportrules.h"
 #include "shell/bildermodule.h"
 #include "tcm/akupunkturtafel.h"
@@ -23,8 +24,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -61,32 +60,6 @@ QString Lines(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     return text;
-}
-
-QList<QVariantMap> Rows(QSqlQuery& query)
-{
-    QList<QVariantMap> rows;
-    while (query.next()) {
-        QVariantMap row;
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), query.value(i));
-        rows << row;
-    }
-    return rows;
-}
-
-QList<QVariantMap> Select(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return {};
-    for (auto it = params.begin(); it != params.end(); ++it)
-        query.bindValue(u':' + it.key(), it.value());
-    if (!query.exec())
-        return {};
-    return Rows(query);
 }
 
 } // namespace
@@ -158,8 +131,7 @@ TdmBerichte* TdmBerichte::Instance()
 void TdmBerichte::SetParams()
 {
     FParamsLanguage = FModule.Language();
-    const auto rows = Select(FModule.ADOCYenoLng().Database(),
-                             QStringLiteral("SELECT Texte.* FROM Texte WHERE Texte.ResourceType = 1"), {});
+    const auto rows = Yeno::Reports::ReportTexts(FModule.ADOCYenoLng().Database());
     for (const QVariantMap& row : rows) {
         QString text = row.value(QStringLiteral("Text")).toString();
         if (!text.isEmpty())
@@ -281,19 +253,7 @@ void TdmBerichte::makeConnections()
     gruppen->OnGetRow = [this](QVariantList& row) {
         const QVariantMap& g = FGroups.at(FGroup);
         const QVariant id = g.value(QStringLiteral("KostenartengliederungsID"));
-        const auto kategorie = Select(
-            FModule.ADOCYenoLng().Database(),
-            QStringLiteral(
-                "SELECT Kostenartengliederung.KostenartengliederungsID, Kostenartengliederung.Text AS "
-                "Kategorie, Kostenartenkategorien.Datum, Kostenartenkategorien.Verweisbezeichner, "
-                "Kostenartenkategorien.Beschreibungsbezeichner, Kostenartenkategorien.Faktorbezeichner, "
-                "Kostenartenkategorien.Einheiten, Kostenartenkategorien.MwSt FROM Kostenartengliederung "
-                "INNER JOIN Kostenartenkategorien ON Kostenartengliederung.KategorieID = "
-                "Kostenartenkategorien.KategorieID WHERE "
-                "Kostenartengliederung.KostenartengliederungsID=:KostenartengliederungsID ORDER BY "
-                "Kostenartengliederung.KostenartengliederungsID"),
-            {{QStringLiteral("KostenartengliederungsID"), id}});
-        const QVariantMap k = kategorie.value(0);
+        const QVariantMap k = FCategories.value(FGroup);
         row = {id,
                Amount(g.value(QStringLiteral("Nettosumme"))),
                Amount(g.value(QStringLiteral("MwStSumme"))),
@@ -307,11 +267,6 @@ void TdmBerichte::makeConnections()
                k.value(QStringLiteral("MwSt")).toDouble()};
     };
 
-    auto groupParams = [this] {
-        return QVariantMap{{QStringLiteral("RechnungsID"), FParams.RechnungsID},
-                           {QStringLiteral("KostenartengliederungsID"),
-                            FGroups.value(FGroup).value(QStringLiteral("KostenartengliederungsID"))}};
-    };
     CustomConnection* positionen =
         add(QStringLiteral("RvCCRechnungspositionen"), {{"PositionsID", "integer", 8},
                                                         {"RechnungsID", "integer", 8},
@@ -327,15 +282,7 @@ void TdmBerichte::makeConnections()
                                                         {"Gesamtbetrag", "float", 20}});
     // A position without a group belongs to group 1, as in the accounting window; every
     // position is printed once.
-    positionen->OnOpen = [this, groupParams] {
-        FPositions = Select(FModule.ADOCYenoDaten().Database(),
-                            QStringLiteral("SELECT Rechnungspositionen.* FROM Rechnungspositionen WHERE "
-                                           "Rechnungspositionen.RechnungsID=:RechnungsID AND "
-                                           "IFNULL(Rechnungspositionen.KostenartengliederungsID, 1)="
-                                           ":KostenartengliederungsID ORDER BY "
-                                           "Rechnungspositionen.Datum, Rechnungspositionen.PositionsID"),
-                            groupParams());
-    };
+    positionen->OnOpen = [this] { FPositions = FGroupPositions.value(FGroup); };
     positionen->OnFirst = [this] {
         FPosition = 0;
         FParams.PosCounter = 1;
@@ -367,18 +314,7 @@ void TdmBerichte::makeConnections()
     CustomConnection* mwst =
         add(QStringLiteral("RvCCRechnungsMWStZwischensummen"),
             {{"MwSt", "float", 20}, {"Nettobetrag", "float", 20}, {"MwStBetrag", "float", 20}});
-    mwst->OnOpen = [this, groupParams] {
-        FVatRows = Select(
-            FModule.ADOCYenoDaten().Database(),
-            QStringLiteral("SELECT Rechnungspositionen.MwSt, Sum(Rechnungspositionen.Faktor*"
-                           "Rechnungspositionen.Betrag) AS Nettobetrag, Sum(Rechnungspositionen.Faktor*"
-                           "Rechnungspositionen.Betrag*Rechnungspositionen.MwSt/100) AS MwStBetrag FROM "
-                           "Rechnungspositionen WHERE Rechnungspositionen.MwSt <> 0 AND "
-                           "Rechnungspositionen.RechnungsID=:RechnungsID AND "
-                           "IFNULL(Rechnungspositionen.KostenartengliederungsID, 1)="
-                           ":KostenartengliederungsID GROUP BY Rechnungspositionen.MwSt"),
-            groupParams());
-    };
+    mwst->OnOpen = [this] { FVatRows = FGroupVatRows.value(FGroup); };
     indexed(mwst, &FVatRows, &FVatRow);
     mwst->OnClose = [this] { FVatRows.clear(); };
     mwst->OnGetRow = [this](QVariantList& row) {
@@ -550,21 +486,11 @@ void TdmBerichte::makeTreeConnections()
     };
 }
 
-bool TdmBerichte::readSession(const QString& table, const QString& key, int id)
+bool TdmBerichte::readSession(Yeno::Reports::TSession session, int id)
 {
-    const auto rows = Select(
-        FModule.ADOCYenoDaten().Database(),
-        QStringLiteral(
-            "SELECT Patienten.Anrede, Patienten.Vorname, Patienten.Nachname, Patienten.Strasse, "
-            "Patienten.Postleitzahl, Patienten.Wohnort, Patienten.Land, Einzeltermine.BeginnDatum, "
-            "Einzeltermine.BeginnUhrzeit, Einzeltermine.EndDatum, Einzeltermine.EndUhrzeit, %1.* FROM "
-            "(Patienten INNER JOIN Einzeltermine ON Patienten.PatientenID = Einzeltermine.PatientenID) "
-            "INNER JOIN %1 ON Einzeltermine.EinzelterminID = %1.EinzelterminID WHERE %1.%2=:%2")
-            .arg(table, key),
-        {{key, id}});
-    if (rows.isEmpty())
+    QVariantMap row = Yeno::Reports::SessionWithPatient(FModule.ADOCYenoDaten().Database(), session, id);
+    if (row.isEmpty())
         return false;
-    QVariantMap row = rows.first();
     auto text = [&](const char* name) { return row.value(QLatin1String(name)).toString(); };
     row.insert(QStringLiteral("Name"), PatientDisplayName(text("Nachname"), text("Vorname")));
     row.insert(QStringLiteral("Ort"),
@@ -574,8 +500,9 @@ bool TdmBerichte::readSession(const QString& table, const QString& key, int id)
                                      row.value(QStringLiteral("BeginnUhrzeit")).toDouble(),
                                      row.value(QStringLiteral("EndDatum")).toDouble(),
                                      row.value(QStringLiteral("EndUhrzeit")).toDouble()));
-    const QString connection =
-        table == QLatin1String("Befragungen") ? QStringLiteral("Befragung") : QStringLiteral("Behandlung");
+    const QString connection = session == Yeno::Reports::TSession::Consultation
+                                   ? QStringLiteral("Befragung")
+                                   : QStringLiteral("Behandlung");
     static_cast<Yeno::Report::RowsConnection*>(FContext.connections.value(connection))
         ->SetRows(row.keys(), {row});
     FInvoice = row; // the patient's name for the mail-free runs and the title
@@ -588,7 +515,7 @@ void TdmBerichte::ExecuteDiagnose(int BefragungsID)
     FParams.Report = TReport::rDiagnose;
     FParams.BefragungsID = BefragungsID;
     if (!FProject.Find(ReportName(TReport::rDiagnose)) ||
-        !readSession(QStringLiteral("Befragungen"), QStringLiteral("BefragungsID"), BefragungsID))
+        !readSession(Yeno::Reports::TSession::Consultation, BefragungsID))
         return;
     if (TCatalog* symptoms = catalog(TCatalogState::csSymptome)) {
         symptoms->TreeIndex(); // the whole catalog, also while it is still loading
@@ -602,16 +529,9 @@ void TdmBerichte::ExecuteDiagnose(int BefragungsID)
     }
     FParams.SymptomColMax = Split(FParams.SymptomList);
     FParams.SymptomCounter = 0;
-    FDetails = Select(FModule.ADOCYenoDaten().Database(),
-                      QStringLiteral("SELECT Befragungsbefunde.RubrikID, Befragungsbefunde.Befund FROM "
-                                     "Befragungsbefunde WHERE Befragungsbefunde.BefragungsID=:BefragungsID"),
-                      {{QStringLiteral("BefragungsID"), BefragungsID}});
-    const auto rubriken = Select(FModule.ADOCYenoLng().Database(),
-                                 QStringLiteral("SELECT Befunde.RubrikID, Befunde.Rubrik FROM Befunde"), {});
-    for (QVariantMap& d : FDetails)
-        for (const QVariantMap& r : rubriken)
-            if (r.value(QStringLiteral("RubrikID")) == d.value(QStringLiteral("RubrikID")))
-                d.insert(QStringLiteral("Rubrik"), r.value(QStringLiteral("Rubrik")));
+    FDetails =
+        Yeno::Reports::SessionDetails(FModule.ADOCYenoDaten().Database(), FModule.ADOCYenoLng().Database(),
+                                      Yeno::Reports::TSession::Consultation, BefragungsID);
     TReportRun details;
     details.Title = FContext.parameters.value(QStringLiteral("Diagnose"), QStringLiteral("Diagnose")) + u' ' +
                     FInvoice.value(QStringLiteral("Name")).toString();
@@ -624,12 +544,9 @@ void TdmBerichte::ExecuteTherapie(int BehandlungsID)
     FParams.Report = TReport::rTherapie;
     FParams.BehandlungsID = BehandlungsID;
     if (!FProject.Find(ReportName(TReport::rTherapie)) ||
-        !readSession(QStringLiteral("Behandlungen"), QStringLiteral("BehandlungsID"), BehandlungsID))
+        !readSession(Yeno::Reports::TSession::Treatment, BehandlungsID))
         return;
-    const auto points = Select(FModule.ADOCYenoDaten().Database(),
-                               QStringLiteral("SELECT * FROM Behandlungspunkte WHERE "
-                                              "Behandlungspunkte.BehandlungsID=:BehandlungsID"),
-                               {{QStringLiteral("BehandlungsID"), BehandlungsID}});
+    const auto points = Yeno::Reports::TreatmentPoints(FModule.ADOCYenoDaten().Database(), BehandlungsID);
     if (TCatalog* catalog = this->catalog(TCatalogState::csAkupunkturpunkte)) {
         const TTreeIndex* master = catalog->TreeIndex();
         // A node follows its parent, which is added first; a node added later goes right
@@ -657,19 +574,9 @@ void TdmBerichte::ExecuteTherapie(int BehandlungsID)
     }
     FParams.PunktColMax = Split(FParams.PunktList);
     FParams.PunktCounter = 0;
-    FDetails = Select(
-        FModule.ADOCYenoDaten().Database(),
-        QStringLiteral("SELECT Behandlungsinformationen.RubrikID, Behandlungsinformationen.Information "
-                       "FROM Behandlungsinformationen WHERE "
-                       "Behandlungsinformationen.BehandlungsID=:BehandlungsID"),
-        {{QStringLiteral("BehandlungsID"), BehandlungsID}});
-    const auto rubriken =
-        Select(FModule.ADOCYenoLng().Database(),
-               QStringLiteral("SELECT Informationen.RubrikID, Informationen.Rubrik FROM Informationen"), {});
-    for (QVariantMap& d : FDetails)
-        for (const QVariantMap& r : rubriken)
-            if (r.value(QStringLiteral("RubrikID")) == d.value(QStringLiteral("RubrikID")))
-                d.insert(QStringLiteral("Rubrik"), r.value(QStringLiteral("Rubrik")));
+    FDetails =
+        Yeno::Reports::SessionDetails(FModule.ADOCYenoDaten().Database(), FModule.ADOCYenoLng().Database(),
+                                      Yeno::Reports::TSession::Treatment, BehandlungsID);
     TReportRun details;
     details.Title = FContext.parameters.value(QStringLiteral("Therapie"), QStringLiteral("Therapie")) + u' ' +
                     FInvoice.value(QStringLiteral("Name")).toString();
@@ -732,22 +639,7 @@ void TdmBerichte::makeResearchConnections()
         const qint32 id = NodeID(FParams.TreeNode);
         if (!id)
             return;
-        QVariantMap values =
-            Select(FModule.ADOCYenoLng().Database(),
-                   QStringLiteral("SELECT Akupunkturpunktangaben.PunktID, Akupunkturpunktangaben.Name, "
-                                  "Akupunkturpunktangaben.Lage, Akupunkturpunktangaben.Indikation, "
-                                  "Akupunkturpunktangaben.Funktion, "
-                                  "Akupunkturpunktangaben.Qualifikation, "
-                                  "Akupunkturpunktangaben.Erlaeuterung, "
-                                  "Akupunkturpunktangaben.Nadelung FROM Akupunkturpunktangaben "
-                                  "WHERE Akupunkturpunktangaben.PunktID=:PunktID"),
-                   {{QStringLiteral("PunktID"), id}})
-                .value(0);
-        values.insert(Select(FModule.ADOCYenoDaten().Database(),
-                             QStringLiteral("SELECT Akupunkturpunkte.PunktID, Akupunkturpunkte.Notiz FROM "
-                                            "Akupunkturpunkte WHERE Akupunkturpunkte.PunktID=:PunktID"),
-                             {{QStringLiteral("PunktID"), id}})
-                          .value(0));
+        const QVariantMap values = FPointValues.value(id);
         for (const QString& field : std::as_const(FParams.FieldList)) {
             const QString text = Lines(values.value(field).toString());
             if (!text.trimmed().isEmpty())
@@ -822,12 +714,24 @@ void TdmBerichte::ExecuteRecherche(const QList<QStringList>& StringGrid, QTreeWi
          {"Name", "Lage", "Indikation", "Funktion", "Qualifikation", "Erlaeuterung", "Nadelung", "Notiz"})
         if (FOptions.Option(QLatin1String(field), 0).toInt() == 1)
             FParams.FieldList << QLatin1String(field);
+    // The information of every point printed is read before the report runs, so that a
+    // statement that fails ends the run with its error.
+    FPointValues.clear();
+    if (AkupunkturTree)
+        for (QTreeWidgetItemIterator it(AkupunkturTree); *it; ++it) {
+            const CatalogEntry* entry = TCatalog::Entry(*it);
+            if (entry && entry->Selectable && entry->ID && !FPointValues.contains(entry->ID))
+                FPointValues.insert(entry->ID, Yeno::Reports::PointInformation(
+                                                   FModule.ADOCYenoLng().Database(),
+                                                   FModule.ADOCYenoDaten().Database(), entry->ID));
+        }
     TReportRun details;
     details.Title =
         FContext.parameters.value(QStringLiteral("Punktrecherche"), QStringLiteral("Punktrecherche"));
     run(TReport::rRecherche, details);
     FParams.TreeView = nullptr;
     FParams.TreeNode = nullptr;
+    FPointValues.clear();
 }
 
 void TdmBerichte::ExecuteRecherche(const TRechercheGrid& StringGrid, QTreeWidget* AkupunkturTree)
@@ -881,44 +785,36 @@ QString TdmBerichte::merge(const QString& lines, bool dropEmptyLines)
 bool TdmBerichte::readInvoice(int rechnungsID)
 {
     FInvoice.clear();
-    const auto rows = Select(
-        FModule.ADOCYenoDaten().Database(),
-        QStringLiteral(
-            "SELECT Rechnungen.RechnungsID, Rechnungen.Rechnungsnummer, Rechnungen.Rechnungsdatum, "
-            "Rechnungen.DatumErsteMahnung, Rechnungen.DatumZweiteMahnung, Rechnungen.DatumDritteMahnung, "
-            "Rechnungen.Betrag, Rechnungen.MwSt, Rechnungen.Anzahlung, Patienten.PatientenID, "
-            "Patienten.Anrede, Patienten.Vorname, Patienten.Zweitname, Patienten.Nachname, "
-            "Patienten.Geburtsdatum, Patienten.Strasse, Patienten.Postleitzahl, Patienten.Wohnort, "
-            "Patienten.Adresszusatz, Patienten.Bundesland, Patienten.Land, Patienten.KrankenkasseNotizen, "
-            "Patienten.emailAdresse FROM Patienten INNER JOIN Rechnungen ON "
-            "Patienten.PatientenID=Rechnungen.PatientenID WHERE Rechnungen.RechnungsID=:RechnungsID"),
-        {{QStringLiteral("RechnungsID"), rechnungsID}});
-    if (rows.isEmpty())
+    const QVariantMap invoice =
+        Yeno::Reports::InvoiceWithPatient(FModule.ADOCYenoDaten().Database(), rechnungsID);
+    if (invoice.isEmpty())
         return false;
     FParams.RechnungsID = rechnungsID;
-    FParams.PatientenID = rows.first().value(QStringLiteral("PatientenID")).toInt();
-    FInvoice = rows.first();
+    FParams.PatientenID = invoice.value(QStringLiteral("PatientenID")).toInt();
+    FInvoice = invoice;
     FInvoice.insert(QStringLiteral("Eroeffnungssatz"), merge(option(QStringLiteral("Eroeffnungssatz"))));
     FInvoice.insert(QStringLiteral("Abschlusssatz"), merge(option(QStringLiteral("Abschlusssatz"))));
     // The address field of a letter has no blank lines: a line whose fields are all empty goes.
-    const auto identity =
-        Select(FModule.ADOCYenoLng().Database(), QStringLiteral("SELECT ZuvSysDB.* FROM ZuvSysDB"), {});
     FInvoice.insert(QStringLiteral("Anschrift"),
-                    merge(identity.value(0).value(QStringLiteral("Adressformat")).toString(), true));
+                    merge(Yeno::Reports::AddressFormat(FModule.ADOCYenoLng().Database()), true));
     return true;
 }
 
 void TdmBerichte::makeInvoice()
 {
-    FGroups = Select(
-        FModule.ADOCYenoDaten().Database(),
-        QStringLiteral("SELECT IFNULL(Rechnungspositionen.KostenartengliederungsID, 1) AS "
-                       "KostenartengliederungsID, Sum(Faktor*Betrag) AS Nettosumme, "
-                       "Sum(Faktor*Betrag*Rechnungspositionen.MwSt/100) AS MwStSumme, "
-                       "Sum(Faktor*Betrag*(100+IFNULL(Rechnungspositionen.MwSt,0))/100) AS Bruttosumme "
-                       "FROM Rechnungspositionen WHERE Rechnungspositionen.RechnungsID=:RechnungsID "
-                       "GROUP BY IFNULL(Rechnungspositionen.KostenartengliederungsID, 1)"),
-        {{QStringLiteral("RechnungsID"), FParams.RechnungsID}});
+    // Everything the groups print is read before the report runs: a statement that fails
+    // ends the run with its error instead of leaving a group empty.
+    FCategories.clear();
+    FGroupPositions.clear();
+    FGroupVatRows.clear();
+    const QSqlDatabase practice = FModule.ADOCYenoDaten().Database();
+    FGroups = Yeno::Reports::InvoiceGroups(practice, FParams.RechnungsID);
+    for (const QVariantMap& group : std::as_const(FGroups)) {
+        const QVariant id = group.value(QStringLiteral("KostenartengliederungsID"));
+        FCategories << Yeno::Reports::CostCategory(FModule.ADOCYenoLng().Database(), id);
+        FGroupPositions << Yeno::Reports::InvoicePositions(practice, FParams.RechnungsID, id);
+        FGroupVatRows << Yeno::Reports::InvoiceVatRows(practice, FParams.RechnungsID, id);
+    }
     FGroup = 0;
 }
 
@@ -981,6 +877,9 @@ void TdmBerichte::run(TReport report, const TReportRun& given)
     // The report's lists go with the run.
     FInvoice.clear();
     FGroups.clear();
+    FCategories.clear();
+    FGroupPositions.clear();
+    FGroupVatRows.clear();
     FPositions.clear();
     FVatRows.clear();
     FDetails.clear();

@@ -6,6 +6,7 @@
 // parameters) and hands the chosen report to the output: preview, printer or PDF.
 
 #include "platformwidgets/report.h"
+#include "reports/reportdata.h"
 #include "tcm/catalog.h"
 
 #include <QHash>
@@ -129,7 +130,7 @@ private:
     void skipToPoint();
     // The consultation or treatment with its patient and appointment as query connection;
     // false when there is none.
-    bool readSession(const QString& table, const QString& key, int id);
+    bool readSession(Yeno::Reports::TSession session, int id);
     TCatalog* catalog(TCatalogState state) const;
     void makeInvoice();
     // The invoice row for the RvCCRechnung and RvCCMahnung connections; empty when none.
@@ -148,12 +149,17 @@ private:
     // The invoice being printed: its row, its groups and the rows of the current group.
     QVariantMap FInvoice;
     QList<QVariantMap> FGroups, FPositions, FVatRows;
+    // Per group, read before the run: its category, its positions and its VAT subtotals.
+    QList<QVariantMap> FCategories;
+    QList<QList<QVariantMap>> FGroupPositions, FGroupVatRows;
     // Findings or treatment information of the consultation or treatment being printed.
     QList<QVariantMap> FDetails;
     qsizetype FDetail = 0;
     // The chart picture and the printed information of the current research point.
     QImage FChart;
     QList<QPair<QString, QString>> FPointInfo;
+    // The information of the research's points by PunktID, read before the run.
+    QHash<qint32, QVariantMap> FPointValues;
     qsizetype FGroup = 0, FPosition = 0, FVatRow = 0;
     int FParamsLanguage = -1;
     bool FLetterheadRead = false;

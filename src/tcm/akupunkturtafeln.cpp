@@ -17,6 +17,7 @@
 #include "shell/formregistry.h"
 #include "shell/localization.h"
 #include "shell/shellsettings.h"
+#include "tcm/chartselection.h"
 #include "tcm/scrollimage.h"
 #include "tcm/tafellabels.h"
 #include "tcm/tcmprinting.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,61 +46,6 @@ const char* const kSliderHints[4] = {"|Regler Haut: Bestimmt den Hautanteil der 
                                      "|Regler Organe: Bestimmt den Organanteil der Akupunkturtafeln"};
 
 constexpr int kDruckenImage = 17;
-
-// The chart lists by request; the third column names the parameter of the point query.
-const QString kChartsOfTerm = QStringLiteral(
-    "SELECT DISTINCT Akupunkturtafeln.BildID, Akupunkturtafelpunkte.AkupunkturtafelID, "
-    "AkupunkturpunktTCMBegriffe.TCMBegriffsID FROM (Akupunkturtafeln INNER JOIN Akupunkturtafelpunkte ON "
-    "Akupunkturtafeln.AkupunkturtafelID=Akupunkturtafelpunkte.AkupunkturtafelID) INNER JOIN "
-    "AkupunkturpunktTCMBegriffe ON Akupunkturtafelpunkte.PunktID=AkupunkturpunktTCMBegriffe.PunktID "
-    "WHERE AkupunkturpunktTCMBegriffe.TCMBegriffsID=:TCMBegriffsgliederungsID "
-    "ORDER BY Akupunkturtafelpunkte.AkupunkturtafelID");
-const QString kChartsOfCombination = QStringLiteral(
-    "SELECT DISTINCT Akupunkturtafeln.BildID, Akupunkturtafelpunkte.AkupunkturtafelID, "
-    "TCMBegriffsbehandlungspunkte.TCMBegriffsID FROM (Akupunkturtafeln INNER JOIN Akupunkturtafelpunkte ON "
-    "Akupunkturtafeln.AkupunkturtafelID=Akupunkturtafelpunkte.AkupunkturtafelID) INNER JOIN "
-    "TCMBegriffsbehandlungspunkte ON Akupunkturtafelpunkte.PunktID=TCMBegriffsbehandlungspunkte.PunktID "
-    "WHERE TCMBegriffsbehandlungspunkte.TCMBegriffsID = :TCMBegriffsgliederungsID "
-    "ORDER BY Akupunkturtafelpunkte.AkupunkturtafelID");
-const QString kChartsOfPoint = QStringLiteral(
-    "SELECT DISTINCT Akupunkturtafeln.BildID, Akupunkturtafelpunkte.AkupunkturtafelID, "
-    "Akupunkturtafelpunkte.PunktID FROM Akupunkturtafeln INNER JOIN Akupunkturtafelpunkte ON "
-    "Akupunkturtafeln.AkupunkturtafelID=Akupunkturtafelpunkte.AkupunkturtafelID "
-    "WHERE Akupunkturtafelpunkte.PunktID=:PunktID ORDER BY Akupunkturtafelpunkte.AkupunkturtafelID");
-const QString kChartsOfSelection =
-    QStringLiteral("SELECT DISTINCT Akupunkturtafeln.BildID, Akupunkturtafelpunkte.AkupunkturtafelID FROM "
-                   "(Akupunkturtafeln INNER JOIN Akupunkturtafelpunkte ON "
-                   "Akupunkturtafeln.AkupunkturtafelID=Akupunkturtafelpunkte.AkupunkturtafelID) INNER JOIN "
-                   "Akupunkturpunktauswahl ON Akupunkturtafelpunkte.PunktID=Akupunkturpunktauswahl.PunktID "
-                   "ORDER BY Akupunkturtafelpunkte.AkupunkturtafelID");
-
-const QString kPointColumns =
-    QStringLiteral("SELECT DISTINCT Akupunkturtafelpunkte.PunktID AS ID, Akupunkturtafelpunkte.TextX, "
-                   "Akupunkturtafelpunkte.TextY, Akupunkturtafelpunkte.PunktX, Akupunkturtafelpunkte.PunktY, "
-                   "Akupunkturtafelpunkte.PunktCol FROM Akupunkturtafelpunkte ");
-const QString kPointsOfTerm =
-    kPointColumns + QStringLiteral("INNER JOIN AkupunkturpunktTCMBegriffe ON "
-                                   "Akupunkturtafelpunkte.PunktID=AkupunkturpunktTCMBegriffe.PunktID WHERE "
-                                   "Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID AND "
-                                   "AkupunkturpunktTCMBegriffe.TCMBegriffsID=:TCMBegriffsID");
-const QString kPointsOfCombination =
-    kPointColumns + QStringLiteral("INNER JOIN TCMBegriffsbehandlungspunkte ON "
-                                   "Akupunkturtafelpunkte.PunktID=TCMBegriffsbehandlungspunkte.PunktID WHERE "
-                                   "Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID AND "
-                                   "TCMBegriffsbehandlungspunkte.TCMBegriffsID=:TCMBegriffsID");
-const QString kPointOnChart =
-    kPointColumns + QStringLiteral("WHERE Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID AND "
-                                   "Akupunkturtafelpunkte.PunktID=:PunktID");
-const QString kPointsOfChart =
-    kPointColumns + QStringLiteral("WHERE Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID");
-const QString kPointsOfSelection =
-    kPointColumns + QStringLiteral("INNER JOIN Akupunkturpunktauswahl ON "
-                                   "Akupunkturtafelpunkte.PunktID=Akupunkturpunktauswahl.PunktID WHERE "
-                                   "Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID");
-
-// The layers of a chart, skin first: the chart's own picture has the lowest ID.
-const QString kPictures = QStringLiteral("SELECT Bilder.Bild FROM Bilder WHERE Bilder.BildID=:BildID OR "
-                                         "Bilder.ParentID=:BildID ORDER BY Bilder.BildID");
 
 std::unique_ptr<TStdRegistry> openSettings()
 {
@@ -231,9 +176,8 @@ void TfmAkupunkturtafeln::FormCreate()
         FBilder.SetDatabase(module->ADOCYenoBilder().Database());
         FKodierung.SetDatabase(module->ADOCYenoLng().Database());
     }
-    FBilder.SetSQL(kPictures);
-    FKodierung.SetSQL(QStringLiteral("SELECT Akupunkturpunktangaben.PunktID, "
-                                     "Akupunkturpunktangaben.Kodierung FROM Akupunkturpunktangaben"));
+    FBilder.SetSQL(Yeno::ChartSelection::PicturesStatement());
+    FKodierung.SetSQL(Yeno::ChartSelection::CodesStatement());
 
     // The sliders where the user left them; from now on each stores its changes.
     FLoadingSettings = true;
@@ -251,19 +195,12 @@ void TfmAkupunkturtafeln::FormCreate()
 
 void TfmAkupunkturtafeln::AddToSelection(const QSqlDatabase& practice, int punktID)
 {
-    TDataSet insert;
-    insert.SetDatabase(practice);
-    insert.SetSQL(QStringLiteral("INSERT INTO Akupunkturpunktauswahl (PunktID) SELECT :PunktID"));
-    insert.SetParam(QStringLiteral("PunktID"), punktID);
-    insert.ExecSQL();
+    Yeno::ChartSelection::Add(practice, punktID);
 }
 
 void TfmAkupunkturtafeln::DeleteSelection(const QSqlDatabase& practice)
 {
-    TDataSet remove;
-    remove.SetDatabase(practice);
-    remove.SetSQL(QStringLiteral("DELETE FROM Akupunkturpunktauswahl"));
-    remove.ExecSQL();
+    Yeno::ChartSelection::Clear(practice);
 }
 
 void TfmAkupunkturtafeln::ShowAllCharts()
@@ -273,16 +210,7 @@ void TfmAkupunkturtafeln::ShowAllCharts()
         return;
     bool filled = false;
     Yeno::RunUserAction([&] {
-        // One statement and one transaction: a row per point would wait for the disk each time.
-        TTransaction transaction(practice);
-        DeleteSelection(practice);
-        TDataSet insert;
-        insert.SetDatabase(practice);
-        insert.SetSQL(QStringLiteral("INSERT INTO Akupunkturpunktauswahl (PunktID) SELECT DISTINCT "
-                                     "Akupunkturtafelpunkte.PunktID FROM Akupunkturtafelpunkte"));
-        insert.ExecSQL();
-        if (!transaction.Commit())
-            throw EDataSetError(transaction.ErrorText());
+        Yeno::ChartSelection::SelectAllPlaced(practice);
         filled = true;
     });
     if (!filled)
@@ -319,30 +247,11 @@ void TfmAkupunkturtafeln::ShowRecord(TMessage& message)
     FLabels->SetID(0);
     FTafeln.Close();
 
-    switch (FData.Tafel) {
-    case atTCMPunkte:
-        FTafeln.SetSQL(kChartsOfTerm);
-        FPunkte.SetSQL(kPointsOfTerm);
-        break;
-    case atPunktkombinationPunkte:
-        FTafeln.SetSQL(kChartsOfCombination);
-        FPunkte.SetSQL(kPointsOfCombination);
-        break;
-    case atAkupunkturpunkt:
-        FTafeln.SetSQL(kChartsOfPoint);
-        FPunkte.SetSQL(kPointOnChart);
-        break;
-    case atAkupunkturpunktPunkte:
-        FTafeln.SetSQL(kChartsOfPoint);
-        FPunkte.SetSQL(kPointsOfChart);
-        break;
-    case atAuswahlPunkte:
-        FTafeln.SetSQL(kChartsOfSelection);
-        FPunkte.SetSQL(kPointsOfSelection);
-        break;
-    default:
+    Yeno::ChartSelection::TChartStatements statements;
+    if (!Yeno::ChartSelection::StatementsOf(FData.Tafel, statements))
         return;
-    }
+    FTafeln.SetSQL(statements.Charts);
+    FPunkte.SetSQL(statements.Points);
     if (FData.Tafel != atAuswahlPunkte && !FTafeln.ParamNames().isEmpty())
         FTafeln.SetParam(FTafeln.ParamNames().first(), FData.ID);
     openChartList();

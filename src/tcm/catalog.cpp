@@ -50,29 +50,6 @@ bool isOdd(int n)
 
 } // namespace
 
-TCatalogQueries CatalogQueries(TCatalogState state)
-{
-    switch (state) {
-    case TCatalogState::csTCMDiagnosen:
-        return {QStringLiteral(
-                    "SELECT TCMBegriffsgliederungsID, ParentID, '' AS Information, TCMBegriff, Bedeutung, "
-                    "SymptomIDList, 0 AS ImageIndex FROM TCMBegriffsgliederung ORDER BY 1"),
-                QStringLiteral(
-                    "SELECT TCMBegriffsgliederungsID, Text FROM TCMBegriffsgliederungsangaben ORDER BY 1")};
-    case TCatalogState::csSymptome:
-        return {
-            QStringLiteral("SELECT SymptomgliederungsID, ParentID, '' AS Information, Symptom, Bedeutung, "
-                           "TCMIDList, Westlich AS ImageIndex FROM Symptomgliederung ORDER BY 1"),
-            QStringLiteral("SELECT SymptomgliederungsID, Text FROM Symptomgliederungsangaben ORDER BY 1")};
-    case TCatalogState::csAkupunkturpunkte:
-        break;
-    }
-    return {
-        QStringLiteral("SELECT PunktID, ParentID, '' AS Information, Punkt, OverlayIndex + 1 AS Bedeutung, "
-                       "0 AS IDList, ImageIndex, Reihenfolge FROM Akupunkturpunkte ORDER BY 1"),
-        QStringLiteral("SELECT PunktID, Kodierung FROM Akupunkturpunktangaben ORDER BY 1")};
-}
-
 TCatalog::TCatalog(QObject* owner) : QObject(owner) {}
 
 TCatalog::~TCatalog()

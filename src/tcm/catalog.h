@@ -2,6 +2,7 @@
 
 #include "platform/dataset.h"
 #include "tcm/captions.h"
+#include "tcm/tcmqueries.h"
 #include "tcm/treereader.h"
 
 #include <QByteArray>
@@ -15,17 +16,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TTreeIndex;
 class TVarAVLTree;
-
-enum class TCatalogState { csTCMDiagnosen, csSymptome, csAkupunkturpunkte };
-
-// The two statements of a catalog, both in ID order: the structure rows (practice
-// database; columns ID, ParentID, Information, Selectable, Bedeutung, IDList, image
-// kind and, for points, Reihenfolge) and their texts (language database; ID, caption).
-struct TCatalogQueries {
-    QString DataSet;
-    QString Details;
-};
-TCatalogQueries CatalogQueries(TCatalogState state);
 
 // One catalog held as a master tree: filled in the background from the structure
 // query (DataSet, practice database) and the text query (Details, language

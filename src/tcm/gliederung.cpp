@@ -9,6 +9,7 @@
 #include "shell/localization.h"
 #include "tcm/avltreeview.h"
 #include "tcm/katalog.h"
+#include "tcm/tcmqueries.h"
 #include "tcm/tcmrecords.h"
 
 #include <QCloseEvent>
@@ -21,24 +22,14 @@ constexpr int kAnsichtImage = 16;
 
 struct TGliederungsQuery {
     const char* Name;
-    const char* SQL;
     TCatalogState Catalog;
 };
 
 // By TGliederungsTyp: what the outline lists and from which catalog.
 const TGliederungsQuery kQueries[3] = {
-    {"selTCMDiagnoseSymptome",
-     "SELECT SymptomTCMBegriffe.SymptomID FROM SymptomTCMBegriffe "
-     "WHERE SymptomTCMBegriffe.TCMBegriffsID=:TCMBegriffsgliederungsID",
-     TCatalogState::csSymptome},
-    {"selSymptomTCMDiagnosen",
-     "SELECT SymptomTCMBegriffe.TCMBegriffsID FROM SymptomTCMBegriffe "
-     "WHERE SymptomTCMBegriffe.SymptomID=:SymptomID",
-     TCatalogState::csTCMDiagnosen},
-    {"selAkupunkturpunktTCMDiagnosen",
-     "SELECT AkupunkturpunktTCMBegriffe.TCMBegriffsID FROM AkupunkturpunktTCMBegriffe "
-     "WHERE AkupunkturpunktTCMBegriffe.PunktID=:PunktID",
-     TCatalogState::csTCMDiagnosen},
+    {"selTCMDiagnoseSymptome", TCatalogState::csSymptome},
+    {"selSymptomTCMDiagnosen", TCatalogState::csTCMDiagnosen},
+    {"selAkupunkturpunktTCMDiagnosen", TCatalogState::csTCMDiagnosen},
 };
 
 } // namespace
@@ -84,7 +75,7 @@ TfmGliederung::TfmGliederung(QWidget* owner) : TDockForm(owner)
     for (size_t i = 0; i < FQueries.size(); ++i) {
         FQueries[i] = new TDataSet(this);
         FQueries[i]->setObjectName(QLatin1String(kQueries[i].Name));
-        FQueries[i]->SetSQL(QString::fromUtf8(kQueries[i].SQL));
+        FQueries[i]->SetSQL(Yeno::TCMQueries::OutlineOf(TGliederungsTyp(i)));
     }
     // As designed: the diagnoses until a request chooses otherwise.
     activate(FTCMDiagnosen);

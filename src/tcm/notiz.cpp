@@ -1,12 +1,10 @@
 #include "tcm/notiz.h"
 
+#include "data/catalogedits.h"
 #include "platform/dataerror.h"
 #include "platform/datafield.h"
 #include "platform/dataset.h"
 #include "platformwidgets/dbcontrols.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 TNotiz::TNotiz(TDataSet& query, TDBMemo& memo) : FQuery(query), FMemo(memo)
 {
@@ -29,13 +27,9 @@ bool TNotiz::Save()
         if (FQuery.State() == TDataSetState::dsEdit) {
             // The row as stored now; the names are the program's own.
             TField* key = FQuery.FieldByName(FQuery.KeyField());
-            QSqlQuery stored(FQuery.Database());
-            stored.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                               .arg(link.FieldName(), FQuery.UpdateTable(), FQuery.KeyField()));
-            stored.addBindValue(key->Value());
-            if (!stored.exec())
-                throw EDataSetError(stored.lastError().text());
-            if (stored.next() && stored.value(0).toString() != FRead.toString()) {
+            const std::optional<QVariant> stored = Yeno::StoredNote(
+                FQuery.Database(), FQuery.UpdateTable(), FQuery.KeyField(), key->Value(), link.FieldName());
+            if (stored && stored->toString() != FRead.toString()) {
                 // Read anew; the memo keeps what the user typed, as typed text to store.
                 FQuery.Cancel();
                 FQuery.Close();

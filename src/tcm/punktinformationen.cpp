@@ -12,6 +12,7 @@
 #include "shell/localization.h"
 #include "tcm/notiz.h"
 #include "tcm/tcmdiagnostik.h"
+#include "tcm/tcmqueries.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -39,14 +40,6 @@ const TPageInfo kPages[TfmPunktinformationen::PageCount] = {
     {"Nadelung", "Nadelung", "|Nadelung und Moxibustion des Akupunkturpunktes", 65},
     {"Notiz", "Notiz", "|Notiz zum Akupunkturpunkt", 69},
 };
-
-const QString kKreise = QStringLiteral(
-    "SELECT TCMBegriffsID=30 AS FKHerz, TCMBegriffsID=63 AS FKMilz, TCMBegriffsID=47 AS FKLunge, "
-    "TCMBegriffsID=70 AS FKNiere, TCMBegriffsID=39 AS FKLeber, TCMBegriffsID=23 AS FKDuenndarm, "
-    "TCMBegriffsID=55 AS FKMagen, TCMBegriffsID=18 AS FKDickdarm, TCMBegriffsID=14 AS FKBlase, "
-    "TCMBegriffsID=27 AS FKGallenblase FROM AkupunkturpunktTCMBegriffe WHERE "
-    "AkupunkturpunktTCMBegriffe.TCMBegriffsID In (30, 63, 47, 70, 39, 23, 55, 18, 14, 27) AND "
-    "AkupunkturpunktTCMBegriffe.PunktID=:PunktID");
 
 QLabel* boldLabel(const QString& text, QWidget* parent, const char* name)
 {
@@ -180,10 +173,8 @@ void TfmPunktinformationen::FormCreate()
         FKreiseQuery.SetDatabase(module->ADOCYenoDaten().Database());
         FNotiz.SetDatabase(module->ADOCYenoDaten().Database());
     }
-    FKreiseQuery.SetSQL(kKreise);
-    FNotiz.SetSQL(
-        QStringLiteral("SELECT Akupunkturpunkte.PunktID, Akupunkturpunkte.Notiz FROM Akupunkturpunkte "
-                       "WHERE Akupunkturpunkte.PunktID=:PunktID"));
+    FKreiseQuery.SetSQL(Yeno::TCMQueries::PointCircles());
+    FNotiz.SetSQL(Yeno::TCMQueries::PointNote());
     FNotiz.SetUpdateTable(QStringLiteral("Akupunkturpunkte"), QStringLiteral("PunktID"));
 
     AddSearchItem(LoadText(66), FName, 66, -1, nullptr);
@@ -231,7 +222,7 @@ void TfmPunktinformationen::ShowRecord(TMessage& message)
         const QString column = QLatin1String(kPages[page].Column);
         if (requested(page)) {
             FTexts[size_t(page)]->SetDataField(column);
-            FColumns += QStringLiteral(", ") + column;
+            FColumns << column;
         } else {
             FTexts[size_t(page)]->SetDataField(QString());
             FTexts[size_t(page)]->clear();
@@ -254,9 +245,7 @@ void TfmPunktinformationen::ShowRecord(TMessage& message)
 void TfmPunktinformationen::openTexte()
 {
     FTexte.Close();
-    FTexte.SetSQL(
-        QStringLiteral("SELECT PunktID, Kodierung, Name, Lage") + FColumns +
-        QStringLiteral(" FROM Akupunkturpunktangaben WHERE Akupunkturpunktangaben.PunktID=:PunktID"));
+    FTexte.SetSQL(Yeno::TCMQueries::PointTexts(FColumns));
     FTexte.SetParam(QStringLiteral("PunktID"), FPunktID);
     Yeno::RunUserAction([this] {
         if (FTexte.Database().isOpen())

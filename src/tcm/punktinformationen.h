@@ -63,7 +63,7 @@ private:
 
     QString FContext;
     int FPunktID = 0;
-    QString FColumns;
+    QStringList FColumns;
     TDataSet FTexte;
     TDataSet FKreiseQuery;
     TDataSet FNotiz;

@@ -20,6 +20,7 @@
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
 #include "tcm/catalog.h"
+#include "tcm/chartselection.h"
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
 #include "tcm/punktinformationen.h"
@@ -845,10 +846,11 @@ void TfmPunktrecherche::OpenTafeln()
     if (!module)
         return;
     const QSqlDatabase practice = module->ADOCYenoDaten().Database();
-    TfmAkupunkturtafeln::DeleteSelection(practice);
+    QList<int> points;
     for (QTreeWidgetItemIterator it(FTree); *it; ++it)
         if (const CatalogEntry* entry = TCatalog::Entry(*it))
-            TfmAkupunkturtafeln::AddToSelection(practice, entry->ID);
+            points.append(entry->ID);
+    Yeno::ChartSelection::Replace(practice, points);
     TAkupunkturtafelData data;
     data.ID = 0;
     data.Context = kVerknuepftePunkte;

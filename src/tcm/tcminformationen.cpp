@@ -1,6 +1,7 @@
 #include "tcm/tcminformationen.h"
 
 #include "data/adodatenmodule.h"
+#include "data/catalogedits.h"
 #include "output/messagedialog.h"
 #include "platform/application.h"
 #include "platform/components.h"
@@ -25,6 +26,7 @@
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
 #include "tcm/notiz.h"
+#include "tcm/tcmqueries.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -42,16 +44,6 @@ constexpr int kAnsichtImage = 16;
 constexpr int kKatalogImage = 4;
 constexpr int kTafelnImage = 12;
 constexpr int kDiagnoseImage = 4;
-
-const QString kRoots = QStringLiteral(
-    "SELECT TCMBegriffsgliederung.TCMBegriffsgliederungsID FROM TCMBegriffsgliederung INNER JOIN "
-    "TCMBegriffsrelationen ON TCMBegriffsgliederung.TCMBegriffsgliederungsID=TCMBegriffsrelationen.ParentID "
-    "WHERE TCMBegriffsrelationen.TCMBegriffsgliederungsID=:TCMBegriffsgliederungsID");
-const QString kBranches = QStringLiteral(
-    "SELECT TCMBegriffsgliederung.TCMBegriffsgliederungsID FROM TCMBegriffsgliederung INNER JOIN "
-    "TCMBegriffsrelationen ON "
-    "TCMBegriffsgliederung.TCMBegriffsgliederungsID=TCMBegriffsrelationen.TCMBegriffsgliederungsID WHERE "
-    "TCMBegriffsrelationen.ParentID=:TCMBegriffsgliederungsID");
 
 TDBMemo* readOnlyText(QWidget* parent, const QString& name, const QString& hint)
 {
@@ -310,22 +302,12 @@ void TfmTCMInformationen::FormCreate()
         FNotizQuery.SetDatabase(practice);
         FTexte.SetDatabase(module->ADOCYenoLng().Database());
     }
-    FSymptomQuery.SetSQL(QStringLiteral("SELECT SymptomTCMBegriffe.SymptomID FROM SymptomTCMBegriffe WHERE "
-                                        "SymptomTCMBegriffe.TCMBegriffsID=:TCMBegriffsgliederungsID"));
-    FPunktQuery.SetSQL(
-        QStringLiteral("SELECT TCMBegriffsbehandlungspunkte.PunktID FROM TCMBegriffsbehandlungspunkte WHERE "
-                       "TCMBegriffsbehandlungspunkte.TCMBegriffsID = :TCMBegriffsgliederungsID"));
-    FTexte.SetSQL(QStringLiteral(
-        "SELECT TCMBegriffsgliederungsangaben.TCMBegriffsgliederungsID, "
-        "TCMBegriffsgliederungsangaben.Ursachen, "
-        "TCMBegriffsgliederungsangaben.Therapiehinweise FROM TCMBegriffsgliederungsangaben WHERE "
-        "TCMBegriffsgliederungsangaben.TCMBegriffsgliederungsID=:TCMBegriffsgliederungsID"));
-    FNotizQuery.SetSQL(QStringLiteral(
-        "SELECT TCMBegriffsgliederung.TCMBegriffsgliederungsID, TCMBegriffsgliederung.Notiz FROM "
-        "TCMBegriffsgliederung WHERE "
-        "TCMBegriffsgliederung.TCMBegriffsgliederungsID=:TCMBegriffsgliederungsID"));
-    FNotizQuery.SetUpdateTable(QStringLiteral("TCMBegriffsgliederung"),
-                               QStringLiteral("TCMBegriffsgliederungsID"));
+    FSymptomQuery.SetSQL(Yeno::TCMQueries::SymptomsOfTerm());
+    FPunktQuery.SetSQL(Yeno::TCMQueries::CombinationOfTerm());
+    FTexte.SetSQL(Yeno::TCMQueries::TermTexts());
+    FNotizQuery.SetSQL(Yeno::TCMQueries::TermNote());
+    FNotizQuery.SetUpdateTable(QLatin1String(Yeno::TCMQueries::TermNoteTable),
+                               QLatin1String(Yeno::TCMQueries::TermNoteKey));
 
     // A significance changed elsewhere: the symptom keeps its chosen mark, the overlay follows.
     FSymptome->OnSetRelevance = [this](TSymptomTree& sender) {
@@ -442,8 +424,8 @@ bool TfmTCMInformationen::showDiagnosis(int id)
         return false;
     FDiagnose->setText(terms->Text(id));
     FCurrentDiagnosis = id;
-    fillList(FWurzel, kRoots, id);
-    fillList(FZweig, kBranches, id);
+    fillList(FWurzel, Yeno::TCMQueries::RootsOfTerm(), id);
+    fillList(FZweig, Yeno::TCMQueries::BranchesOfTerm(), id);
     return true;
 }
 
@@ -527,24 +509,7 @@ void TfmTCMInformationen::storePunktkombination()
         if (const CatalogEntry* entry = TCatalog::Entry(*it))
             ids.append(entry->ID);
     // The combination is one unit: all of it is stored, or none.
-    TTransaction transaction(db);
-    TDataSet remove;
-    remove.SetDatabase(db);
-    remove.SetSQL(QStringLiteral("DELETE FROM TCMBegriffsbehandlungspunkte WHERE "
-                                 "TCMBegriffsbehandlungspunkte.TCMBegriffsID = :TCMBegriffsgliederungsID"));
-    remove.SetParam(QStringLiteral("TCMBegriffsgliederungsID"), FData.ID);
-    remove.ExecSQL();
-    TDataSet insert;
-    insert.SetDatabase(db);
-    insert.SetSQL(QStringLiteral("INSERT INTO TCMBegriffsbehandlungspunkte (TCMBegriffsID, PunktID) SELECT "
-                                 ":TCMBegriffsgliederungsID, :PunktID"));
-    insert.SetParam(QStringLiteral("TCMBegriffsgliederungsID"), FData.ID);
-    for (int id : ids) {
-        insert.SetParam(QStringLiteral("PunktID"), id);
-        insert.ExecSQL();
-    }
-    if (!transaction.Commit())
-        throw EDataSetError(transaction.ErrorText());
+    Yeno::SetPunktkombination(db, FData.ID, ids);
 }
 
 void TfmTCMInformationen::OpenTafeln()

@@ -6,6 +6,7 @@
 #include "tcm/captions.h"
 #include "tcm/catalog.h"
 #include "tcm/idlist.h"
+#include "tcm/tcmqueries.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,18 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// The roots of :ID are the parents in its relation rows, its branches the children.
-const QString kRootsSQL =
-    QStringLiteral("SELECT TCMBegriffsgliederung.TCMBegriffsgliederungsID FROM TCMBegriffsgliederung "
-                   "INNER JOIN TCMBegriffsrelationen ON "
-                   "TCMBegriffsgliederung.TCMBegriffsgliederungsID=TCMBegriffsrelationen.ParentID "
-                   "WHERE TCMBegriffsrelationen.TCMBegriffsgliederungsID=:ID");
-const QString kBranchesSQL = QStringLiteral(
-    "SELECT TCMBegriffsgliederung.TCMBegriffsgliederungsID FROM TCMBegriffsgliederung "
-    "INNER JOIN TCMBegriffsrelationen ON "
-    "TCMBegriffsgliederung.TCMBegriffsgliederungsID=TCMBegriffsrelationen.TCMBegriffsgliederungsID "
-    "WHERE TCMBegriffsrelationen.ParentID=:ID");
 
 bool contains(const std::unique_ptr<TVarAVLTree>& set, qint32 id)
 {
@@ -48,7 +37,7 @@ int descending(qint32 a, qint32 b)
 
 std::unique_ptr<TVarAVLTree> readIDSet(QSqlQuery& query, qint32 id)
 {
-    query.bindValue(QStringLiteral(":ID"), id);
+    query.bindValue(QStringLiteral(":TCMBegriffsgliederungsID"), id);
     if (!query.exec())
         throw EDatabaseError(query.lastError().text());
     std::unique_ptr<TVarAVLTree> set;
@@ -148,8 +137,9 @@ void TTCMRanking::prepareQueries()
             throw EDatabaseError(query.lastError().text());
         return query;
     };
-    QSqlQuery roots = prepare(kRootsSQL);
-    QSqlQuery branches = prepare(kBranchesSQL);
+    // The roots of a term are the parents in its relation rows, its branches the children.
+    QSqlQuery roots = prepare(Yeno::TCMQueries::RootsOfTerm());
+    QSqlQuery branches = prepare(Yeno::TCMQueries::BranchesOfTerm());
     FQueries.reset(new TRelationQueries{std::move(roots), std::move(branches)});
 }
 

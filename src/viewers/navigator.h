@@ -3,6 +3,7 @@
 #include "platform/datetimecodec.h"
 #include "shell/formregistry.h"
 #include "shell/hostform.h"
+#include "viewers/navigatorqueries.h"
 
 #include <QLabel>
 #include <QList>
@@ -12,16 +13,6 @@
 class QScrollArea;
 class QSqlDatabase;
 class QToolButton;
-
-namespace Yeno::Navigator {
-
-// The next appointment of a kind (flag bit 1 consultation, 2 treatment) with a patient
-// that begins later today than Time or on a day after Date; 0 when there is none.
-int NextAppointment(const QSqlDatabase& practice, int flagBit, TDateTime date, TDateTime time);
-// The first patient of the accounting window's selection; 0 when there is none.
-int FirstSelectedPatient(const QSqlDatabase& practice);
-
-} // namespace Yeno::Navigator
 
 // A blue link of the navigator: purple and underlined while the mouse is over it.
 class TNavigatorLink : public QLabel {

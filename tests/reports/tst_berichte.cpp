@@ -1,6 +1,7 @@
 #include "catalogfixture.h"
 #include "data/dmyenooptions.h"
 #include "pdftext.h"
+#include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
 #include "platformwidgets/imagelist.h"
 #include "platformwidgets/reportoutput.h"
@@ -16,6 +17,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -529,6 +532,55 @@ private Q_SLOTS:
         practice.berichte->ExecuteRechnung(1);
         practice.berichte->ExecuteMahnung(1, 2);
         QCOMPARE(practice.runs, 0);
+    }
+
+    // A table the report reads that the file lacks: the run ends with the database's message
+    // in the error box, never with an empty page.
+    void failingStatementIsAnError_data()
+    {
+        QTest::addColumn<int>("report"); // 0 invoice, 1 reminder, -1 consultation, -2 treatment, -3 research
+        QTest::addColumn<bool>("language");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("invoice") << 0 << false << "Rechnungen";
+        QTest::newRow("invoice positions") << 0 << false << "Rechnungspositionen";
+        QTest::newRow("invoice cost categories") << 0 << true << "Kostenartengliederung";
+        QTest::newRow("reminder, address format") << 1 << true << "ZuvSysDB";
+        QTest::newRow("consultation") << -1 << false << "Befragungen";
+        QTest::newRow("consultation findings") << -1 << false << "Befragungsbefunde";
+        QTest::newRow("treatment points") << -2 << false << "Behandlungspunkte";
+        QTest::newRow("treatment headings") << -2 << true << "Informationen";
+        QTest::newRow("research point information") << -3 << true << "Akupunkturpunktangaben";
+    }
+    void failingStatementIsAnError()
+    {
+        QFETCH(int, report);
+        QFETCH(bool, language);
+        QFETCH(QString, table);
+        Practice practice;
+        const QSqlDatabase db = language ? practice.db.Module->ADOCYenoLng().Database()
+                                         : practice.db.Module->ADOCYenoDaten().Database();
+        QSqlQuery rename(db);
+        QVERIFY2(rename.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1Alt").arg(table)),
+                 qPrintable(rename.lastError().text()));
+        QStringList shown;
+        Yeno::SetErrorBox([&](const QString& message) { shown << message; });
+        const bool ran = Yeno::RunUserAction([&] {
+            if (report == 0)
+                practice.berichte->ExecuteRechnung(1);
+            else if (report == 1)
+                practice.berichte->ExecuteMahnung(1, 1);
+            else if (report == -1)
+                Yeno::TCMPrinting::ConsultationPrinter()(1);
+            else if (report == -2)
+                Yeno::TCMPrinting::TreatmentPrinter()(1);
+            else
+                Yeno::TCMPrinting::ResearchPrinter()(TRechercheGrid(), &practice.points->Tree);
+        });
+        Yeno::SetErrorBox({});
+        QVERIFY(!ran);
+        QCOMPARE(practice.runs, 0);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(table), qPrintable(shown.first()));
     }
 
     // Entries "name:parent" in tree order; the rows as "left|right".
