@@ -66,20 +66,6 @@ int valueOf(const QColor& colour)
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
 }
 
-QString stateText(TDataSetState state)
-{
-    switch (state) {
-    case TDataSetState::dsEdit:
-        return QStringLiteral("Bearbeiten");
-    case TDataSetState::dsInsert:
-        return QStringLiteral("Neuer Termin");
-    case TDataSetState::dsInactive:
-        return QStringLiteral("Geschlossen");
-    default:
-        return QStringLiteral("Anzeigen");
-    }
-}
-
 TSharedQueries* sharedQueries()
 {
     TADODatenModule* module = TADODatenModule::ConnectedInstance();
@@ -288,44 +274,32 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
 
     TToolBarParts bar =
         BuildToolBar(this, QStringLiteral("Einzeltermine"), QStringLiteral("Einzeltermine"), {});
-    lblAnzahl = new QLabel(bar.Bar);
-    lblAnzahl->setObjectName(QStringLiteral("lblAnzahl"));
-    lblAnzahl->setToolTip(QStringLiteral("Anzahl Termine"));
-    lblAnzahl->setAlignment(Qt::AlignCenter);
-    lblAnzahl->setFrameShape(QFrame::StyledPanel);
-    bar.Bar->addWidget(lblAnzahl);
-    lblStatus = new QLabel(bar.Bar);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setToolTip(QStringLiteral("Status des Termins"));
-    lblStatus->setFrameShape(QFrame::StyledPanel);
-    lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The window asks, saves and deletes in its own way (the question, the invoice positions).
+    TRecordBarSpec spec;
+    spec.Name = QStringLiteral("Einzeltermine");
+    spec.Source = dsEinzeltermine;
+    spec.Buttons = {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior,  TNavigateBtn::nbNext,
+                    TNavigateBtn::nbLast,  TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
+                    TNavigateBtn::nbEdit,  TNavigateBtn::nbPost,   TNavigateBtn::nbCancel};
+    spec.Hints = {QStringLiteral("|Erster Termin"),
+                  QStringLiteral("|Vorheriger Termin"),
+                  QStringLiteral("|Nächster Termin"),
+                  QStringLiteral("|Letzter Termin"),
+                  QStringLiteral("|Termin einfügen"),
+                  QStringLiteral("|Termin löschen"),
+                  QString(),
+                  QStringLiteral("|Bearbeiteten Termin speichern"),
+                  QStringLiteral("|Bearbeitung des Termines abbrechen")};
+    spec.CounterTip = QStringLiteral("Anzahl Termine");
+    spec.StatusTip = QStringLiteral("Status des Termins");
+    spec.Post = [this] { PostPending(); };
+    spec.Delete = [this] { DeleteAppointment(); };
+    const TRecordBarParts record = BuildRecordBar(bar, spec);
+    lblAnzahl = record.Counter;
+    lblStatus = record.Status;
     lblStatus->setMinimumWidth(lblStatus->fontMetrics().horizontalAdvance(QStringLiteral("Neuer Termin")) +
                                12);
-    bar.Bar->addWidget(lblStatus);
-    nvEinzeltermine = new TDBNavigator(bar.Bar);
-    nvEinzeltermine->setObjectName(QStringLiteral("nvEinzeltermine"));
-    nvEinzeltermine->SetDataSource(dsEinzeltermine);
-    nvEinzeltermine->SetHints({QStringLiteral("|Erster Termin"), QStringLiteral("|Vorheriger Termin"),
-                               QStringLiteral("|Nächster Termin"), QStringLiteral("|Letzter Termin"),
-                               QStringLiteral("|Termin einfügen"), QStringLiteral("|Termin löschen"),
-                               QString(), QStringLiteral("|Bearbeiteten Termin speichern"),
-                               QStringLiteral("|Bearbeitung des Termines abbrechen")});
-    // The window asks and deletes in its own way (the question, the invoice positions).
-    nvEinzeltermine->ConfirmDelete = false;
-    nvEinzeltermine->BeforeAction = [this](TNavigateBtn button) {
-        if (button == TNavigateBtn::nbDelete) {
-            DeleteAppointment();
-            Yeno::Abort();
-        }
-        if (button == TNavigateBtn::nbPost) {
-            PostPending();
-            Yeno::Abort();
-        }
-    };
-    bar.Bar->addWidget(nvEinzeltermine);
-    // The bar takes the whole strip, so that the status text can take what the buttons leave.
-    if (auto* strip = qobject_cast<QBoxLayout*>(bar.Host->layout()))
-        strip->setStretch(strip->count() - 1, 0);
+    nvEinzeltermine = record.Navigator;
     layout->addWidget(bar.Host);
     SetView(TTerminassistentStates::vsInvalid);
 
@@ -815,7 +789,7 @@ void TfmTerminassistent::updateCounter()
 
 void TfmTerminassistent::updateStatus()
 {
-    lblStatus->setText(stateText(Einzeltermine->State()));
+    lblStatus->setText(RecordStateText(Einzeltermine->State(), QStringLiteral("Neuer Termin")));
 }
 
 bool TfmTerminassistent::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,8 @@
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
+#include "shell/tabpages.h"
+#include "shell/wrappingrowlayout.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -43,114 +45,6 @@ bool editing(const TDataSet* dataSet)
 {
     return dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert;
 }
-
-// Lays its items out in one row while everything fits; in a narrow window the last item takes a row
-// of its own below (the record bar's navigator, the description's combo), so that nothing runs out of
-// the window or shrinks past use. The stretching item gives up its width first.
-class TWrappingRowLayout : public QLayout {
-public:
-    explicit TWrappingRowLayout(QWidget* parent, int stretchRoom) : QLayout(parent), FStretchRoom(stretchRoom)
-    {
-    }
-    ~TWrappingRowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    TWrappingRowLayout(const TWrappingRowLayout&) = delete;
-    TWrappingRowLayout& operator=(const TWrappingRowLayout&) = delete;
-
-    void addItem(QLayoutItem* item) override { FItems.append(item); }
-    int count() const override { return int(FItems.size()); }
-    QLayoutItem* itemAt(int index) const override { return FItems.value(index); }
-    QLayoutItem* takeAt(int index) override
-    {
-        return index >= 0 && index < FItems.size() ? FItems.takeAt(index) : nullptr;
-    }
-    // The item that yields its width; the others keep theirs.
-    void SetStretchItem(QWidget* widget) { FStretch = widget; }
-
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QMargins m = contentsMargins();
-        if (FItems.isEmpty())
-            return m.top() + m.bottom();
-        const int inner = width - m.left() - m.right();
-        if (fitsOneRow(inner))
-            return m.top() + m.bottom() + rowHeight(0, count());
-        return m.top() + m.bottom() + rowHeight(0, count() - 1) + spacing() + rowHeight(count() - 1, count());
-    }
-    QSize sizeHint() const override
-    {
-        const QMargins m = contentsMargins();
-        return {m.left() + m.right() + oneRowWidth(), m.top() + m.bottom() + rowHeight(0, count())};
-    }
-    QSize minimumSize() const override
-    {
-        const QMargins m = contentsMargins();
-        int width = 0;
-        for (int i = 0; i + 1 < count(); ++i)
-            width += fixedWidth(i) + (i > 0 ? spacing() : 0);
-        if (!FItems.isEmpty())
-            width = std::max(width, fixedWidth(count() - 1));
-        return {m.left() + m.right() + width, m.top() + m.bottom() + rowHeight(0, count())};
-    }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        if (FItems.isEmpty())
-            return;
-        const QRect inner = rect.marginsRemoved(contentsMargins());
-        if (fitsOneRow(inner.width())) {
-            placeRow(0, count(), inner.left(), inner.top(), inner.width(),
-                     std::max(rowHeight(0, count()), inner.height()));
-            return;
-        }
-        const int first = rowHeight(0, count() - 1);
-        placeRow(0, count() - 1, inner.left(), inner.top(), inner.width(), first);
-        placeRow(count() - 1, count(), inner.left(), inner.top() + first + spacing(), inner.width(),
-                 rowHeight(count() - 1, count()));
-    }
-
-private:
-    bool stretches(int index) const { return FStretch && FItems[index]->widget() == FStretch; }
-    int fixedWidth(int index) const { return stretches(index) ? 0 : FItems[index]->sizeHint().width(); }
-    int oneRowWidth() const
-    {
-        int width = 0;
-        for (int i = 0; i < count(); ++i)
-            width += (stretches(i) ? FStretchRoom : fixedWidth(i)) + (i > 0 ? spacing() : 0);
-        return width;
-    }
-    bool fitsOneRow(int width) const { return width >= oneRowWidth(); }
-    int rowHeight(int from, int to) const
-    {
-        int height = 0;
-        for (int i = from; i < to; ++i)
-            height = std::max(height, FItems[i]->sizeHint().height());
-        return height;
-    }
-    void placeRow(int from, int to, int left, int top, int width, int height)
-    {
-        int fixed = 0;
-        for (int i = from; i < to; ++i)
-            fixed += fixedWidth(i) + (i > from ? spacing() : 0);
-        const int room = std::max(0, width - fixed);
-        int x = left;
-        for (int i = from; i < to; ++i) {
-            const int w = stretches(i) ? room : fixedWidth(i);
-            const int h = std::min(height, FItems[i]->maximumSize().height());
-            FItems[i]->setGeometry(QRect(x, top + (height - h) / 2, w, h));
-            x += w + spacing();
-        }
-    }
-
-    QList<QLayoutItem*> FItems;
-    QWidget* FStretch = nullptr;
-    int FStretchRoom;
-};
 
 } // namespace
 
@@ -283,50 +177,38 @@ void TfmInformationenvorlage::buildControls()
     row->addWidget(bar.Host);
     FPrint = bar.Button(0);
     connect(FPrint, &QToolButton::clicked, this, [this] { Yeno::RunUserAction([this] { Print(); }); });
-    FCounter = new QLabel(FRecordBarHost);
-    FCounter->setObjectName(QStringLiteral("lblAnzahl"));
-    FCounter->setAlignment(Qt::AlignCenter);
-    FCounter->setFrameShape(QFrame::StyledPanel);
-    FCounter->setMinimumWidth(26);
-    row->addWidget(FCounter);
-    FStatus = new QLabel(FRecordBarHost);
-    FStatus->setObjectName(QStringLiteral("lblStatus"));
-    FStatus->setFrameShape(QFrame::StyledPanel);
-    FStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(FStatus);
-    row->SetStretchItem(FStatus);
-    FNavigator = new TDBNavigator(FRecordBarHost);
-    FNavigator->setObjectName(QStringLiteral("nv") + FKind.RecordTable);
-    FNavigator->SetVisibleButtons({TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
-                                   TNavigateBtn::nbLast, TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
-                                   TNavigateBtn::nbPost, TNavigateBtn::nbCancel});
-    FNavigator->ConfirmDelete = false;
     // Saving and deleting take the window's own ways: one unit with the heading texts.
-    FNavigator->BeforeAction = [this](TNavigateBtn button) {
-        if (button == TNavigateBtn::nbPost) {
-            PostPending();
-            Yeno::Abort();
-        }
-        if (button == TNavigateBtn::nbDelete) {
-            if (FShowsHeadings) {
-                if (FHeadings->Active() && !FHeadings->IsEmpty())
-                    DeleteHeadingText(FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger());
-            } else {
-                DeleteRecord();
-            }
-            Yeno::Abort();
-        }
+    TRecordBarSpec spec;
+    spec.Name = FKind.RecordTable;
+    spec.Post = [this] { PostPending(); };
+    spec.Delete = [this] {
+        if (!FShowsHeadings)
+            DeleteRecord();
+        else if (FHeadings->Active() && !FHeadings->IsEmpty())
+            DeleteHeadingText(FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger());
+    };
+    spec.Cancel = [this] {
+        if (FShowsHeadings)
+            FHeadings->Cancel();
+        else
+            discard();
+    };
+    spec.Before = [this](TNavigateBtn button) {
         if (button == TNavigateBtn::nbInsert && FShowsHeadings)
             Yeno::Abort();
-        if (button == TNavigateBtn::nbCancel && !FShowsHeadings) {
-            discard();
-            Yeno::Abort();
-        }
     };
-    FNavigator->OnClick = [this](TNavigateBtn button) {
-        if (!FShowsHeadings && button <= TNavigateBtn::nbLast)
+    spec.Moved = [this] {
+        if (!FShowsHeadings)
             Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(FKind.IDKey, fcShowRecord), FRecordID);
     };
+    const TRecordBarParts record = BuildRecordBar(FRecordBarHost, spec);
+    FCounter = record.Counter;
+    FCounter->setMinimumWidth(26);
+    FStatus = record.Status;
+    FNavigator = record.Navigator;
+    row->addWidget(FCounter);
+    row->addWidget(FStatus);
+    row->SetStretchItem(FStatus);
     row->addWidget(FNavigator);
     // The headings can never be inserted: the button stays off while the navigator shows them.
     if (QToolButton* insert = FNavigator->Button(TNavigateBtn::nbInsert))
@@ -1094,26 +976,7 @@ void TfmInformationenvorlage::updateStatus()
     const TDataSet* dataSet = FShowsHeadings ? FHeadings : FRecords;
     if (!dataSet)
         return;
-    const TADODatenModule* module = TADODatenModule::Instance();
-    const QString hint = module ? module->DataSetHint(dataSet, int(dataSet->State())) : QString();
-    if (!hint.isEmpty() && hint != dataSet->objectName()) {
-        FStatus->setText(hint);
-        return;
-    }
-    switch (dataSet->State()) {
-    case TDataSetState::dsEdit:
-        FStatus->setText(QStringLiteral("Bearbeiten"));
-        break;
-    case TDataSetState::dsInsert:
-        FStatus->setText(QStringLiteral("Neu"));
-        break;
-    case TDataSetState::dsInactive:
-        FStatus->setText(QStringLiteral("Geschlossen"));
-        break;
-    default:
-        FStatus->setText(QStringLiteral("Anzeigen"));
-        break;
-    }
+    FStatus->setText(RecordStatus(*dataSet, QStringLiteral("Neu")));
 }
 
 void TfmInformationenvorlage::UpdateButtons()
@@ -1168,45 +1031,26 @@ QVBoxLayout* TfmInformationenvorlage::BeginPages()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(RecordBar());
-    pnlRegister = new QStackedWidget(this);
-    pnlRegister->setObjectName(QStringLiteral("pnlRegister"));
-    pnlRegister->addWidget(RecordPage());
+    FPages = new TTabPages(this, QStringLiteral("pnlRegister"));
+    FPages->OnActivated = [this](int tab) { TabActivated(tab); };
+    pnlRegister = FPages->Stack();
+    FPages->AddPage(RecordPage());
     return layout;
 }
 
 QWidget* TfmInformationenvorlage::NewPage(const char* name)
 {
-    auto* page = new QWidget(pnlRegister);
-    page->setObjectName(QLatin1String(name));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    pnlRegister->addWidget(page);
-    return page;
+    return FPages->NewPage(QLatin1String(name));
 }
 
 void TfmInformationenvorlage::EndPages(QVBoxLayout* layout, const QString& hint, const QStringList& tabs)
 {
     layout->addWidget(pnlRegister, 1);
-    tbsRegister = new QTabBar(this);
-    tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
-    Yeno::SetHint(tbsRegister, hint);
-    tbsRegister->setShape(QTabBar::RoundedSouth);
-    tbsRegister->setDrawBase(false);
-    tbsRegister->setExpanding(false);
-    for (const QString& tab : tabs)
-        tbsRegister->addTab(tab);
-    connect(tbsRegister, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
+    tbsRegister = FPages->AddTabs(QStringLiteral("tbsRegister"), hint, tabs);
     layout->addWidget(tbsRegister);
 }
 
 void TfmInformationenvorlage::SetActiveTab(int tab)
 {
-    // A change of the tab set comes back here through its signal, which does the rest once.
-    if (tbsRegister->currentIndex() != tab) {
-        tbsRegister->setCurrentIndex(tab);
-        return;
-    }
-    pnlRegister->setCurrentIndex(tab);
-    TabActivated(tab);
+    FPages->SetActive(tab);
 }
