@@ -34,6 +34,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -431,21 +432,18 @@ void TfmTerminassistent::SetTerminfarbe(int colour)
 
 void TfmTerminassistent::fillBeginTimes()
 {
-    const bool showing = FShowing;
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     const QString text = cbxBeginnUhrzeit->currentText();
     cbxBeginnUhrzeit->clear();
     const int slots = 24 * FRhythmus;
     for (int k = 0; k <= slots; ++k)
         cbxBeginnUhrzeit->addItem(TimeText(double(k) / slots));
     cbxBeginnUhrzeit->setEditText(text);
-    FShowing = showing;
 }
 
 void TfmTerminassistent::fillEndTimes()
 {
-    const bool showing = FShowing;
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     const QString text = cbxEndUhrzeit->currentText();
     cbxEndUhrzeit->clear();
     QVariant begin;
@@ -455,7 +453,6 @@ void TfmTerminassistent::fillEndTimes()
             cbxEndUhrzeit->addItem(TimeText(begin.toDouble() + k * slot));
     }
     cbxEndUhrzeit->setEditText(text);
-    FShowing = showing;
 }
 
 void TfmTerminassistent::ShowAppointment(int einzelterminId)
@@ -522,7 +519,8 @@ QCheckBox* TfmTerminassistent::FlagBox(int bit) const
 
 void TfmTerminassistent::showRecord()
 {
-    FShowing = true;
+    // The caption below sends no control signals: the flag may stay up for it.
+    const QScopedValueRollback<bool> showing(FShowing, true);
     const bool has = Einzeltermine->Active() && !Einzeltermine->IsEmpty();
     const auto value = [this, has](const char* name) {
         return has ? Einzeltermine->FieldByName(QString::fromLatin1(name))->Value() : QVariant();
@@ -552,7 +550,6 @@ void TfmTerminassistent::showRecord()
         w->setEnabled(has);
     edtTeilnehmer->setText(value("Teilnehmer").toString());
     memNotiz->setPlainText(value("Notiz").toString());
-    FShowing = false;
     if (Floating())
         UpdateCaption();
 }

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -313,9 +314,8 @@ void TfmTermine::SetView(TTermineStates view)
     }
     {
         const QSignalBlocker block(tbsTermine);
-        FSettingView = true;
+        const QScopedValueRollback<bool> settingView(FSettingView, true);
         tbsTermine->setCurrentIndex(FActiveObjects ? int(view) - 1 : -1);
-        FSettingView = false;
     }
     LoadData();
     if (FActiveObjects)

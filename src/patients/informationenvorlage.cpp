@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -356,7 +358,7 @@ void TfmInformationenvorlage::loadHeadingCaptions()
 
 void TfmInformationenvorlage::fillMemos()
 {
-    FFilling = true;
+    const QScopedValueRollback<bool> filling(FFilling, true);
     for (int id : std::as_const(FHeadingOrder)) {
         QPlainTextEdit* memo = FMemos.value(id);
         if (id == FTypingIn)
@@ -377,7 +379,6 @@ void TfmInformationenvorlage::fillMemos()
                 memo->setPlainText(text);
         }
     }
-    FFilling = false;
 }
 
 bool TfmInformationenvorlage::headingsPending() const
@@ -406,10 +407,11 @@ bool TfmInformationenvorlage::Pending() const
 
 void TfmInformationenvorlage::discard()
 {
-    FDiscarding = true;
-    FHeadings->Cancel();
-    FRecords->Cancel();
-    FDiscarding = false;
+    {
+        const QScopedValueRollback<bool> discarding(FDiscarding, true);
+        FHeadings->Cancel();
+        FRecords->Cancel();
+    }
     // An edit without changes leaves the record as it was; the buffer shows it again.
     selectRecord();
 }
@@ -433,13 +435,11 @@ void TfmInformationenvorlage::selectRecord()
                                {it.value(), it.key()});
     }
     if (FRecords->Active()) {
-        const bool quiet = FFocusing;
-        FFocusing = true;
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
         if (FHeadings->Active())
             FHeadings->Refresh();
         else
             FHeadings->Open();
-        FFocusing = quiet;
     }
     fillMemos();
     RecordSelected();
@@ -458,10 +458,12 @@ void TfmInformationenvorlage::headingEntered(int rubrikId)
         return;
     if (FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger() == rubrikId)
         return;
-    FFocusing = true;
-    const bool moved =
-        Yeno::RunUserAction([this, rubrikId] { FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId); });
-    FFocusing = false;
+    bool moved = false;
+    {
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
+        moved = Yeno::RunUserAction(
+            [this, rubrikId] { FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId); });
+    }
     if (!moved)
         fillMemos();
 }
@@ -476,18 +478,17 @@ void TfmInformationenvorlage::headingScrolled()
     // The navigator moved to another heading: its memo takes the focus.
     const int id = FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger();
     if (QPlainTextEdit* memo = FMemos.value(id)) {
-        FFocusing = true;
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
         memo->setFocus();
         FHeadingArea->ensureWidgetVisible(FHeadingPanels.value(id));
-        FFocusing = false;
     }
 }
 
 void TfmInformationenvorlage::headingTyped(int rubrikId)
 {
     QPlainTextEdit* memo = FMemos.value(rubrikId);
-    FTypingIn = rubrikId;
     try {
+        const QScopedValueRollback<int> typing(FTypingIn, rubrikId);
         if (!FRecords->Active())
             Yeno::Abort();
         // Text for a record that does not exist yet starts one; the record shows as edited
@@ -496,18 +497,17 @@ void TfmInformationenvorlage::headingTyped(int rubrikId)
         if (!FHeadings->Active())
             Yeno::Abort();
         if (FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger() != rubrikId) {
-            FFocusing = true;
-            const bool located = FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId);
-            FFocusing = false;
+            bool located = false;
+            {
+                const QScopedValueRollback<bool> focusing(FFocusing, true);
+                located = FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId);
+            }
             if (!located)
                 Yeno::Abort();
         }
         FHeadings->Edit();
         FHeadings->FieldByName(FKind.HeadingText)->SetAsString(memo->toPlainText());
-        FTypingIn = 0;
     } catch (...) {
-        FTypingIn = 0;
-        FFocusing = false;
         // What cannot be taken is not shown as taken.
         fillMemos();
         throw;
@@ -552,11 +552,7 @@ void TfmInformationenvorlage::saveUnit()
 {
     if (FSaving)
         return;
-    FSaving = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } resetSaving{FSaving};
+    const QScopedValueRollback<bool> saving(FSaving, true);
 
     // The typed heading goes into the buffer first (memory only).
     if (headingsPending())
@@ -588,8 +584,8 @@ void TfmInformationenvorlage::saveUnit()
     for (const auto& [rubrikId, text] : std::as_const(changed))
         changes.append({rubrikId, text});
     bool posted = false;
-    FQuiet = true;
     try {
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
         FRecordID = Yeno::AppointmentRecords::SaveUnit(
             *FRecords, FKind.KeyField, FKind.Store, changes,
             [this](int id) {
@@ -600,12 +596,10 @@ void TfmInformationenvorlage::saveUnit()
             },
             &posted);
     } catch (...) {
-        FQuiet = false;
         if (posted)
             restoreAfterFailedSave(inserting, typed);
         throw;
     }
-    FQuiet = false;
 
     for (const auto& [rubrikId, text] : std::as_const(changed)) {
         if (text.isEmpty())
@@ -630,7 +624,7 @@ void TfmInformationenvorlage::restoreAfterFailedSave(bool inserted, const QHash<
 {
     // The file kept nothing; the data set believed the row saved. The user's input comes back
     // into a pending record so that nothing typed is lost.
-    FQuiet = true;
+    const QScopedValueRollback<bool> quiet(FQuiet, true);
     Yeno::RunUserAction([this, inserted, &values] {
         FRecords->Refresh();
         if (inserted) {
@@ -644,7 +638,6 @@ void TfmInformationenvorlage::restoreAfterFailedSave(bool inserted, const QHash<
                 if (TField* field = FRecords->FindField(it.key()))
                     field->SetValue(it.value());
     });
-    FQuiet = false;
 }
 
 bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
@@ -674,11 +667,7 @@ void TfmInformationenvorlage::SaveRecordWith(const std::function<void(int id)>& 
     if (FRecordID <= 0)
         EditRecord();
     if (Pending()) {
-        FSaveAlso = write;
-        struct TReset {
-            std::function<void(int)>& Also;
-            ~TReset() { Also = {}; }
-        } reset{FSaveAlso};
+        const QScopedValueRollback<std::function<void(int)>> also(FSaveAlso, write);
         saveUnit();
         return;
     }
@@ -727,38 +716,34 @@ void TfmInformationenvorlage::DeleteRecord()
     }
     if (MessageDialog(LoadText(FKind.DeleteQuestion), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
         return;
-    FDiscarding = true;
-    FHeadings->Cancel();
-    FRecords->Cancel();
-    FDiscarding = false;
+    {
+        const QScopedValueRollback<bool> discarding(FDiscarding, true);
+        FHeadings->Cancel();
+        FRecords->Cancel();
+    }
     const TBefragungsData data{FEinzelterminID, id};
     const QSqlDatabase db = Database();
     TADODatenModule* module = TADODatenModule::Instance();
     const bool deleted = reportSaveError([&] {
-        FQuiet = true;
-        try {
-            Yeno::AppointmentRecords::DeleteUnit(
-                db, FKind.Store, id,
-                [&] {
-                    if (module)
-                        TSharedQueries::Of(*module).UnlinkAbgerechnetePositionen(id, FKind.IdTyp);
-                },
-                [this] { FRecords->Delete(); },
-                [&] {
-                    if (module)
-                        TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
-                });
-        } catch (...) {
-            FQuiet = false;
-            throw;
-        }
-        FQuiet = false;
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
+        Yeno::AppointmentRecords::DeleteUnit(
+            db, FKind.Store, id,
+            [&] {
+                if (module)
+                    TSharedQueries::Of(*module).UnlinkAbgerechnetePositionen(id, FKind.IdTyp);
+            },
+            [this] { FRecords->Delete(); },
+            [&] {
+                if (module)
+                    TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
+            });
     });
     if (!deleted) {
         // The data set may have let the row go although the file kept it.
-        FQuiet = true;
-        Yeno::RunUserAction([this] { FRecords->Refresh(); });
-        FQuiet = false;
+        {
+            const QScopedValueRollback<bool> quiet(FQuiet, true);
+            Yeno::RunUserAction([this] { FRecords->Refresh(); });
+        }
         selectRecord();
         return;
     }
@@ -784,9 +769,10 @@ void TfmInformationenvorlage::DeleteHeadingText(int rubrikId)
         QSqlDatabase::database(FBufferConnection, false),
         QStringLiteral("UPDATE %1 SET %2=Null WHERE RubrikID=?").arg(FKind.HeadingTable, FKind.HeadingText),
         {rubrikId});
-    FFocusing = true;
-    Yeno::RunUserAction([this] { FHeadings->Refresh(); });
-    FFocusing = false;
+    {
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
+        Yeno::RunUserAction([this] { FHeadings->Refresh(); });
+    }
     fillMemos();
     if (FRecordID > 0) {
         TRubrikData data{FRecordID, rubrikId};
@@ -800,10 +786,7 @@ void TfmInformationenvorlage::Print()
     if (!printer || !PostPending() || FRecordID <= 0)
         return;
     FPrint->setEnabled(false);
-    struct TEnable {
-        TfmInformationenvorlage* Form;
-        ~TEnable() { Form->UpdateButtons(); }
-    } enable{this};
+    const auto enable = qScopeGuard([this] { UpdateButtons(); });
     printer(FRecordID);
 }
 
@@ -828,13 +811,14 @@ void TfmInformationenvorlage::openRecords()
 {
     FRecords->SetDatabase(Database());
     FRecords->SetParam(QStringLiteral("EinzelterminID"), FEinzelterminID);
-    FQuiet = true;
-    Yeno::RunUserAction([this] {
-        FRecords->Close();
-        if (FPatientenID > 0)
-            FRecords->Open();
-    });
-    FQuiet = false;
+    {
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
+        Yeno::RunUserAction([this] {
+            FRecords->Close();
+            if (FPatientenID > 0)
+                FRecords->Open();
+        });
+    }
     selectRecord();
 }
 
@@ -874,10 +858,11 @@ void TfmInformationenvorlage::ShowRecord(TMessage& message)
 void TfmInformationenvorlage::reset()
 {
     // The appointment is gone: what was typed for it has nowhere to go.
-    FDiscarding = true;
-    FHeadings->Cancel();
-    FRecords->Cancel();
-    FDiscarding = false;
+    {
+        const QScopedValueRollback<bool> discarding(FDiscarding, true);
+        FHeadings->Cancel();
+        FRecords->Cancel();
+    }
     FEinzelterminID = 0;
     openRecords();
 }
@@ -906,9 +891,8 @@ void TfmInformationenvorlage::DoNotify(TMessage& message)
         loadHeadingCaptions();
         Yeno::RunUserAction([this] {
             if (FHeadings->Active() && !editing(FHeadings)) {
-                FFocusing = true;
+                const QScopedValueRollback<bool> focusing(FFocusing, true);
                 FHeadings->Refresh();
-                FFocusing = false;
             }
         });
         SetShowsHeadings(FShowsHeadings);
@@ -933,9 +917,10 @@ void TfmInformationenvorlage::RefreshData()
     if (!PostPending())
         return;
     loadHeadingCaptions();
-    FQuiet = true;
-    Yeno::RunUserAction([this] { FRecords->Refresh(); });
-    FQuiet = false;
+    {
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
+        Yeno::RunUserAction([this] { FRecords->Refresh(); });
+    }
     selectRecord();
     updateStatus();
 }

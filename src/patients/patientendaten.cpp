@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -472,10 +473,11 @@ void TfmPatientendaten::showRecordExtras()
 {
     const bool open = Patienten->Active() && !Patienten->IsEmpty();
     const QVariant birth = open ? Patienten->FieldValue(QStringLiteral("Geburtsdatum")) : QVariant();
-    FShowingBirthDate = true;
-    edtGeburtsdatum->setText(birth.isNull() ? QString()
-                                            : birthDateText(Yeno::DateTimeCodec::ToDate(birth.toDouble())));
-    FShowingBirthDate = false;
+    {
+        const QScopedValueRollback<bool> showing(FShowingBirthDate, true);
+        edtGeburtsdatum->setText(
+            birth.isNull() ? QString() : birthDateText(Yeno::DateTimeCodec::ToDate(birth.toDouble())));
+    }
     FBirthDateInvalid = false;
     edtGeburtsdatum->setStyleSheet(QString());
     edtGeburtsdatum->setToolTip(QStringLiteral("Geburtsdatum des Patienten"));
