@@ -6,6 +6,7 @@
 // after it. The helpers read and write the practice file directly, beside the windows.
 
 #include "data/sharedqueries.h"
+#include "messageanswers.h"
 #include "output/messagedialog.h"
 #include "patients/informationenvorlage.h"
 #include "platform/clock.h"
@@ -18,7 +19,6 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -85,13 +85,7 @@ protected:
         Yeno::InstallSchemaColumnInfo();
         if (!StartTcmWindows(true))
             return false;
-        TMessageForm::Interceptor = [this](TMessageForm& box) {
-            FMessages.append(box.Text());
-            QPushButton* button = box.Button(FAnswer);
-            if (!button)
-                button = box.DefaultButton();
-            button->click();
-        };
+        AnswerMessageBoxes(FMessages, FAnswer);
         return true;
     }
 
