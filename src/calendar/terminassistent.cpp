@@ -857,13 +857,7 @@ void TfmTerminassistent::AfterDisplaySize(const TBilderModule& images, double ma
 
 void TfmTerminassistent::applyDisplaySize()
 {
-    // The tool bar gives every control a button's size; the counter is 26 design pixels wide,
-    // the status text takes what is left.
-    const TBilderModule* images = TBilderModule::Instance();
-    const int height = images ? images->ButtonHeight() : lblAnzahl->height();
-    lblAnzahl->setFixedSize(TBilderModule::ScaledNow(26), height);
-    lblStatus->setMinimumSize(0, height);
-    lblStatus->setMaximumSize(QWIDGETSIZE_MAX, height);
+    ApplyRecordBarSize({lblAnzahl, lblStatus, nvEinzeltermine});
 }
 
 void TfmTerminassistent::closeEvent(QCloseEvent* event)

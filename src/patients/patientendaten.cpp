@@ -788,13 +788,7 @@ void TfmPatientendaten::AfterDisplaySize(const TBilderModule& images, double mag
 
 void TfmPatientendaten::applyDisplaySize()
 {
-    // The tool bar gives every control a button's size; the counter and the status text are
-    // wider: the counter 26 design pixels, the status text what is left.
-    const TBilderModule* images = TBilderModule::Instance();
-    const int height = images ? images->ButtonHeight() : lblAnzahl->height();
-    lblAnzahl->setFixedSize(TBilderModule::ScaledNow(26), height);
-    lblStatus->setMinimumSize(0, height);
-    lblStatus->setMaximumSize(QWIDGETSIZE_MAX, height);
+    ApplyRecordBarSize({lblAnzahl, lblStatus, nvPatienten});
     // The pages never get smaller than their design: the controls would pass their edges.
     pnlRegister->setMinimumSize(TBilderModule::ScaledNow(kPageWidth), TBilderModule::ScaledNow(kPageHeight));
     tbtnWord->SetImageIndex(kWordImage);

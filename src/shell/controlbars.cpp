@@ -294,6 +294,15 @@ TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSpe
     return parts;
 }
 
+void ApplyRecordBarSize(const TRecordBarParts& parts)
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    const int height = images ? images->ButtonHeight() : parts.Counter->height();
+    parts.Counter->setFixedSize(TBilderModule::ScaledNow(26), height);
+    parts.Status->setMinimumSize(0, height);
+    parts.Status->setMaximumSize(QWIDGETSIZE_MAX, height);
+}
+
 QString RecordStateText(TDataSetState state, const QString& newText)
 {
     switch (state) {

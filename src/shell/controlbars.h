@@ -161,6 +161,11 @@ TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSpec& spec);
 // the status text can take what the buttons leave.
 TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSpec& spec);
 
+// A tool bar gives every control a button's size: the record bar's counter is 26 design pixels
+// wide instead and the status text takes what is left, both as high as a button. For a record bar
+// in a tool bar, at each display size.
+void ApplyRecordBarSize(const TRecordBarParts& parts);
+
 // The status text of a record's state: "Anzeigen", "Bearbeiten", newText while inserting, "Geschlossen".
 QString RecordStateText(TDataSetState state, const QString& newText);
 // The same for a data set, unless the data module holds a caption of its own for it.
