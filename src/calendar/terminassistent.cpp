@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -51,20 +52,6 @@ QColor colorOf(int value)
 int valueOf(const QColor& colour)
 {
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
-
-QString stateText(TDataSetState state)
-{
-    switch (state) {
-    case TDataSetState::dsEdit:
-        return QStringLiteral("Bearbeiten");
-    case TDataSetState::dsInsert:
-        return QStringLiteral("Neuer Termin");
-    case TDataSetState::dsInactive:
-        return QStringLiteral("Geschlossen");
-    default:
-        return QStringLiteral("Anzeigen");
-    }
 }
 
 TSharedQueries* sharedQueries()
@@ -254,44 +241,32 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
 
     TToolBarParts bar =
         BuildToolBar(this, QStringLiteral("Einzeltermine"), QStringLiteral("Einzeltermine"), {});
-    lblAnzahl = new QLabel(bar.Bar);
-    lblAnzahl->setObjectName(QStringLiteral("lblAnzahl"));
-    lblAnzahl->setToolTip(QStringLiteral("Anzahl Termine"));
-    lblAnzahl->setAlignment(Qt::AlignCenter);
-    lblAnzahl->setFrameShape(QFrame::StyledPanel);
-    bar.Bar->addWidget(lblAnzahl);
-    lblStatus = new QLabel(bar.Bar);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setToolTip(QStringLiteral("Status des Termins"));
-    lblStatus->setFrameShape(QFrame::StyledPanel);
-    lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The window asks, saves and deletes in its own way (the question, the invoice positions).
+    TRecordBarSpec spec;
+    spec.Name = QStringLiteral("Einzeltermine");
+    spec.Source = dsEinzeltermine;
+    spec.Buttons = {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior,  TNavigateBtn::nbNext,
+                    TNavigateBtn::nbLast,  TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
+                    TNavigateBtn::nbEdit,  TNavigateBtn::nbPost,   TNavigateBtn::nbCancel};
+    spec.Hints = {QStringLiteral("|Erster Termin"),
+                  QStringLiteral("|Vorheriger Termin"),
+                  QStringLiteral("|Nächster Termin"),
+                  QStringLiteral("|Letzter Termin"),
+                  QStringLiteral("|Termin einfügen"),
+                  QStringLiteral("|Termin löschen"),
+                  QString(),
+                  QStringLiteral("|Bearbeiteten Termin speichern"),
+                  QStringLiteral("|Bearbeitung des Termines abbrechen")};
+    spec.CounterTip = QStringLiteral("Anzahl Termine");
+    spec.StatusTip = QStringLiteral("Status des Termins");
+    spec.Post = [this] { PostPending(); };
+    spec.Delete = [this] { DeleteAppointment(); };
+    const TRecordBarParts record = BuildRecordBar(bar, spec);
+    lblAnzahl = record.Counter;
+    lblStatus = record.Status;
     lblStatus->setMinimumWidth(lblStatus->fontMetrics().horizontalAdvance(QStringLiteral("Neuer Termin")) +
                                12);
-    bar.Bar->addWidget(lblStatus);
-    nvEinzeltermine = new TDBNavigator(bar.Bar);
-    nvEinzeltermine->setObjectName(QStringLiteral("nvEinzeltermine"));
-    nvEinzeltermine->SetDataSource(dsEinzeltermine);
-    nvEinzeltermine->SetHints({QStringLiteral("|Erster Termin"), QStringLiteral("|Vorheriger Termin"),
-                               QStringLiteral("|Nächster Termin"), QStringLiteral("|Letzter Termin"),
-                               QStringLiteral("|Termin einfügen"), QStringLiteral("|Termin löschen"),
-                               QString(), QStringLiteral("|Bearbeiteten Termin speichern"),
-                               QStringLiteral("|Bearbeitung des Termines abbrechen")});
-    // The window asks and deletes in its own way (the question, the invoice positions).
-    nvEinzeltermine->ConfirmDelete = false;
-    nvEinzeltermine->BeforeAction = [this](TNavigateBtn button) {
-        if (button == TNavigateBtn::nbDelete) {
-            DeleteAppointment();
-            Yeno::Abort();
-        }
-        if (button == TNavigateBtn::nbPost) {
-            PostPending();
-            Yeno::Abort();
-        }
-    };
-    bar.Bar->addWidget(nvEinzeltermine);
-    // The bar takes the whole strip, so that the status text can take what the buttons leave.
-    if (auto* strip = qobject_cast<QBoxLayout*>(bar.Host->layout()))
-        strip->setStretch(strip->count() - 1, 0);
+    nvEinzeltermine = record.Navigator;
     layout->addWidget(bar.Host);
     SetView(TTerminassistentStates::vsInvalid);
 
@@ -407,21 +382,18 @@ bool TfmTerminassistent::ReadTime(const QString& text, QVariant& value)
 
 void TfmTerminassistent::fillBeginTimes()
 {
-    const bool showing = FShowing;
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     const QString text = cbxBeginnUhrzeit->currentText();
     cbxBeginnUhrzeit->clear();
     const int slots = 24 * FRhythmus;
     for (int k = 0; k <= slots; ++k)
         cbxBeginnUhrzeit->addItem(TimeText(double(k) / slots));
     cbxBeginnUhrzeit->setEditText(text);
-    FShowing = showing;
 }
 
 void TfmTerminassistent::fillEndTimes()
 {
-    const bool showing = FShowing;
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     const QString text = cbxEndUhrzeit->currentText();
     cbxEndUhrzeit->clear();
     QVariant begin;
@@ -431,7 +403,6 @@ void TfmTerminassistent::fillEndTimes()
             cbxEndUhrzeit->addItem(TimeText(begin.toDouble() + k * slot));
     }
     cbxEndUhrzeit->setEditText(text);
-    FShowing = showing;
 }
 
 void TfmTerminassistent::ShowAppointment(int einzelterminId)
@@ -498,7 +469,8 @@ QCheckBox* TfmTerminassistent::FlagBox(int bit) const
 
 void TfmTerminassistent::showRecord()
 {
-    FShowing = true;
+    // The caption below sends no control signals: the flag may stay up for it.
+    const QScopedValueRollback<bool> showing(FShowing, true);
     const bool has = Einzeltermine->Active() && !Einzeltermine->IsEmpty();
     const auto value = [this, has](const char* name) {
         return has ? Einzeltermine->FieldByName(QString::fromLatin1(name))->Value() : QVariant();
@@ -528,7 +500,6 @@ void TfmTerminassistent::showRecord()
         w->setEnabled(has);
     edtTeilnehmer->setText(value("Teilnehmer").toString());
     memNotiz->setPlainText(value("Notiz").toString());
-    FShowing = false;
     if (Floating())
         UpdateCaption();
 }
@@ -745,7 +716,7 @@ void TfmTerminassistent::updateCounter()
 
 void TfmTerminassistent::updateStatus()
 {
-    lblStatus->setText(stateText(Einzeltermine->State()));
+    lblStatus->setText(RecordStateText(Einzeltermine->State(), QStringLiteral("Neuer Termin")));
 }
 
 bool TfmTerminassistent::eventFilter(QObject* watched, QEvent* event)
@@ -816,13 +787,7 @@ void TfmTerminassistent::AfterDisplaySize(const TBilderModule& images, double ma
 
 void TfmTerminassistent::applyDisplaySize()
 {
-    // The tool bar gives every control a button's size; the counter is 26 design pixels wide,
-    // the status text takes what is left.
-    const TBilderModule* images = TBilderModule::Instance();
-    const int height = images ? images->ButtonHeight() : lblAnzahl->height();
-    lblAnzahl->setFixedSize(TBilderModule::ScaledNow(26), height);
-    lblStatus->setMinimumSize(0, height);
-    lblStatus->setMaximumSize(QWIDGETSIZE_MAX, height);
+    ApplyRecordBarSize({lblAnzahl, lblStatus, nvEinzeltermine});
 }
 
 void TfmTerminassistent::closeEvent(QCloseEvent* event)

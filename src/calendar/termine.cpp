@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QToolTip>
@@ -301,9 +302,8 @@ void TfmTermine::SetView(TTermineStates view)
     }
     {
         const QSignalBlocker block(tbsTermine);
-        FSettingView = true;
+        const QScopedValueRollback<bool> settingView(FSettingView, true);
         tbsTermine->setCurrentIndex(FActiveObjects ? int(view) - 1 : -1);
-        FSettingView = false;
     }
     LoadData();
     if (FActiveObjects)

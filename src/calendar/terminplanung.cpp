@@ -14,6 +14,7 @@
 
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -128,10 +129,11 @@ void TfmTerminplanung::FormCreate()
     FTermine = CreateForm<TfmTermine>(this, Terminkalender, pnlLinks);
     FTermine->SetView(vsDaily);
     // The bookmarks first: loading them must not take the calendar away from today.
-    FShowing = true;
-    bmtsBMTerminkalender->SetTabs();
-    mcTerminkalender->setSelectedDate(Yeno::Clock::Today());
-    FShowing = false;
+    {
+        const QScopedValueRollback<bool> showing(FShowing, true);
+        bmtsBMTerminkalender->SetTabs();
+        mcTerminkalender->setSelectedDate(Yeno::Clock::Today());
+    }
     ShowChosenDay();
     updateBookmarkButton();
 }
@@ -141,9 +143,10 @@ void TfmTerminplanung::ShowChosenDay()
     const QDate date = mcTerminkalender->selectedDate();
     if (!date.isValid())
         return;
-    FShowing = true;
-    bmtsBMTerminkalender->SetTabIndex(bmtsBMTerminkalender->Index(DayKey(date)));
-    FShowing = false;
+    {
+        const QScopedValueRollback<bool> showing(FShowing, true);
+        bmtsBMTerminkalender->SetTabIndex(bmtsBMTerminkalender->Index(DayKey(date)));
+    }
     updateBookmarkButton();
     RelayShownDate(*this, date);
 }
@@ -153,15 +156,13 @@ void TfmTerminplanung::ToggleBookmark()
     const int key = DayKey(mcTerminkalender->selectedDate());
     if (bmtsBMTerminkalender->Index(key) >= 0) {
         bmtsBMTerminkalender->DeleteKey(key);
-        FShowing = true;
+        const QScopedValueRollback<bool> showing(FShowing, true);
         bmtsBMTerminkalender->SetTabIndex(-1);
-        FShowing = false;
     } else {
         const int tab = bmtsBMTerminkalender->AddKey(key);
         if (tab >= 0) {
-            FShowing = true;
+            const QScopedValueRollback<bool> showing(FShowing, true);
             bmtsBMTerminkalender->SetTabIndex(tab);
-            FShowing = false;
         }
     }
     updateBookmarkButton();
@@ -186,9 +187,10 @@ void TfmTerminplanung::bookmarkTabChanged(int newTab, bool& allowChange)
     QMetaObject::invokeMethod(
         this,
         [this, date] {
-            FShowing = true;
-            mcTerminkalender->setSelectedDate(date);
-            FShowing = false;
+            {
+                const QScopedValueRollback<bool> showing(FShowing, true);
+                mcTerminkalender->setSelectedDate(date);
+            }
             Yeno::RunUserAction([this] { ShowChosenDay(); });
         },
         Qt::QueuedConnection);
@@ -214,9 +216,10 @@ void TfmTerminplanung::ShowRecord(TMessage& message)
     message.Result = 1;
     if (date == mcTerminkalender->selectedDate())
         return;
-    FShowing = true;
-    mcTerminkalender->setSelectedDate(date);
-    FShowing = false;
+    {
+        const QScopedValueRollback<bool> showing(FShowing, true);
+        mcTerminkalender->setSelectedDate(date);
+    }
     ShowChosenDay();
 }
 

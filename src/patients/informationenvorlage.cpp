@@ -15,6 +15,8 @@
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
+#include "shell/tabpages.h"
+#include "shell/wrappingrowlayout.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -22,6 +24,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -40,114 +44,6 @@ bool editing(const TDataSet* dataSet)
 {
     return dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert;
 }
-
-// Lays its items out in one row while everything fits; in a narrow window the last item takes a row
-// of its own below (the record bar's navigator, the description's combo), so that nothing runs out of
-// the window or shrinks past use. The stretching item gives up its width first.
-class TWrappingRowLayout : public QLayout {
-public:
-    explicit TWrappingRowLayout(QWidget* parent, int stretchRoom) : QLayout(parent), FStretchRoom(stretchRoom)
-    {
-    }
-    ~TWrappingRowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    TWrappingRowLayout(const TWrappingRowLayout&) = delete;
-    TWrappingRowLayout& operator=(const TWrappingRowLayout&) = delete;
-
-    void addItem(QLayoutItem* item) override { FItems.append(item); }
-    int count() const override { return int(FItems.size()); }
-    QLayoutItem* itemAt(int index) const override { return FItems.value(index); }
-    QLayoutItem* takeAt(int index) override
-    {
-        return index >= 0 && index < FItems.size() ? FItems.takeAt(index) : nullptr;
-    }
-    // The item that yields its width; the others keep theirs.
-    void SetStretchItem(QWidget* widget) { FStretch = widget; }
-
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QMargins m = contentsMargins();
-        if (FItems.isEmpty())
-            return m.top() + m.bottom();
-        const int inner = width - m.left() - m.right();
-        if (fitsOneRow(inner))
-            return m.top() + m.bottom() + rowHeight(0, count());
-        return m.top() + m.bottom() + rowHeight(0, count() - 1) + spacing() + rowHeight(count() - 1, count());
-    }
-    QSize sizeHint() const override
-    {
-        const QMargins m = contentsMargins();
-        return {m.left() + m.right() + oneRowWidth(), m.top() + m.bottom() + rowHeight(0, count())};
-    }
-    QSize minimumSize() const override
-    {
-        const QMargins m = contentsMargins();
-        int width = 0;
-        for (int i = 0; i + 1 < count(); ++i)
-            width += fixedWidth(i) + (i > 0 ? spacing() : 0);
-        if (!FItems.isEmpty())
-            width = std::max(width, fixedWidth(count() - 1));
-        return {m.left() + m.right() + width, m.top() + m.bottom() + rowHeight(0, count())};
-    }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        if (FItems.isEmpty())
-            return;
-        const QRect inner = rect.marginsRemoved(contentsMargins());
-        if (fitsOneRow(inner.width())) {
-            placeRow(0, count(), inner.left(), inner.top(), inner.width(),
-                     std::max(rowHeight(0, count()), inner.height()));
-            return;
-        }
-        const int first = rowHeight(0, count() - 1);
-        placeRow(0, count() - 1, inner.left(), inner.top(), inner.width(), first);
-        placeRow(count() - 1, count(), inner.left(), inner.top() + first + spacing(), inner.width(),
-                 rowHeight(count() - 1, count()));
-    }
-
-private:
-    bool stretches(int index) const { return FStretch && FItems[index]->widget() == FStretch; }
-    int fixedWidth(int index) const { return stretches(index) ? 0 : FItems[index]->sizeHint().width(); }
-    int oneRowWidth() const
-    {
-        int width = 0;
-        for (int i = 0; i < count(); ++i)
-            width += (stretches(i) ? FStretchRoom : fixedWidth(i)) + (i > 0 ? spacing() : 0);
-        return width;
-    }
-    bool fitsOneRow(int width) const { return width >= oneRowWidth(); }
-    int rowHeight(int from, int to) const
-    {
-        int height = 0;
-        for (int i = from; i < to; ++i)
-            height = std::max(height, FItems[i]->sizeHint().height());
-        return height;
-    }
-    void placeRow(int from, int to, int left, int top, int width, int height)
-    {
-        int fixed = 0;
-        for (int i = from; i < to; ++i)
-            fixed += fixedWidth(i) + (i > from ? spacing() : 0);
-        const int room = std::max(0, width - fixed);
-        int x = left;
-        for (int i = from; i < to; ++i) {
-            const int w = stretches(i) ? room : fixedWidth(i);
-            const int h = std::min(height, FItems[i]->maximumSize().height());
-            FItems[i]->setGeometry(QRect(x, top + (height - h) / 2, w, h));
-            x += w + spacing();
-        }
-    }
-
-    QList<QLayoutItem*> FItems;
-    QWidget* FStretch = nullptr;
-    int FStretchRoom;
-};
 
 } // namespace
 
@@ -266,50 +162,38 @@ void TfmInformationenvorlage::buildControls()
     row->addWidget(bar.Host);
     FPrint = bar.Button(0);
     connect(FPrint, &QToolButton::clicked, this, [this] { Yeno::RunUserAction([this] { Print(); }); });
-    FCounter = new QLabel(FRecordBarHost);
-    FCounter->setObjectName(QStringLiteral("lblAnzahl"));
-    FCounter->setAlignment(Qt::AlignCenter);
-    FCounter->setFrameShape(QFrame::StyledPanel);
-    FCounter->setMinimumWidth(26);
-    row->addWidget(FCounter);
-    FStatus = new QLabel(FRecordBarHost);
-    FStatus->setObjectName(QStringLiteral("lblStatus"));
-    FStatus->setFrameShape(QFrame::StyledPanel);
-    FStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(FStatus);
-    row->SetStretchItem(FStatus);
-    FNavigator = new TDBNavigator(FRecordBarHost);
-    FNavigator->setObjectName(QStringLiteral("nv") + FKind.RecordTable);
-    FNavigator->SetVisibleButtons({TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
-                                   TNavigateBtn::nbLast, TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
-                                   TNavigateBtn::nbPost, TNavigateBtn::nbCancel});
-    FNavigator->ConfirmDelete = false;
     // Saving and deleting take the window's own ways: one unit with the heading texts.
-    FNavigator->BeforeAction = [this](TNavigateBtn button) {
-        if (button == TNavigateBtn::nbPost) {
-            PostPending();
-            Yeno::Abort();
-        }
-        if (button == TNavigateBtn::nbDelete) {
-            if (FShowsHeadings) {
-                if (FHeadings->Active() && !FHeadings->IsEmpty())
-                    DeleteHeadingText(FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger());
-            } else {
-                DeleteRecord();
-            }
-            Yeno::Abort();
-        }
+    TRecordBarSpec spec;
+    spec.Name = FKind.RecordTable;
+    spec.Post = [this] { PostPending(); };
+    spec.Delete = [this] {
+        if (!FShowsHeadings)
+            DeleteRecord();
+        else if (FHeadings->Active() && !FHeadings->IsEmpty())
+            DeleteHeadingText(FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger());
+    };
+    spec.Cancel = [this] {
+        if (FShowsHeadings)
+            FHeadings->Cancel();
+        else
+            discard();
+    };
+    spec.Before = [this](TNavigateBtn button) {
         if (button == TNavigateBtn::nbInsert && FShowsHeadings)
             Yeno::Abort();
-        if (button == TNavigateBtn::nbCancel && !FShowsHeadings) {
-            discard();
-            Yeno::Abort();
-        }
     };
-    FNavigator->OnClick = [this](TNavigateBtn button) {
-        if (!FShowsHeadings && button <= TNavigateBtn::nbLast)
+    spec.Moved = [this] {
+        if (!FShowsHeadings)
             Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(FKind.IDKey, fcShowRecord), FRecordID);
     };
+    const TRecordBarParts record = BuildRecordBar(FRecordBarHost, spec);
+    FCounter = record.Counter;
+    FCounter->setMinimumWidth(26);
+    FStatus = record.Status;
+    FNavigator = record.Navigator;
+    row->addWidget(FCounter);
+    row->addWidget(FStatus);
+    row->SetStretchItem(FStatus);
     row->addWidget(FNavigator);
     // The headings can never be inserted: the button stays off while the navigator shows them.
     if (QToolButton* insert = FNavigator->Button(TNavigateBtn::nbInsert))
@@ -438,7 +322,7 @@ void TfmInformationenvorlage::loadHeadingCaptions()
 
 void TfmInformationenvorlage::fillMemos()
 {
-    FFilling = true;
+    const QScopedValueRollback<bool> filling(FFilling, true);
     for (int id : std::as_const(FHeadingOrder)) {
         QPlainTextEdit* memo = FMemos.value(id);
         if (id == FTypingIn)
@@ -459,7 +343,6 @@ void TfmInformationenvorlage::fillMemos()
                 memo->setPlainText(text);
         }
     }
-    FFilling = false;
 }
 
 bool TfmInformationenvorlage::headingsPending() const
@@ -488,10 +371,11 @@ bool TfmInformationenvorlage::Pending() const
 
 void TfmInformationenvorlage::discard()
 {
-    FDiscarding = true;
-    FHeadings->Cancel();
-    FRecords->Cancel();
-    FDiscarding = false;
+    {
+        const QScopedValueRollback<bool> discarding(FDiscarding, true);
+        FHeadings->Cancel();
+        FRecords->Cancel();
+    }
     // An edit without changes leaves the record as it was; the buffer shows it again.
     selectRecord();
 }
@@ -507,13 +391,11 @@ void TfmInformationenvorlage::selectRecord()
         FStored = Yeno::AppointmentRecords::ReadHeadingTexts(Database(), FKind.Store, FRecordID);
     FBuffer->SetTexts(FStored);
     if (FRecords->Active()) {
-        const bool quiet = FFocusing;
-        FFocusing = true;
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
         if (FHeadings->Active())
             FHeadings->Refresh();
         else
             FHeadings->Open();
-        FFocusing = quiet;
     }
     fillMemos();
     RecordSelected();
@@ -532,10 +414,12 @@ void TfmInformationenvorlage::headingEntered(int rubrikId)
         return;
     if (FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger() == rubrikId)
         return;
-    FFocusing = true;
-    const bool moved =
-        Yeno::RunUserAction([this, rubrikId] { FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId); });
-    FFocusing = false;
+    bool moved = false;
+    {
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
+        moved = Yeno::RunUserAction(
+            [this, rubrikId] { FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId); });
+    }
     if (!moved)
         fillMemos();
 }
@@ -550,18 +434,17 @@ void TfmInformationenvorlage::headingScrolled()
     // The navigator moved to another heading: its memo takes the focus.
     const int id = FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger();
     if (QPlainTextEdit* memo = FMemos.value(id)) {
-        FFocusing = true;
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
         memo->setFocus();
         FHeadingArea->ensureWidgetVisible(FHeadingPanels.value(id));
-        FFocusing = false;
     }
 }
 
 void TfmInformationenvorlage::headingTyped(int rubrikId)
 {
     QPlainTextEdit* memo = FMemos.value(rubrikId);
-    FTypingIn = rubrikId;
     try {
+        const QScopedValueRollback<int> typing(FTypingIn, rubrikId);
         if (!FRecords->Active())
             Yeno::Abort();
         // Text for a record that does not exist yet starts one; the record shows as edited
@@ -570,18 +453,17 @@ void TfmInformationenvorlage::headingTyped(int rubrikId)
         if (!FHeadings->Active())
             Yeno::Abort();
         if (FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger() != rubrikId) {
-            FFocusing = true;
-            const bool located = FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId);
-            FFocusing = false;
+            bool located = false;
+            {
+                const QScopedValueRollback<bool> focusing(FFocusing, true);
+                located = FHeadings->Locate(QStringLiteral("RubrikID"), rubrikId);
+            }
             if (!located)
                 Yeno::Abort();
         }
         FHeadings->Edit();
         FHeadings->FieldByName(FKind.HeadingText)->SetAsString(memo->toPlainText());
-        FTypingIn = 0;
     } catch (...) {
-        FTypingIn = 0;
-        FFocusing = false;
         // What cannot be taken is not shown as taken.
         fillMemos();
         throw;
@@ -625,11 +507,7 @@ void TfmInformationenvorlage::saveUnit()
 {
     if (FSaving)
         return;
-    FSaving = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } resetSaving{FSaving};
+    const QScopedValueRollback<bool> saving(FSaving, true);
 
     // The typed heading goes into the buffer first (memory only).
     if (headingsPending())
@@ -661,8 +539,8 @@ void TfmInformationenvorlage::saveUnit()
     for (const auto& [rubrikId, text] : std::as_const(changed))
         changes.append({rubrikId, text});
     bool posted = false;
-    FQuiet = true;
     try {
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
         FRecordID = Yeno::AppointmentRecords::SaveUnit(
             *FRecords, FKind.KeyField, FKind.Store, changes,
             [this](int id) {
@@ -673,12 +551,10 @@ void TfmInformationenvorlage::saveUnit()
             },
             &posted);
     } catch (...) {
-        FQuiet = false;
         if (posted)
             restoreAfterFailedSave(inserting, typed);
         throw;
     }
-    FQuiet = false;
 
     for (const auto& [rubrikId, text] : std::as_const(changed)) {
         if (text.isEmpty())
@@ -703,7 +579,7 @@ void TfmInformationenvorlage::restoreAfterFailedSave(bool inserted, const QHash<
 {
     // The file kept nothing; the data set believed the row saved. The user's input comes back
     // into a pending record so that nothing typed is lost.
-    FQuiet = true;
+    const QScopedValueRollback<bool> quiet(FQuiet, true);
     Yeno::RunUserAction([this, inserted, &values] {
         FRecords->Refresh();
         if (inserted) {
@@ -717,7 +593,6 @@ void TfmInformationenvorlage::restoreAfterFailedSave(bool inserted, const QHash<
                 if (TField* field = FRecords->FindField(it.key()))
                     field->SetValue(it.value());
     });
-    FQuiet = false;
 }
 
 bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
@@ -747,11 +622,7 @@ void TfmInformationenvorlage::SaveRecordWith(const std::function<void(int id)>& 
     if (FRecordID <= 0)
         EditRecord();
     if (Pending()) {
-        FSaveAlso = write;
-        struct TReset {
-            std::function<void(int)>& Also;
-            ~TReset() { Also = {}; }
-        } reset{FSaveAlso};
+        const QScopedValueRollback<std::function<void(int)>> also(FSaveAlso, write);
         saveUnit();
         return;
     }
@@ -785,38 +656,34 @@ void TfmInformationenvorlage::DeleteRecord()
     }
     if (MessageDialog(LoadText(FKind.DeleteQuestion), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
         return;
-    FDiscarding = true;
-    FHeadings->Cancel();
-    FRecords->Cancel();
-    FDiscarding = false;
+    {
+        const QScopedValueRollback<bool> discarding(FDiscarding, true);
+        FHeadings->Cancel();
+        FRecords->Cancel();
+    }
     const TBefragungsData data{FEinzelterminID, id};
     const QSqlDatabase db = Database();
     TADODatenModule* module = TADODatenModule::Instance();
     const bool deleted = reportSaveError([&] {
-        FQuiet = true;
-        try {
-            Yeno::AppointmentRecords::DeleteUnit(
-                db, FKind.Store, id,
-                [&] {
-                    if (module)
-                        TSharedQueries::Of(*module).UnlinkAbgerechnetePositionen(id, FKind.IdTyp);
-                },
-                [this] { FRecords->Delete(); },
-                [&] {
-                    if (module)
-                        TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
-                });
-        } catch (...) {
-            FQuiet = false;
-            throw;
-        }
-        FQuiet = false;
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
+        Yeno::AppointmentRecords::DeleteUnit(
+            db, FKind.Store, id,
+            [&] {
+                if (module)
+                    TSharedQueries::Of(*module).UnlinkAbgerechnetePositionen(id, FKind.IdTyp);
+            },
+            [this] { FRecords->Delete(); },
+            [&] {
+                if (module)
+                    TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
+            });
     });
     if (!deleted) {
         // The data set may have let the row go although the file kept it.
-        FQuiet = true;
-        Yeno::RunUserAction([this] { FRecords->Refresh(); });
-        FQuiet = false;
+        {
+            const QScopedValueRollback<bool> quiet(FQuiet, true);
+            Yeno::RunUserAction([this] { FRecords->Refresh(); });
+        }
         selectRecord();
         return;
     }
@@ -838,9 +705,10 @@ void TfmInformationenvorlage::DeleteHeadingText(int rubrikId)
         FStored.remove(rubrikId);
     }
     FBuffer->ClearText(rubrikId);
-    FFocusing = true;
-    Yeno::RunUserAction([this] { FHeadings->Refresh(); });
-    FFocusing = false;
+    {
+        const QScopedValueRollback<bool> focusing(FFocusing, true);
+        Yeno::RunUserAction([this] { FHeadings->Refresh(); });
+    }
     fillMemos();
     if (FRecordID > 0) {
         TRubrikData data{FRecordID, rubrikId};
@@ -854,10 +722,7 @@ void TfmInformationenvorlage::Print()
     if (!printer || !PostPending() || FRecordID <= 0)
         return;
     FPrint->setEnabled(false);
-    struct TEnable {
-        TfmInformationenvorlage* Form;
-        ~TEnable() { Form->UpdateButtons(); }
-    } enable{this};
+    const auto enable = qScopeGuard([this] { UpdateButtons(); });
     printer(FRecordID);
 }
 
@@ -882,13 +747,14 @@ void TfmInformationenvorlage::openRecords()
 {
     FRecords->SetDatabase(Database());
     FRecords->SetParam(QStringLiteral("EinzelterminID"), FEinzelterminID);
-    FQuiet = true;
-    Yeno::RunUserAction([this] {
-        FRecords->Close();
-        if (FPatientenID > 0)
-            FRecords->Open();
-    });
-    FQuiet = false;
+    {
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
+        Yeno::RunUserAction([this] {
+            FRecords->Close();
+            if (FPatientenID > 0)
+                FRecords->Open();
+        });
+    }
     selectRecord();
 }
 
@@ -928,10 +794,11 @@ void TfmInformationenvorlage::ShowRecord(TMessage& message)
 void TfmInformationenvorlage::reset()
 {
     // The appointment is gone: what was typed for it has nowhere to go.
-    FDiscarding = true;
-    FHeadings->Cancel();
-    FRecords->Cancel();
-    FDiscarding = false;
+    {
+        const QScopedValueRollback<bool> discarding(FDiscarding, true);
+        FHeadings->Cancel();
+        FRecords->Cancel();
+    }
     FEinzelterminID = 0;
     openRecords();
 }
@@ -960,9 +827,8 @@ void TfmInformationenvorlage::DoNotify(TMessage& message)
         loadHeadingCaptions();
         Yeno::RunUserAction([this] {
             if (FHeadings->Active() && !editing(FHeadings)) {
-                FFocusing = true;
+                const QScopedValueRollback<bool> focusing(FFocusing, true);
                 FHeadings->Refresh();
-                FFocusing = false;
             }
         });
         SetShowsHeadings(FShowsHeadings);
@@ -987,9 +853,10 @@ void TfmInformationenvorlage::RefreshData()
     if (!PostPending())
         return;
     loadHeadingCaptions();
-    FQuiet = true;
-    Yeno::RunUserAction([this] { FRecords->Refresh(); });
-    FQuiet = false;
+    {
+        const QScopedValueRollback<bool> quiet(FQuiet, true);
+        Yeno::RunUserAction([this] { FRecords->Refresh(); });
+    }
     selectRecord();
     updateStatus();
 }
@@ -1030,26 +897,7 @@ void TfmInformationenvorlage::updateStatus()
     const TDataSet* dataSet = FShowsHeadings ? FHeadings : FRecords;
     if (!dataSet)
         return;
-    const TADODatenModule* module = TADODatenModule::Instance();
-    const QString hint = module ? module->DataSetHint(dataSet, int(dataSet->State())) : QString();
-    if (!hint.isEmpty() && hint != dataSet->objectName()) {
-        FStatus->setText(hint);
-        return;
-    }
-    switch (dataSet->State()) {
-    case TDataSetState::dsEdit:
-        FStatus->setText(QStringLiteral("Bearbeiten"));
-        break;
-    case TDataSetState::dsInsert:
-        FStatus->setText(QStringLiteral("Neu"));
-        break;
-    case TDataSetState::dsInactive:
-        FStatus->setText(QStringLiteral("Geschlossen"));
-        break;
-    default:
-        FStatus->setText(QStringLiteral("Anzeigen"));
-        break;
-    }
+    FStatus->setText(RecordStatus(*dataSet, QStringLiteral("Neu")));
 }
 
 void TfmInformationenvorlage::UpdateButtons()
@@ -1104,45 +952,26 @@ QVBoxLayout* TfmInformationenvorlage::BeginPages()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(RecordBar());
-    pnlRegister = new QStackedWidget(this);
-    pnlRegister->setObjectName(QStringLiteral("pnlRegister"));
-    pnlRegister->addWidget(RecordPage());
+    FPages = new TTabPages(this, QStringLiteral("pnlRegister"));
+    FPages->OnActivated = [this](int tab) { TabActivated(tab); };
+    pnlRegister = FPages->Stack();
+    FPages->AddPage(RecordPage());
     return layout;
 }
 
 QWidget* TfmInformationenvorlage::NewPage(const char* name)
 {
-    auto* page = new QWidget(pnlRegister);
-    page->setObjectName(QLatin1String(name));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    pnlRegister->addWidget(page);
-    return page;
+    return FPages->NewPage(QLatin1String(name));
 }
 
 void TfmInformationenvorlage::EndPages(QVBoxLayout* layout, const QString& hint, const QStringList& tabs)
 {
     layout->addWidget(pnlRegister, 1);
-    tbsRegister = new QTabBar(this);
-    tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
-    Yeno::SetHint(tbsRegister, hint);
-    tbsRegister->setShape(QTabBar::RoundedSouth);
-    tbsRegister->setDrawBase(false);
-    tbsRegister->setExpanding(false);
-    for (const QString& tab : tabs)
-        tbsRegister->addTab(tab);
-    connect(tbsRegister, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
+    tbsRegister = FPages->AddTabs(QStringLiteral("tbsRegister"), hint, tabs);
     layout->addWidget(tbsRegister);
 }
 
 void TfmInformationenvorlage::SetActiveTab(int tab)
 {
-    // A change of the tab set comes back here through its signal, which does the rest once.
-    if (tbsRegister->currentIndex() != tab) {
-        tbsRegister->setCurrentIndex(tab);
-        return;
-    }
-    pnlRegister->setCurrentIndex(tab);
-    TabActivated(tab);
+    FPages->SetActive(tab);
 }

@@ -26,6 +26,7 @@ class TDataSet;
 class TDataSource;
 class TDBComboBox;
 class TDBNavigator;
+class TTabPages;
 class TLinkedButton;
 
 // The payload of the broadcasts about one heading's text of a record: the record's key
@@ -130,6 +131,7 @@ protected:
     // After SetActiveTab showed the page: what the kind loads for it.
     virtual void TabActivated(int /*tab*/) {}
 
+    // The stack and the tab set of the pages.
     QTabBar* tbsRegister = nullptr;
     QStackedWidget* pnlRegister = nullptr;
 
@@ -187,6 +189,7 @@ private:
 
     QWidget* FRecordBarHost = nullptr;
     TDBNavigator* FNavigator = nullptr;
+    TTabPages* FPages = nullptr;
     TLinkedButton* FPrint = nullptr;
     QLabel* FCounter = nullptr;
     QLabel* FStatus = nullptr;

@@ -34,6 +34,8 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
@@ -557,26 +559,22 @@ void TfmPatienten::RebuildPage(int page)
         return;
     TPageTreeData& data = treeData(page);
     QTreeWidget* tree = PageTree(page);
-    FBuilding = true;
-    tree->setUpdatesEnabled(false);
-    FSelectedNode = nullptr;
-    data.RecordIdx->Clear();
-    data.AppointmentIdx->Clear();
-    data.PatientIdx->Clear();
-    tree->clear();
-    try {
+    QTreeWidgetItem* root = nullptr;
+    {
+        const QScopedValueRollback<bool> building(FBuilding, true);
+        tree->setUpdatesEnabled(false);
+        const auto updates = qScopeGuard([tree] { tree->setUpdatesEnabled(true); });
+        FSelectedNode = nullptr;
+        data.RecordIdx->Clear();
+        data.AppointmentIdx->Clear();
+        data.PatientIdx->Clear();
+        tree->clear();
         buildPageTree(page, patientenId);
-    } catch (...) {
-        tree->setUpdatesEnabled(true);
-        FBuilding = false;
-        throw;
+        sortPage(page);
+        root = data.PatientIdx->GetTreeNode(patientenId);
+        if (root)
+            root->setExpanded(true);
     }
-    sortPage(page);
-    QTreeWidgetItem* root = data.PatientIdx->GetTreeNode(patientenId);
-    if (root)
-        root->setExpanded(true);
-    tree->setUpdatesEnabled(true);
-    FBuilding = false;
     QTreeWidgetItem* select = data.SelectedAppointmentID > 0
                                   ? data.AppointmentIdx->GetTreeNode(data.SelectedAppointmentID)
                                   : nullptr;

@@ -17,6 +17,7 @@
 #include "shell/bildermodule.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
+#include "shell/tabpages.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -114,20 +116,6 @@ QString birthDateText(const QDate& date)
     return QLocale().toString(date, format);
 }
 
-QString stateText(TDataSetState state)
-{
-    switch (state) {
-    case TDataSetState::dsEdit:
-        return QStringLiteral("Bearbeiten");
-    case TDataSetState::dsInsert:
-        return QStringLiteral("Neuer Patient");
-    case TDataSetState::dsInactive:
-        return QStringLiteral("Geschlossen");
-    default:
-        return QStringLiteral("Anzeigen");
-    }
-}
-
 } // namespace
 
 TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost, QWidget* controlPanel)
@@ -159,58 +147,40 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     tbtnEMail->setEnabled(false);
     connect(tbtnEMail, &QToolButton::clicked, this,
             [this] { Yeno::RunUserAction([this] { PublishMail(); }); });
-    lblAnzahl = new QLabel(bar.Bar);
-    lblAnzahl->setObjectName(QStringLiteral("lblAnzahl"));
-    lblAnzahl->setToolTip(QStringLiteral("Anzahl der Patienten"));
-    lblAnzahl->setAlignment(Qt::AlignCenter);
-    lblAnzahl->setFrameShape(QFrame::StyledPanel);
-    bar.Bar->addWidget(lblAnzahl);
-    lblStatus = new QLabel(bar.Bar);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setToolTip(QStringLiteral("Status des Patienten"));
-    lblStatus->setFrameShape(QFrame::StyledPanel);
-    lblStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar.Bar->addWidget(lblStatus);
-    nvPatienten = new TDBNavigator(bar.Bar);
-    nvPatienten->setObjectName(QStringLiteral("nvPatienten"));
-    nvPatienten->SetDataSource(dsPatienten);
-    nvPatienten->SetVisibleButtons({TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
-                                    TNavigateBtn::nbLast, TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
-                                    TNavigateBtn::nbPost, TNavigateBtn::nbCancel});
-    nvPatienten->SetHints({QStringLiteral("|Erster Patient"), QStringLiteral("|Vorheriger Patient"),
-                           QStringLiteral("|Nächster Patient"), QStringLiteral("|Letzter Patient"),
-                           QStringLiteral("|Patient einfügen"), QStringLiteral("|Patient löschen"), QString(),
-                           QStringLiteral("|Bearbeiteten Patienten speichern"),
-                           QStringLiteral("|Bearbeitung des Patienten abbrechen")});
-    nvPatienten->ConfirmDelete = false;
     // Saving and deleting take the window's own ways: the conflict question and the deletion
     // of everything that belongs to the patient.
-    nvPatienten->BeforeAction = [this](TNavigateBtn button) {
-        if (button == TNavigateBtn::nbDelete) {
-            DeletePatient();
-            Yeno::Abort();
-        }
-        if (button == TNavigateBtn::nbPost) {
-            PostPending();
-            Yeno::Abort();
-        }
+    TRecordBarSpec spec;
+    spec.Name = QStringLiteral("Patienten");
+    spec.Source = dsPatienten;
+    spec.Hints = {QStringLiteral("|Erster Patient"),
+                  QStringLiteral("|Vorheriger Patient"),
+                  QStringLiteral("|Nächster Patient"),
+                  QStringLiteral("|Letzter Patient"),
+                  QStringLiteral("|Patient einfügen"),
+                  QStringLiteral("|Patient löschen"),
+                  QString(),
+                  QStringLiteral("|Bearbeiteten Patienten speichern"),
+                  QStringLiteral("|Bearbeitung des Patienten abbrechen")};
+    spec.CounterTip = QStringLiteral("Anzahl der Patienten");
+    spec.StatusTip = QStringLiteral("Status des Patienten");
+    spec.Post = [this] { PostPending(); };
+    spec.Delete = [this] { DeletePatient(); };
+    spec.Moved = [this] {
+        Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
     };
-    nvPatienten->OnClick = [this](TNavigateBtn button) {
-        if (button <= TNavigateBtn::nbLast)
-            Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
-    };
-    bar.Bar->addWidget(nvPatienten);
-    // The bar takes the whole strip, so that the status text can take what the buttons leave.
-    if (auto* strip = qobject_cast<QBoxLayout*>(bar.Host->layout()))
-        strip->setStretch(strip->count() - 1, 0);
+    const TRecordBarParts record = BuildRecordBar(bar, spec);
+    lblAnzahl = record.Counter;
+    lblStatus = record.Status;
+    nvPatienten = record.Navigator;
     layout->addWidget(bar.Host);
 
-    pnlRegister = new QStackedWidget(this);
-    pnlRegister->setObjectName(QStringLiteral("pnlRegister"));
-    pnlRegister->addWidget(buildAddressPage());
-    pnlRegister->addWidget(buildContactPage());
-    pnlRegister->addWidget(buildInsurancePage());
-    pnlRegister->addWidget(buildOtherPage());
+    auto* pages = new TTabPages(this, QStringLiteral("pnlRegister"));
+    pages->OnActivated = [this](int) { RealignContainerControls(); };
+    pnlRegister = pages->Stack();
+    pages->AddPage(buildAddressPage());
+    pages->AddPage(buildContactPage());
+    pages->AddPage(buildInsurancePage());
+    pages->AddPage(buildOtherPage());
     // In a small window the pages scroll rather than hide their last fields.
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("sbxRegister"));
@@ -218,21 +188,18 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
     scroller->setWidgetResizable(true);
     scroller->setWidget(pnlRegister);
     layout->addWidget(scroller, 1);
-    tbsRegister = new QTabBar(this);
-    tbsRegister->setObjectName(QStringLiteral("tbsRegister"));
+    tbsRegister = pages->AddTabs(QStringLiteral("tbsRegister"), QString(),
+                                 {QStringLiteral("Anschrift"), QStringLiteral("Kontakt"),
+                                  QStringLiteral("Krankenkasse"), QStringLiteral("Sonstiges")});
     tbsRegister->setToolTip(QStringLiteral("Register zu Patientendaten"));
-    tbsRegister->setShape(QTabBar::RoundedSouth);
-    for (const char* tab : {"Anschrift", "Kontakt", "Krankenkasse", "Sonstiges"})
-        tbsRegister->addTab(QString::fromUtf8(tab));
-    connect(tbsRegister, &QTabBar::currentChanged, this, [this](int index) { tabChanged(index); });
+    // The master data keep the tab set's full look.
+    tbsRegister->setDrawBase(true);
+    tbsRegister->setExpanding(true);
     layout->addWidget(tbsRegister);
 
     dsPatienten->OnDataChange = [this](TField* field) { dataChanged(field); };
     dsPatienten->OnStateChange = [this] {
-        const TADODatenModule* module = TADODatenModule::Instance();
-        const QString hint = module ? module->DataSetHint(Patienten, int(Patienten->State())) : QString();
-        lblStatus->setText(hint.isEmpty() || hint == Patienten->objectName() ? stateText(Patienten->State())
-                                                                             : hint);
+        lblStatus->setText(RecordStatus(*Patienten, QStringLiteral("Neuer Patient")));
     };
     Patienten->BeforePost = [this](TDataSet&) { beforePost(); };
     Patienten->AfterPost = [this](TDataSet&) { afterPost(); };
@@ -489,12 +456,6 @@ void TfmPatientendaten::updateCounter()
     lblAnzahl->setText(QString::number(Patienten->Active() ? Patienten->RecordCount() : 0));
 }
 
-void TfmPatientendaten::tabChanged(int index)
-{
-    pnlRegister->setCurrentIndex(index);
-    RealignContainerControls();
-}
-
 bool TfmPatientendaten::eventFilter(QObject* watched, QEvent* event)
 {
     // A page resized or shown on its own (the other pages of the stack are sized while hidden).
@@ -508,10 +469,11 @@ void TfmPatientendaten::showRecordExtras()
 {
     const bool open = Patienten->Active() && !Patienten->IsEmpty();
     const QVariant birth = open ? Patienten->FieldValue(QStringLiteral("Geburtsdatum")) : QVariant();
-    FShowingBirthDate = true;
-    edtGeburtsdatum->setText(birth.isNull() ? QString()
-                                            : birthDateText(Yeno::DateTimeCodec::ToDate(birth.toDouble())));
-    FShowingBirthDate = false;
+    {
+        const QScopedValueRollback<bool> showing(FShowingBirthDate, true);
+        edtGeburtsdatum->setText(
+            birth.isNull() ? QString() : birthDateText(Yeno::DateTimeCodec::ToDate(birth.toDouble())));
+    }
     FBirthDateInvalid = false;
     edtGeburtsdatum->setStyleSheet(QString());
     edtGeburtsdatum->setToolTip(QStringLiteral("Geburtsdatum des Patienten"));
@@ -822,13 +784,7 @@ void TfmPatientendaten::AfterDisplaySize(const TBilderModule& images, double mag
 
 void TfmPatientendaten::applyDisplaySize()
 {
-    // The tool bar gives every control a button's size; the counter and the status text are
-    // wider: the counter 26 design pixels, the status text what is left.
-    const TBilderModule* images = TBilderModule::Instance();
-    const int height = images ? images->ButtonHeight() : lblAnzahl->height();
-    lblAnzahl->setFixedSize(TBilderModule::ScaledNow(26), height);
-    lblStatus->setMinimumSize(0, height);
-    lblStatus->setMaximumSize(QWIDGETSIZE_MAX, height);
+    ApplyRecordBarSize({lblAnzahl, lblStatus, nvPatienten});
     // The pages never get smaller than their design: the controls would pass their edges.
     pnlRegister->setMinimumSize(TBilderModule::ScaledNow(kPageWidth), TBilderModule::ScaledNow(kPageHeight));
     tbtnWord->SetImageIndex(kWordImage);

@@ -97,7 +97,6 @@ private:
     void birthDateFinished();
     void pickedDate(const QDate& date);
     void updateCounter();
-    void tabChanged(int index);
     QSqlDatabase database() const;
 
     TDataSet* Patienten;

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -419,15 +420,11 @@ void TfmTherapieinformationen::EditPoints()
     if (!Records()->Active())
         return;
     // Whatever happens, the tree ends up showing what the file holds.
-    struct TShown {
-        TfmTherapieinformationen* Form;
-        ~TShown()
-        {
-            if (!Form->FPointsLoaded)
-                Yeno::RunUserAction([this] { Form->loadPoints(); });
-            Form->pointsShown();
-        }
-    } shown{this};
+    const auto shown = qScopeGuard([this] {
+        if (!FPointsLoaded)
+            Yeno::RunUserAction([this] { loadPoints(); });
+        pointsShown();
+    });
     TfmKatalog::ChooseSelection(
         TCatalogState::csAkupunkturpunkte, FIdx.get(), this,
         [this](TfmKatalog& dialog, TTreeIndex* selection) {

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
 // ---------------------------------------------------------------------------
 // TFieldDataLink
@@ -181,10 +182,9 @@ void TDBMemo::show()
     if (FLink.Modified)
         return;
     TField* field = FLink.Field();
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     setPlainText(field ? field->AsString() : QString());
     setReadOnly(!FLink.CanModify());
-    FShowing = false;
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent* event)
@@ -287,12 +287,11 @@ void TDBComboBox::show()
     if (FLink.Modified)
         return;
     TField* field = FLink.Field();
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     setCurrentIndex(-1);
     setEditText(field ? field->Text() : QString());
     if (!hasFocus() && lineEdit())
         lineEdit()->setCursorPosition(0);
-    FShowing = false;
 }
 
 void TDBComboBox::focusOutEvent(QFocusEvent* event)
@@ -339,7 +338,7 @@ void TDBLookupComboBox::SetListSource(TDataSource* source, const QString& keyFie
 
 void TDBLookupComboBox::fill()
 {
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     clear();
     TDataSet* list = FListSource ? FListSource->DataSet() : nullptr;
     if (list && list->Active()) {
@@ -350,13 +349,12 @@ void TDBLookupComboBox::fill()
                 addItem(text->TextOf(list->RowValue(r, text->Index()), true),
                         list->RowValue(r, key->Index()));
     }
-    FShowing = false;
 }
 
 void TDBLookupComboBox::show()
 {
     TField* field = FLink.Field();
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     int index = -1;
     if (field && !field->IsNull()) {
         const QString key = field->Value().toString();
@@ -366,7 +364,6 @@ void TDBLookupComboBox::show()
     }
     setCurrentIndex(index);
     setEnabled(field != nullptr);
-    FShowing = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -398,11 +395,10 @@ void TDBDateEdit::show()
     if (FLink.Modified)
         return;
     TField* field = FLink.Field();
-    FShowing = true;
+    const QScopedValueRollback<bool> showing(FShowing, true);
     const QDate stored = field ? Yeno::DateTimeCodec::DateOf(field->Value()) : QDate();
     setDate(stored.isValid() ? stored : Yeno::Clock::Today());
     setEnabled(field != nullptr);
-    FShowing = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -522,13 +518,14 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), FModel(new TDataSetModel
                 TDataSet* dataSet = FModel->DataSource()->DataSet();
                 if (!dataSet || !dataSet->Active() || dataSet->CurrentRow() == current.row())
                     return;
-                FSyncing = true;
-                const int row = current.row();
-                Yeno::RunUserAction([&] {
-                    dataSet->CheckBrowseMode();
-                    dataSet->SetRecNo(row + 1);
-                });
-                FSyncing = false;
+                {
+                    const QScopedValueRollback<bool> syncing(FSyncing, true);
+                    const int row = current.row();
+                    Yeno::RunUserAction([&] {
+                        dataSet->CheckBrowseMode();
+                        dataSet->SetRecNo(row + 1);
+                    });
+                }
                 followDataSet();
             });
     connect(FModel, &QAbstractItemModel::modelReset, this, &TDBGrid::followDataSet);
@@ -551,8 +548,7 @@ void TDBGrid::followDataSet()
     const int row = FModel->DataSource()->DataSet()->CurrentRow();
     if (row < 0 || row >= FModel->rowCount())
         return;
-    FSyncing = true;
+    const QScopedValueRollback<bool> syncing(FSyncing, true);
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     setCurrentIndex(FModel->index(row, column));
-    FSyncing = false;
 }

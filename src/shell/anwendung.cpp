@@ -40,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
@@ -616,9 +617,8 @@ void TfmAnwendung::buildStatusBar()
             return;
         FHintPanel->setText(text);
         if (!text.isEmpty()) {
-            FClearingMessage = true;
+            const QScopedValueRollback<bool> clearing(FClearingMessage, true);
             statusBar()->clearMessage();
-            FClearingMessage = false;
         }
     });
     FClock = new QTimer(this);
@@ -1177,14 +1177,15 @@ void TfmAnwendung::closeAllForReconnect()
     enableTCMCommands();
     // Closed windows keep "Aktiv", so that they come back after the reconnection. Closing
     // takes a window out of the table, so the table is walked as it was.
-    FEnableActive = true;
-    const QPointer<QWidget> navigator = FOpen.value(wcNavigator);
-    const QList<QPointer<QWidget>> open = FOpen.values();
-    for (const QPointer<QWidget>& window : open)
-        if (window && window != navigator)
-            window->close();
-    closeFreeWindows(navigator);
-    FEnableActive = false;
+    {
+        const QScopedValueRollback<bool> enableActive(FEnableActive, true);
+        const QPointer<QWidget> navigator = FOpen.value(wcNavigator);
+        const QList<QPointer<QWidget>> open = FOpen.values();
+        for (const QPointer<QWidget>& window : open)
+            if (window && window != navigator)
+                window->close();
+        closeFreeWindows(navigator);
+    }
     QCoreApplication::processEvents();
     setCommandEnabled(wcPatienten, false);
     setCommandEnabled(wcTutorial, false);

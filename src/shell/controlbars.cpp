@@ -1,12 +1,16 @@
 #include "shell/controlbars.h"
 
+#include "data/adodatenmodule.h"
 #include "platform/components.h"
+#include "platform/dataerror.h"
 #include "platformwidgets/imagelist.h"
 #include "shell/bildermodule.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -229,4 +233,93 @@ TToolBarParts BuildToolBar(QWidget* parent, const QString& name, const QString& 
         parts.Buttons.append(button);
     }
     return parts;
+}
+
+TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSpec& spec)
+{
+    TRecordBarParts parts;
+    parts.Counter = new QLabel(parent);
+    parts.Counter->setObjectName(QStringLiteral("lblAnzahl"));
+    if (!spec.CounterTip.isEmpty())
+        parts.Counter->setToolTip(spec.CounterTip);
+    parts.Counter->setAlignment(Qt::AlignCenter);
+    parts.Counter->setFrameShape(QFrame::StyledPanel);
+    parts.Status = new QLabel(parent);
+    parts.Status->setObjectName(QStringLiteral("lblStatus"));
+    if (!spec.StatusTip.isEmpty())
+        parts.Status->setToolTip(spec.StatusTip);
+    parts.Status->setFrameShape(QFrame::StyledPanel);
+    parts.Status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    TDBNavigator* navigator = new TDBNavigator(parent);
+    parts.Navigator = navigator;
+    navigator->setObjectName(QStringLiteral("nv") + spec.Name);
+    if (spec.Source)
+        navigator->SetDataSource(spec.Source);
+    navigator->SetVisibleButtons(spec.Buttons);
+    if (!spec.Hints.isEmpty())
+        navigator->SetHints(spec.Hints);
+    // The window asks before deleting, in its own way.
+    navigator->ConfirmDelete = false;
+    navigator->BeforeAction = [before = spec.Before, post = spec.Post, remove = spec.Delete,
+                               cancel = spec.Cancel](TNavigateBtn button) {
+        if (before)
+            before(button);
+        const std::function<void()>* own = button == TNavigateBtn::nbPost     ? &post
+                                           : button == TNavigateBtn::nbDelete ? &remove
+                                           : button == TNavigateBtn::nbCancel ? &cancel
+                                                                              : nullptr;
+        if (own && *own) {
+            (*own)();
+            // Done: the data set's own action must not follow.
+            Yeno::Abort();
+        }
+    };
+    if (spec.Moved)
+        navigator->OnClick = [moved = spec.Moved](TNavigateBtn button) {
+            if (button <= TNavigateBtn::nbLast)
+                moved();
+        };
+    return parts;
+}
+
+TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSpec& spec)
+{
+    const TRecordBarParts parts = BuildRecordBar(toolBar.Bar, spec);
+    toolBar.Bar->addWidget(parts.Counter);
+    toolBar.Bar->addWidget(parts.Status);
+    toolBar.Bar->addWidget(parts.Navigator);
+    if (auto* strip = qobject_cast<QBoxLayout*>(toolBar.Host->layout()))
+        strip->setStretch(strip->count() - 1, 0);
+    return parts;
+}
+
+void ApplyRecordBarSize(const TRecordBarParts& parts)
+{
+    const TBilderModule* images = TBilderModule::Instance();
+    const int height = images ? images->ButtonHeight() : parts.Counter->height();
+    parts.Counter->setFixedSize(TBilderModule::ScaledNow(26), height);
+    parts.Status->setMinimumSize(0, height);
+    parts.Status->setMaximumSize(QWIDGETSIZE_MAX, height);
+}
+
+QString RecordStateText(TDataSetState state, const QString& newText)
+{
+    switch (state) {
+    case TDataSetState::dsEdit:
+        return QStringLiteral("Bearbeiten");
+    case TDataSetState::dsInsert:
+        return newText;
+    case TDataSetState::dsInactive:
+        return QStringLiteral("Geschlossen");
+    default:
+        return QStringLiteral("Anzeigen");
+    }
+}
+
+QString RecordStatus(const TDataSet& dataSet, const QString& newText)
+{
+    const TADODatenModule* module = TADODatenModule::Instance();
+    const QString hint = module ? module->DataSetHint(&dataSet, int(dataSet.State())) : QString();
+    return hint.isEmpty() || hint == dataSet.objectName() ? RecordStateText(dataSet.State(), newText) : hint;
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "platform/dataset.h"
+#include "platformwidgets/dbnavigator.h"
 #include "shell/displayadaptable.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
 
 class QHBoxLayout;
+class QLabel;
 class QTreeView;
 class TDockControlBar;
 
@@ -121,3 +125,48 @@ struct TToolBarParts {
 // dcb<name>; the title is the bar's own.
 TToolBarParts BuildToolBar(QWidget* parent, const QString& name, const QString& title,
                            const QList<TToolBarEntry>& entries);
+
+// What a window's record bar shows and whose ways its navigator takes.
+struct TRecordBarSpec {
+    QString Name{};                // the navigator is nv<Name>
+    TDataSource* Source = nullptr; // none leaves it to the window
+    QList<TNavigateBtn> Buttons{TNavigateBtn::nbFirst, TNavigateBtn::nbPrior,  TNavigateBtn::nbNext,
+                                TNavigateBtn::nbLast,  TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
+                                TNavigateBtn::nbPost,  TNavigateBtn::nbCancel};
+    QStringList Hints{};  // the navigator's, one a button from nbFirst on; none when empty
+    QString CounterTip{}; // tool tips; none when empty
+    QString StatusTip{};
+    // The window's own ways, taken instead of the data set's (saving with its checks, deleting
+    // with what belongs to the record, dropping pending input); an empty one leaves the button to
+    // the data set.
+    std::function<void()> Post{};
+    std::function<void()> Delete{};
+    std::function<void()> Cancel{};
+    // The window's check before any button; it aborts what it refuses.
+    std::function<void(TNavigateBtn)> Before{};
+    // After the navigator moved to the first, prior, next or last record.
+    std::function<void()> Moved{};
+};
+
+// The parts BuildRecordBar makes: the record counter, the status text and the navigator.
+struct TRecordBarParts {
+    QLabel* Counter = nullptr; // lblAnzahl
+    QLabel* Status = nullptr;  // lblStatus, stretching
+    TDBNavigator* Navigator = nullptr;
+};
+
+// A record bar under parent, for the window to place.
+TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSpec& spec);
+// A record bar in a window's tool bar after its buttons; the bar then takes the whole strip, so that
+// the status text can take what the buttons leave.
+TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSpec& spec);
+
+// A tool bar gives every control a button's size: the record bar's counter is 26 design pixels
+// wide instead and the status text takes what is left, both as high as a button. For a record bar
+// in a tool bar, at each display size.
+void ApplyRecordBarSize(const TRecordBarParts& parts);
+
+// The status text of a record's state: "Anzeigen", "Bearbeiten", newText while inserting, "Geschlossen".
+QString RecordStateText(TDataSetState state, const QString& newText);
+// The same for a data set, unless the data module holds a caption of its own for it.
+QString RecordStatus(const TDataSet& dataSet, const QString& newText);

@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <cmath>
 
 std::function<void(TYenoForm&)> TYenoForm::ModalInterceptor;
@@ -176,13 +177,14 @@ int TYenoForm::ShowModal()
         return FModalResult;
     }
     show();
-    QEventLoop loop;
-    FInModalLoop = true;
-    QMetaObject::Connection quit = connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    while (FModalResult == 0 && isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    disconnect(quit);
-    FInModalLoop = false;
+    {
+        QEventLoop loop;
+        const QScopedValueRollback<bool> inModalLoop(FInModalLoop, true);
+        QMetaObject::Connection quit = connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        while (FModalResult == 0 && isVisible())
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        disconnect(quit);
+    }
     hide();
     return FModalResult;
 }

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -180,13 +181,12 @@ void TfmAkupunkturtafeln::FormCreate()
     FKodierung.SetSQL(Yeno::ChartSelection::CodesStatement());
 
     // The sliders where the user left them; from now on each stores its changes.
-    FLoadingSettings = true;
     {
+        const QScopedValueRollback<bool> loading(FLoadingSettings, true);
         const auto settings = openSettings();
         for (int i = 0; i < 4; ++i)
             FSliders[size_t(i)]->setValue(std::clamp(kSliderSettings[i].Read(*settings), 0, 15));
     }
-    FLoadingSettings = false;
 
     if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
         Yeno::SetComponents(*module, this);

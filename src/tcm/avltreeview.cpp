@@ -27,6 +27,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 
@@ -158,17 +159,13 @@ void TAVLTreeView::LoadTree(TTreeIndex* idx, TCatalog* reference, const QString&
         TBulkUpdate bulk(this);
         clear();
         dataSet->Open();
-        struct TCloser {
-            TDataSet* DataSet;
-            ~TCloser()
-            {
-                try {
-                    DataSet->Close();
-                } catch (const std::exception&) {
-                    // Closing a read query does not fail; the load's own error counts.
-                }
+        const auto closer = qScopeGuard([dataSet] {
+            try {
+                dataSet->Close();
+            } catch (const std::exception&) {
+                // Closing a read query does not fail; the load's own error counts.
             }
-        } closer{dataSet};
+        });
         const TField* field = idName.isEmpty() ? dataSet->Fields(0) : dataSet->FieldByName(idName);
         for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
             const int id = field->AsInteger();

@@ -10,6 +10,8 @@
 #include "tcm/nodeimages.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -116,11 +118,7 @@ void TCatalog::readerFinished(TTreeReader* reader)
     if (FDestroying || !FTreeView)
         return;
     sortTree();
-    struct TFlag {
-        bool& Flag;
-        explicit TFlag(bool& flag) : Flag(flag) { Flag = true; }
-        ~TFlag() { Flag = false; }
-    } inTerminate(FInTerminate);
+    const QScopedValueRollback<bool> inTerminate(FInTerminate, true);
     if (OnTerminate)
         OnTerminate(*this);
 }
@@ -144,9 +142,7 @@ void TCatalog::WaitFor()
     if (!FReader || FInTerminate)
         return;
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    struct TRestore {
-        ~TRestore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     FReader->WaitServing();
 }
 

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -100,15 +101,10 @@ bool TfmKatalog::ChooseSelection(TCatalogState state, TTreeIndex* refIdx, QWidge
     QPointer<TfmKatalog> holder = gInstance;
     if (!holder)
         return false;
-    struct TClearSelection {
-        QPointer<TfmKatalog>& Holder;
-        TCatalogState State;
-        ~TClearSelection()
-        {
-            if (Holder)
-                Holder->ClearSelection(State);
-        }
-    } clearSelection{holder, state};
+    const auto clearSelection = qScopeGuard([&holder, state] {
+        if (holder)
+            holder->ClearSelection(state);
+    });
     if (holder->ShowModal(state, refIdx, opener) != mrOk || !holder)
         return false;
     take(*holder, holder->GetSelection(state));

@@ -10,6 +10,7 @@
 #include "shell/bildermodule.h"
 #include "shell/formmessages.h"
 #include "shell/localization.h"
+#include "shell/tabpages.h"
 #include "tcm/notiz.h"
 #include "tcm/tcmdiagnostik.h"
 #include "tcm/tcmqueries.h"
@@ -18,13 +19,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
-
-// The page number a page panel carries in the top byte of its tag.
-constexpr int kTagShift = 24;
 
 struct TPageInfo {
     const char* Tab;
@@ -128,11 +127,12 @@ void TfmPunktinformationen::buildControls()
     upper->setColumnStretch(1, 1);
     layout->addWidget(FUpper);
 
+    FPages = new TTabPages(this, QStringLiteral("pnlSeiten"));
+    QStringList tabs;
     for (int page = 0; page < PageCount; ++page) {
         const TPageInfo& info = kPages[page];
         auto* panel = new QWidget(this);
         panel->setObjectName(QStringLiteral("pnl") + QLatin1String(info.Column));
-        panel->setProperty("Tag", page << kTagShift);
         auto* panelLayout = new QVBoxLayout(panel);
         panelLayout->setContentsMargins(2, 2, 2, 0);
         TDBMemo* text = nullptr;
@@ -147,21 +147,15 @@ void TfmPunktinformationen::buildControls()
         }
         panelLayout->addWidget(text);
         FTexts[size_t(page)] = text;
-        FPages[size_t(page)] = panel;
-        layout->addWidget(panel, 1);
+        FPages->AddPage(panel);
+        tabs.append(QString::fromUtf8(info.Tab));
     }
+    layout->addWidget(FPages->Stack(), 1);
 
-    FTabs = new QTabBar(this);
-    FTabs->setObjectName(QStringLiteral("tabsPunktinformationen"));
-    FTabs->setShape(QTabBar::RoundedSouth);
-    FTabs->setDrawBase(false);
-    FTabs->setExpanding(false);
+    FTabs = FPages->AddTabs(QStringLiteral("tabsPunktinformationen"),
+                            QStringLiteral("|Register zum Akupunkturpunkt"), tabs);
     FTabs->setUsesScrollButtons(true);
-    Yeno::SetHint(FTabs, QStringLiteral("|Register zum Akupunkturpunkt"));
-    for (const TPageInfo& info : kPages)
-        FTabs->addTab(QString::fromUtf8(info.Tab));
     layout->addWidget(FTabs);
-    connect(FTabs, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
     SetActiveTab(0);
 }
 
@@ -187,12 +181,14 @@ void TfmPunktinformationen::FormCreate()
     applyDisplaySizes();
 }
 
+QWidget* TfmPunktinformationen::Page(int page) const
+{
+    return FPages->Page(page);
+}
+
 void TfmPunktinformationen::SetActiveTab(int tab)
 {
-    if (FTabs->currentIndex() != tab)
-        FTabs->setCurrentIndex(tab);
-    for (QWidget* page : FPages)
-        page->setVisible((page->property("Tag").toInt() >> kTagShift) == tab);
+    FPages->SetActive(tab);
 }
 
 void TfmPunktinformationen::UpdateCaption()

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QTabBar;
+class TTabPages;
 class TDataSource;
 class TDBMemo;
 class TNotiz;
@@ -36,7 +37,7 @@ public:
     TDBMemo* Text(int page) const { return FTexts[size_t(page)]; }
     TFunktionskreisAnzeige* pnlFunktionskreise() const { return FKreise; }
     QTabBar* tabsPunktinformationen() const { return FTabs; }
-    QWidget* Page(int page) const { return FPages[size_t(page)]; }
+    QWidget* Page(int page) const;
     TDataSet& Texte() { return FTexte; }
     TDataSet& Notiz() { return FNotiz; }
 
@@ -75,6 +76,6 @@ private:
     TDBMemo* FLage = nullptr;
     TFunktionskreisAnzeige* FKreise = nullptr;
     std::array<TDBMemo*, PageCount> FTexts{};
-    std::array<QWidget*, PageCount> FPages{};
+    TTabPages* FPages = nullptr;
     QTabBar* FTabs = nullptr;
 };

@@ -328,7 +328,6 @@ void TfmPunktrecherche::buildControls()
     // Page 0: the link grid.
     auto* links = new QWidget(FPages);
     links->setObjectName(QStringLiteral("pnlVerknuepfung"));
-    links->setProperty("Tag", int(pgVerknuepfung) << 24);
     auto* linksLayout = new QVBoxLayout(links);
     linksLayout->setContentsMargins(0, 0, 0, 0);
     linksLayout->setSpacing(0);
@@ -397,7 +396,6 @@ void TfmPunktrecherche::buildControls()
     // Page 1: the result.
     auto* result = new QWidget(FPages);
     result->setObjectName(QStringLiteral("pnlErgebnis"));
-    result->setProperty("Tag", int(pgErgebnis) << 24);
     auto* resultLayout = new QVBoxLayout(result);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->setSpacing(0);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <cmath>
 
@@ -129,53 +130,57 @@ void TScrollImage::applyMode()
 {
     if (FApplying)
         return;
-    FApplying = true;
-    // Scroll bars only where the picture is shown at its own size.
-    const Qt::ScrollBarPolicy bars = FMode == dmOriginal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    setHorizontalScrollBarPolicy(bars);
-    setVerticalScrollBarPolicy(bars);
-    QWidget* content = widget();
-    const QSize client = maximumViewportSize();
-    const QSize picture = FPicture.isNull() ? QSize(0, 0) : FPicture.size();
-    QRect image;
-    QSize area = client;
-    switch (FMode) {
-    case dmRelativ:
-        if (!picture.isEmpty() && !client.isEmpty()) {
-            // Relatively wider than the client: full width, centred vertically; else full height.
-            if (qint64(picture.width()) * client.height() > qint64(client.width()) * picture.height()) {
-                const int h = int(std::lrint(double(picture.height()) * client.width() / picture.width()));
-                image = QRect(0, (client.height() - h) / 2, client.width(), h);
-            } else {
-                const int w = int(std::lrint(double(picture.width()) * client.height() / picture.height()));
-                image = QRect((client.width() - w) / 2, 0, w, client.height());
+    {
+        const QScopedValueRollback<bool> applying(FApplying, true);
+        // Scroll bars only where the picture is shown at its own size.
+        const Qt::ScrollBarPolicy bars = FMode == dmOriginal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        setHorizontalScrollBarPolicy(bars);
+        setVerticalScrollBarPolicy(bars);
+        QWidget* content = widget();
+        const QSize client = maximumViewportSize();
+        const QSize picture = FPicture.isNull() ? QSize(0, 0) : FPicture.size();
+        QRect image;
+        QSize area = client;
+        switch (FMode) {
+        case dmRelativ:
+            if (!picture.isEmpty() && !client.isEmpty()) {
+                // Relatively wider than the client: full width, centred vertically; else full height.
+                if (qint64(picture.width()) * client.height() > qint64(client.width()) * picture.height()) {
+                    const int h =
+                        int(std::lrint(double(picture.height()) * client.width() / picture.width()));
+                    image = QRect(0, (client.height() - h) / 2, client.width(), h);
+                } else {
+                    const int w =
+                        int(std::lrint(double(picture.width()) * client.height() / picture.height()));
+                    image = QRect((client.width() - w) / 2, 0, w, client.height());
+                }
             }
-        }
-        break;
-    case dmOriginal: {
-        // A scroll bar takes room from the other direction, which may need one in turn.
-        QSize view = client;
-        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        bool wide = picture.width() > view.width();
-        bool tall = picture.height() > view.height();
-        for (int pass = 0; pass < 2; ++pass) {
-            view = client - QSize(tall ? bar : 0, wide ? bar : 0);
-            wide = picture.width() > view.width();
-            tall = picture.height() > view.height();
-        }
-        area = QSize(std::max(view.width(), picture.width()), std::max(view.height(), picture.height()));
-        image = QRect(QPoint((area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2),
+            break;
+        case dmOriginal: {
+            // A scroll bar takes room from the other direction, which may need one in turn.
+            QSize view = client;
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            bool wide = picture.width() > view.width();
+            bool tall = picture.height() > view.height();
+            for (int pass = 0; pass < 2; ++pass) {
+                view = client - QSize(tall ? bar : 0, wide ? bar : 0);
+                wide = picture.width() > view.width();
+                tall = picture.height() > view.height();
+            }
+            area = QSize(std::max(view.width(), picture.width()), std::max(view.height(), picture.height()));
+            image =
+                QRect(QPoint((area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2),
                       picture);
-        break;
+            break;
+        }
+        case dmProportional:
+            image = QRect(QPoint(0, 0), client);
+            break;
+        }
+        content->resize(area);
+        FImage->setGeometry(image);
+        FImage->setCursor(FMode == dmProportional ? QCursor() : Yeno::MagnifierCursor());
     }
-    case dmProportional:
-        image = QRect(QPoint(0, 0), client);
-        break;
-    }
-    content->resize(area);
-    FImage->setGeometry(image);
-    FImage->setCursor(FMode == dmProportional ? QCursor() : Yeno::MagnifierCursor());
-    FApplying = false;
     if (OnResize)
         OnResize(*this);
 }

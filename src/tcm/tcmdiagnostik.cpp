@@ -12,6 +12,7 @@
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
 #include "shell/localization.h"
+#include "shell/tabpages.h"
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
 #include "tcm/katalog.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -40,9 +42,6 @@ constexpr QRgb kKreisFarben[10] = {0xFF5353, 0xA4A400, 0x808080, 0x6853FF, 0x008
 // Component names; "Dü" is spelt without the umlaut, as component names are plain.
 const char* const kKreisNamen[10] = {"pnlHe",  "pnlMi", "pnlLu", "pnlNi", "pnlLe",
                                      "pnlDue", "pnlMa", "pnlDi", "pnlBl", "pnlGbl"};
-
-// The page number a page panel carries in the top byte of its tag.
-constexpr int kTagShift = 24;
 
 // Images of the tool bar (action images).
 constexpr int kAnsichtImage = 15;
@@ -135,6 +134,8 @@ void TfmTCMDiagnostik::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    FPages = new TTabPages(this, QStringLiteral("pnlSeiten"));
+
     // Tab 0: the function circles above the ranking.
     auto* diagnostik = new QWidget(this);
     diagnostik->setObjectName(QStringLiteral("pnlDiagnostik"));
@@ -183,30 +184,21 @@ void TfmTCMDiagnostik::buildControls()
     symptomeLayout->addWidget(FBarHost);
     symptomeLayout->addWidget(FSymptome, 1);
 
-    FPages[0] = diagnostik;
-    FPages[1] = symptome;
-    for (int tab = 0; tab < 2; ++tab) {
-        FPages[tab]->setProperty("Tag", tab << kTagShift);
-        layout->addWidget(FPages[tab], 1);
-    }
+    FPages->AddPage(diagnostik);
+    FPages->AddPage(symptome);
+    layout->addWidget(FPages->Stack(), 1);
 
     // The tab set below the pages, on a panel of its own that the display size heightens.
     auto* register_ = new QWidget(this);
     register_->setObjectName(QStringLiteral("pnlRegister"));
     auto* registerLayout = new QHBoxLayout(register_);
     registerLayout->setContentsMargins(0, 0, 0, 0);
-    FTabs = new QTabBar(register_);
-    FTabs->setObjectName(QStringLiteral("tabsTCMDiagnostik"));
-    FTabs->setShape(QTabBar::RoundedSouth);
-    FTabs->setDrawBase(false);
-    FTabs->setExpanding(false);
-    Yeno::SetHint(FTabs, QStringLiteral("|Register zur TCM-Diagnostik"));
-    FTabs->addTab(QStringLiteral("Diagnostik"));
-    FTabs->addTab(QStringLiteral("Symptome"));
+    FTabs =
+        FPages->AddTabs(QStringLiteral("tabsTCMDiagnostik"), QStringLiteral("|Register zur TCM-Diagnostik"),
+                        {QStringLiteral("Diagnostik"), QStringLiteral("Symptome")});
     registerLayout->addWidget(FTabs);
     registerLayout->addStretch(1);
     layout->addWidget(register_);
-    connect(FTabs, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
     SetActiveTab(0);
 }
 
@@ -266,15 +258,12 @@ void TfmTCMDiagnostik::wireCatalogs()
 
 QWidget* TfmTCMDiagnostik::Page(int tab) const
 {
-    return tab >= 0 && tab < 2 ? FPages[tab] : nullptr;
+    return FPages->Page(tab);
 }
 
 void TfmTCMDiagnostik::SetActiveTab(int tab)
 {
-    if (FTabs->currentIndex() != tab)
-        FTabs->setCurrentIndex(tab);
-    for (QWidget* page : FPages)
-        page->setVisible((page->property("Tag").toInt() >> kTagShift) == tab);
+    FPages->SetActive(tab);
 }
 
 void TfmTCMDiagnostik::UpdateCaption()

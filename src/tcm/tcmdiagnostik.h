@@ -14,6 +14,7 @@
 
 class QAction;
 class QTabBar;
+class TTabPages;
 class QTreeWidgetItem;
 class TDockControlBar;
 class TExpandTreeViewButton;
@@ -112,7 +113,7 @@ private:
     TTCMDiagnostikList* FDiagnostik = nullptr;
     TFunktionskreisAnzeige* FKreise = nullptr;
     QTabBar* FTabs = nullptr;
-    QWidget* FPages[2] = {};
+    TTabPages* FPages = nullptr;
     THostControlBar* FBarHost = nullptr;
     TDockControlBar* FBar = nullptr;
     TExpandTreeViewButton* FAnsicht = nullptr;

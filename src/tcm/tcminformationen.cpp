@@ -19,6 +19,7 @@
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
 #include "shell/localization.h"
+#include "shell/tabpages.h"
 #include "tcm/avllistview.h"
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
@@ -33,13 +34,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kTagShift = 24;
 constexpr int kAnsichtImage = 16;
 constexpr int kKatalogImage = 4;
 constexpr int kTafelnImage = 12;
@@ -52,17 +53,6 @@ TDBMemo* readOnlyText(QWidget* parent, const QString& name, const QString& hint)
     memo->setReadOnly(true);
     Yeno::SetHint(memo, hint);
     return memo;
-}
-
-QWidget* page(QWidget* parent, const char* name, int number)
-{
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setProperty("Tag", number << kTagShift);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return panel;
 }
 
 } // namespace
@@ -155,8 +145,10 @@ void TfmTCMInformationen::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    FPages = new TTabPages(this, QStringLiteral("pnlSeiten"));
+
     // 0: the symptoms.
-    QWidget* symptome = page(this, "pnlSymptome", pgSymptome);
+    QWidget* symptome = FPages->NewPage(QStringLiteral("pnlSymptome"));
     const TToolBarParts symptomBar =
         BuildToolBar(symptome, QStringLiteral("Symptome"), QStringLiteral("Symptome"),
                      {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnSymptomAnsicht"),
@@ -172,13 +164,13 @@ void TfmTCMInformationen::buildControls()
     symptome->layout()->addWidget(FSymptome);
 
     // 1, 2: causes and therapy hints.
-    QWidget* ursachen = page(this, "pnlUrsachen", pgUrsachen);
+    QWidget* ursachen = FPages->NewPage(QStringLiteral("pnlUrsachen"));
     FUrsachen =
         readOnlyText(ursachen, QStringLiteral("Ursachen"), QStringLiteral("|Ursachen zur TCM-Diagnose"));
     FUrsachen->SetDataSource(FTexteSource);
     FUrsachen->SetDataField(QStringLiteral("Ursachen"));
     ursachen->layout()->addWidget(FUrsachen);
-    QWidget* therapie = page(this, "pnlTherapiehinweise", pgTherapiehinweise);
+    QWidget* therapie = FPages->NewPage(QStringLiteral("pnlTherapiehinweise"));
     FTherapiehinweise = readOnlyText(therapie, QStringLiteral("Therapiehinweise"),
                                      QStringLiteral("|Therapiehinweise zur TCM-Diagnose"));
     FTherapiehinweise->SetDataSource(FTexteSource);
@@ -186,7 +178,7 @@ void TfmTCMInformationen::buildControls()
     therapie->layout()->addWidget(FTherapiehinweise);
 
     // 3: branches above, the diagnosis with its history in the middle, roots below.
-    QWidget* wurzelZweig = page(this, "pnlWurzelZweig", pgWurzelZweig);
+    QWidget* wurzelZweig = FPages->NewPage(QStringLiteral("pnlWurzelZweig"));
     auto makeList = [this, wurzelZweig](const char* name, const QString& column, const QString& hint) {
         auto* list = new TTCMList(wurzelZweig);
         list->setObjectName(QLatin1String(name));
@@ -234,7 +226,7 @@ void TfmTCMInformationen::buildControls()
     wzLayout->addWidget(FWurzel, 1);
 
     // 4: the point combination.
-    QWidget* punkte = page(this, "pnlPunktkombination", pgPunktkombination);
+    QWidget* punkte = FPages->NewPage(QStringLiteral("pnlPunktkombination"));
     const TToolBarParts punktBar =
         BuildToolBar(punkte, QStringLiteral("Punktkombinationen"), QStringLiteral("Punktkombinationen"),
                      {{TToolBarEntry::tkExpandButton, QStringLiteral("tbtnPunktAnsicht"),
@@ -264,29 +256,21 @@ void TfmTCMInformationen::buildControls()
     punkte->layout()->addWidget(FPunkte);
 
     // 5: the note.
-    QWidget* notiz = page(this, "pnlNotiz", pgNotiz);
+    QWidget* notiz = FPages->NewPage(QStringLiteral("pnlNotiz"));
     FNotiz = new TDBMemo(notiz);
     FNotiz->setObjectName(QStringLiteral("Notiz"));
     Yeno::SetHint(FNotiz, QStringLiteral("|Notiz zur TCM-Diagnose"));
     FNotiz->SetDataSource(FNotizSource);
     notiz->layout()->addWidget(FNotiz);
 
-    FPages = {symptome, ursachen, therapie, wurzelZweig, punkte, notiz};
-    for (QWidget* p : FPages)
-        layout->addWidget(p, 1);
+    layout->addWidget(FPages->Stack(), 1);
 
-    FTabs = new QTabBar(this);
-    FTabs->setObjectName(QStringLiteral("tabsTCMInformationen"));
-    FTabs->setShape(QTabBar::RoundedSouth);
-    FTabs->setDrawBase(false);
-    FTabs->setExpanding(false);
+    FTabs = FPages->AddTabs(
+        QStringLiteral("tabsTCMInformationen"), QStringLiteral("|Register zur TCM-Diagnose"),
+        {QStringLiteral("Symptome"), QStringLiteral("Ursachen"), QStringLiteral("Therapiehinweise"),
+         QStringLiteral("Wurzel und Zweig"), QStringLiteral("Punktkombination"), QStringLiteral("Notiz")});
     FTabs->setUsesScrollButtons(true);
-    Yeno::SetHint(FTabs, QStringLiteral("|Register zur TCM-Diagnose"));
-    for (const char* tab :
-         {"Symptome", "Ursachen", "Therapiehinweise", "Wurzel und Zweig", "Punktkombination", "Notiz"})
-        FTabs->addTab(QString::fromUtf8(tab));
     layout->addWidget(FTabs);
-    connect(FTabs, &QTabBar::currentChanged, this, [this](int tab) { SetActiveTab(tab); });
     SetActiveTab(0);
 }
 
@@ -317,7 +301,7 @@ void TfmTCMInformationen::FormCreate()
     AddSearchItem(LoadText(97), FSymptome, 97, pgSymptome, FTabs);
     AddSearchItem(LoadText(113), FUrsachen, 113, pgUrsachen, FTabs);
     AddSearchItem(LoadText(110), FTherapiehinweise, 110, pgTherapiehinweise, FTabs);
-    AddSearchItem(LoadText(117), FPages[pgWurzelZweig], 117, pgWurzelZweig, FTabs);
+    AddSearchItem(LoadText(117), FPages->Page(pgWurzelZweig), 117, pgWurzelZweig, FTabs);
     AddSearchItem(LoadText(78), FPunkte, 78, pgPunktkombination, FTabs);
     AddSearchItem(LoadText(69), FNotiz, 69, pgNotiz, FTabs);
     if (TADODatenModule* module = TADODatenModule::ConnectedInstance())
@@ -325,12 +309,14 @@ void TfmTCMInformationen::FormCreate()
     applyDisplaySizes();
 }
 
+QWidget* TfmTCMInformationen::Page(int page) const
+{
+    return FPages->Page(page);
+}
+
 void TfmTCMInformationen::SetActiveTab(int tab)
 {
-    if (FTabs->currentIndex() != tab)
-        FTabs->setCurrentIndex(tab);
-    for (QWidget* p : FPages)
-        p->setVisible((p->property("Tag").toInt() >> kTagShift) == tab);
+    FPages->SetActive(tab);
 }
 
 void TfmTCMInformationen::UpdateCaption()

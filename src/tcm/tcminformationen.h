@@ -14,6 +14,7 @@
 
 class QLabel;
 class QTabBar;
+class TTabPages;
 class QToolButton;
 class QTreeWidgetItem;
 class TAkupunkturTree;
@@ -74,7 +75,7 @@ public:
 
     const TInformationenData& Data() const { return FData; }
     QTabBar* tabsTCMInformationen() const { return FTabs; }
-    QWidget* Page(int page) const { return FPages[size_t(page)]; }
+    QWidget* Page(int page) const;
     void SetActiveTab(int tab);
 
     TSymptomTree* trvSymptome() const { return FSymptome; }
@@ -132,7 +133,7 @@ private:
     std::unique_ptr<TNotiz> FNote;
     TDataSource* FTexteSource = nullptr;
     TDataSource* FNotizSource = nullptr;
-    std::array<QWidget*, PageCount> FPages{};
+    TTabPages* FPages = nullptr;
     QTabBar* FTabs = nullptr;
     TSymptomTree* FSymptome = nullptr;
     TExpandTreeViewButton* FSymptomAnsicht = nullptr;

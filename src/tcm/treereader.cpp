@@ -7,6 +7,7 @@
 #include "tcm/nodeimages.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -155,15 +156,11 @@ void TTreeReader::serve()
     if (!work)
         return;
     // Released whatever the work does, or the reader would wait for ever.
-    struct TRelease {
-        TTreeReader* Reader;
-        ~TRelease()
-        {
-            QMutexLocker lock(&Reader->FMutex);
-            Reader->FWorkDone = true;
-            Reader->FServed.wakeAll();
-        }
-    } release{this};
+    const auto release = qScopeGuard([this] {
+        QMutexLocker lock(&FMutex);
+        FWorkDone = true;
+        FServed.wakeAll();
+    });
     (*work)();
 }
 

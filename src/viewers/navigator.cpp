@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -544,7 +545,7 @@ void TfmNavigator::layoutPass()
 {
     if (FLayingOut)
         return;
-    FLayingOut = true;
+    const QScopedValueRollback<bool> layingOut(FLayingOut, true);
     const int grab = Docked() ? FGrabber->height() : 0;
     FGrabber->setGeometry(0, 0, width(), grab);
     FGrabberCaption->setGeometry(4, 0, qMax(0, width() - grab - 8), grab);
@@ -563,7 +564,6 @@ void TfmNavigator::layoutPass()
     }
     FForm->resize(formWidth, qMax(area, needed));
     FOverview->resize(FOverview->width(), qMax(0, FForm->height() - 2 * kFormBorder));
-    FLayingOut = false;
 }
 
 int TfmNavigator::layoutContent(int formWidth, int formHeight)

@@ -4,6 +4,7 @@
 #include "calendar/terminassistent.h"
 #include "data/appointments.h"
 #include "data/sharedqueries.h"
+#include "messageanswers.h"
 #include "output/messagedialog.h"
 #include "platform/clock.h"
 #include "platform/dataerror.h"
@@ -97,13 +98,7 @@ void TstTerminassistent::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     Yeno::InstallSchemaColumnInfo();
-    TMessageForm::Interceptor = [this](TMessageForm& box) {
-        FMessages.append(box.Text());
-        QPushButton* button = box.Button(FAnswer);
-        if (!button)
-            button = box.DefaultButton();
-        button->click();
-    };
+    AnswerMessageBoxes(FMessages, FAnswer);
     Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
 }
 

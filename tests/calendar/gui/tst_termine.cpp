@@ -9,6 +9,7 @@
 #include "data/sharedqueries.h"
 #include "foundation/stdregistry.h"
 #include "icalreadback.h"
+#include "messageanswers.h"
 #include "output/messagedialog.h"
 #include "platform/clock.h"
 #include "platform/dataerror.h"
@@ -162,11 +163,7 @@ void TstTermine::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     Yeno::InstallSchemaColumnInfo();
-    TMessageForm::Interceptor = [this](TMessageForm& box) {
-        FMessages.append(box.Text());
-        QPushButton* button = box.Button(FAnswer);
-        (button ? button : box.DefaultButton())->click();
-    };
+    AnswerMessageBoxes(FMessages, FAnswer);
     Yeno::SetErrorBox([this](const QString& message) { FErrors.append(message); });
     Yeno::Clock::Set(QDateTime(Today, QTime(10, 0)));
 }

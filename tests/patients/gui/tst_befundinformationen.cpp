@@ -12,6 +12,7 @@
 #include "platformwidgets/dbcontrols.h"
 #include "platformwidgets/dbnavigator.h"
 #include "platformwidgets/treeindex.h"
+#include "recordwindowfixture.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
@@ -23,7 +24,6 @@
 #include "tcm/tcmdiagnostiklist.h"
 #include "tcm/tcmprinting.h"
 #include "tcm/tcmrecords.h"
-#include "tcmwindowfixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,45 +36,9 @@
 #include <QToolButton>
 
 using namespace Yeno::Appointments;
+using namespace RecordWindowHelpers;
 
 namespace {
-
-QSqlDatabase practice()
-{
-    return TADODatenModule::Instance()->ADOCYenoDaten().Database();
-}
-
-void run(const QStringList& statements)
-{
-    QSqlQuery q(practice());
-    for (const QString& s : statements)
-        if (!q.exec(s))
-            qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-}
-
-QVariant scalar(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(practice());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec() && q.next() ? q.value(0) : QVariant();
-}
-
-QList<int> column(const QString& sql)
-{
-    QSqlQuery q(practice());
-    QList<int> result;
-    if (q.exec(sql))
-        while (q.next())
-            result.append(q.value(0).toInt());
-    return result;
-}
-
-int count(const QString& table)
-{
-    return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
-}
 
 QMap<int, QString> storedFindings(int befragungsId)
 {
@@ -106,20 +70,9 @@ QSet<int> listed(const TTCMDiagnostikList& list)
     return ids;
 }
 
-void type(QPlainTextEdit* memo, const QString& text)
-{
-    memo->setFocus();
-    QApplication::processEvents();
-    memo->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(memo, Qt::Key_Delete);
-    else
-        memo->insertPlainText(text);
-}
-
 } // namespace
 
-class TstBefundinformationen : public QObject, public TcmWindowFixture {
+class TstBefundinformationen : public QObject, public RecordWindowFixture<TfmBefundinformationen> {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -154,27 +107,14 @@ private Q_SLOTS:
 
 private:
     TfmBefundinformationen* open(int patient, int termin);
-    void answer(TMsgDlgBtn button) { FAnswer = button; }
     int newConsultation(TfmBefundinformationen* w);
 
-    QStringList FMessages;
-    TMsgDlgBtn FAnswer = TMsgDlgBtn::mbOK;
-    QList<QPointer<TfmBefundinformationen>> FWindows;
     QList<int> FSymptoms; // symptoms that name diagnoses of the catalog
 };
 
 void TstBefundinformationen::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Yeno::InstallSchemaColumnInfo();
-    QVERIFY(StartTcmWindows(true));
-    TMessageForm::Interceptor = [this](TMessageForm& box) {
-        FMessages.append(box.Text());
-        QPushButton* button = box.Button(FAnswer);
-        if (!button)
-            button = box.DefaultButton();
-        button->click();
-    };
+    QVERIFY(StartRecordWindows());
     FSymptoms = column(QStringLiteral("SELECT DISTINCT SymptomID FROM SymptomTCMBegriffe ORDER BY SymptomID "
                                       "LIMIT 12"));
     QCOMPARE(FSymptoms.size(), 12);
@@ -182,19 +122,13 @@ void TstBefundinformationen::initTestCase()
 
 void TstBefundinformationen::cleanupTestCase()
 {
-    TMessageForm::Interceptor = nullptr;
-    FKatalog.reset();
-    FImages.reset();
-    FModule.reset();
+    StopRecordWindows();
 }
 
 void TstBefundinformationen::init()
 {
-    Yeno::Clock::Set(QDateTime(QDate(2026, 6, 15), QTime(10, 8)));
-    FMessages.clear();
-    FErrors.clear();
-    FAnswer = TMsgDlgBtn::mbOK;
-    run({QStringLiteral("DELETE FROM Befragungsbefunde"), QStringLiteral("DELETE FROM Rechnungspositionen"),
+    ResetRecordWindows(
+        {QStringLiteral("DELETE FROM Befragungsbefunde"), QStringLiteral("DELETE FROM Rechnungspositionen"),
          QStringLiteral("DELETE FROM Befragungen"), QStringLiteral("DELETE FROM Einzeltermine"),
          QStringLiteral("DELETE FROM Patienten"),
          QStringLiteral(
@@ -209,32 +143,13 @@ void TstBefundinformationen::init()
 
 void TstBefundinformationen::cleanup()
 {
-    for (const QPointer<TfmBefundinformationen>& w : std::as_const(FWindows))
-        if (w) {
-            w->Records()->Cancel();
-            w->Headings()->Cancel();
-            delete w.data();
-        }
-    FWindows.clear();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TYenoForm::ModalInterceptor = nullptr;
+    CloseRecordWindows();
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QLatin1Char('\n'))));
 }
 
 TfmBefundinformationen* TstBefundinformationen::open(int patient, int termin)
 {
-    auto* w = CreateForm<TfmBefundinformationen>();
-    FWindows.append(w);
-    w->resize(640, 520);
-    w->show();
-    QApplication::setActiveWindow(w);
-    (void)QTest::qWaitForWindowActive(w);
-    // Where the user starts: the description.
-    w->DescriptionBox()->setFocus();
-    QApplication::processEvents();
-    Yeno::SendMessage(w, WM_FORMCOMMAND, FormCommand(mkPatientID, fcShowRecord), patient);
-    Yeno::SendMessage(w, WM_FORMCOMMAND, FormCommand(mkConsultationAppointment, fcShowRecord), termin);
-    return w;
+    return OpenRecordWindow(QSize(640, 520), patient, mkConsultationAppointment, termin);
 }
 
 int TstBefundinformationen::newConsultation(TfmBefundinformationen* w)

@@ -1,5 +1,6 @@
 #include "data/records.h"
 #include "data/sharedqueries.h"
+#include "messageanswers.h"
 #include "output/mail.h"
 #include "output/messagedialog.h"
 #include "patients/patientendaten.h"
@@ -80,13 +81,7 @@ void TstPatientWindows::initTestCase()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     Yeno::Clock::Set(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
     Yeno::InstallSchemaColumnInfo();
-    TMessageForm::Interceptor = [this](TMessageForm& box) {
-        FMessages.append(box.Text());
-        QPushButton* button = box.Button(FAnswer);
-        if (!button)
-            button = box.DefaultButton();
-        button->click();
-    };
+    AnswerMessageBoxes(FMessages, FAnswer);
 }
 
 void TstPatientWindows::init()

@@ -12,6 +12,7 @@
 #include "platformwidgets/dbcontrols.h"
 #include "platformwidgets/dbnavigator.h"
 #include "platformwidgets/treeindex.h"
+#include "recordwindowfixture.h"
 #include "shell/controlbars.h"
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
@@ -22,7 +23,6 @@
 #include "tcm/punktinformationen.h"
 #include "tcm/selector.h"
 #include "tcm/tcmprinting.h"
-#include "tcmwindowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,42 +35,9 @@
 #include <QToolButton>
 
 using TMode = TfmTherapieinformationen::TMode;
+using namespace RecordWindowHelpers;
 
 namespace {
-
-QSqlDatabase practice()
-{
-    return TADODatenModule::Instance()->ADOCYenoDaten().Database();
-}
-
-void run(const QStringList& statements)
-{
-    QSqlQuery q(practice());
-    for (const QString& s : statements)
-        if (!q.exec(s))
-            qFatal("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
-}
-
-QVariant scalar(const QString& sql)
-{
-    QSqlQuery q(practice());
-    return q.exec(sql) && q.next() ? q.value(0) : QVariant();
-}
-
-int count(const QString& table)
-{
-    return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
-}
-
-QList<int> column(const QString& sql)
-{
-    QSqlQuery q(practice());
-    QList<int> result;
-    if (q.exec(sql))
-        while (q.next())
-            result.append(q.value(0).toInt());
-    return result;
-}
 
 // The stored points of a treatment: PunktID → Status ("NULL" for none), rows in file order.
 QList<QPair<int, QString>> storedPoints(int behandlungsId)
@@ -108,20 +75,9 @@ QMap<int, int> shownStates(const TAkupunkturTree& tree)
     return states;
 }
 
-void type(QPlainTextEdit* memo, const QString& text)
-{
-    memo->setFocus();
-    QApplication::processEvents();
-    memo->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(memo, Qt::Key_Delete);
-    else
-        memo->insertPlainText(text);
-}
-
 } // namespace
 
-class TstTherapieinformationen : public QObject, public TcmWindowFixture {
+class TstTherapieinformationen : public QObject, public RecordWindowFixture<TfmTherapieinformationen> {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -151,31 +107,18 @@ private Q_SLOTS:
 
 private:
     TfmTherapieinformationen* open(int patient, int termin);
-    void answer(TMsgDlgBtn button) { FAnswer = button; }
     // The catalog dialog answers OK after including and excluding points.
     void chooseInCatalog(const QList<int>& include, const QList<int>& exclude, bool* asked = nullptr);
     QTreeWidgetItem* node(TfmTherapieinformationen* w, int id) const;
     void popupAt(TfmTherapieinformationen* w, QTreeWidgetItem* node);
 
-    QStringList FMessages;
-    TMsgDlgBtn FAnswer = TMsgDlgBtn::mbOK;
-    QList<QPointer<TfmTherapieinformationen>> FWindows;
     QList<int> FPoints; // points of the catalog, by ID
     int FHeading = 0;   // a heading of the point catalog
 };
 
 void TstTherapieinformationen::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    Yeno::InstallSchemaColumnInfo();
-    QVERIFY(StartTcmWindows(true));
-    TMessageForm::Interceptor = [this](TMessageForm& box) {
-        FMessages.append(box.Text());
-        QPushButton* button = box.Button(FAnswer);
-        if (!button)
-            button = box.DefaultButton();
-        button->click();
-    };
+    QVERIFY(StartRecordWindows());
     FPoints = column(
         QStringLiteral("SELECT PunktID FROM Akupunkturpunkte WHERE Punkt<>0 ORDER BY PunktID LIMIT 120"));
     QCOMPARE(FPoints.size(), 120);
@@ -187,19 +130,13 @@ void TstTherapieinformationen::initTestCase()
 
 void TstTherapieinformationen::cleanupTestCase()
 {
-    TMessageForm::Interceptor = nullptr;
-    FKatalog.reset();
-    FImages.reset();
-    FModule.reset();
+    StopRecordWindows();
 }
 
 void TstTherapieinformationen::init()
 {
-    Yeno::Clock::Set(QDateTime(QDate(2026, 6, 15), QTime(10, 8)));
-    FMessages.clear();
-    FErrors.clear();
-    FAnswer = TMsgDlgBtn::mbOK;
-    run({QStringLiteral("DROP TRIGGER IF EXISTS Behandlungspunkte_verweigert"),
+    ResetRecordWindows(
+        {QStringLiteral("DROP TRIGGER IF EXISTS Behandlungspunkte_verweigert"),
          QStringLiteral("DELETE FROM BehandlungsInformationen"),
          QStringLiteral("DELETE FROM Behandlungspunkte"), QStringLiteral("DELETE FROM Rechnungspositionen"),
          QStringLiteral("DELETE FROM Behandlungen"), QStringLiteral("DELETE FROM Befragungen"),
@@ -214,30 +151,13 @@ void TstTherapieinformationen::init()
 
 void TstTherapieinformationen::cleanup()
 {
-    for (const QPointer<TfmTherapieinformationen>& w : std::as_const(FWindows))
-        if (w) {
-            w->Records()->Cancel();
-            w->Headings()->Cancel();
-            delete w.data();
-        }
-    FWindows.clear();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TYenoForm::ModalInterceptor = nullptr;
+    CloseRecordWindows();
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QLatin1Char('\n'))));
 }
 
 TfmTherapieinformationen* TstTherapieinformationen::open(int patient, int termin)
 {
-    auto* w = CreateForm<TfmTherapieinformationen>();
-    FWindows.append(w);
-    w->resize(700, 520);
-    w->show();
-    QApplication::setActiveWindow(w);
-    (void)QTest::qWaitForWindowActive(w);
-    w->DescriptionBox()->setFocus();
-    QApplication::processEvents();
-    Yeno::SendMessage(w, WM_FORMCOMMAND, FormCommand(mkPatientID, fcShowRecord), patient);
-    Yeno::SendMessage(w, WM_FORMCOMMAND, FormCommand(mkTreatmentAppointment, fcShowRecord), termin);
+    TfmTherapieinformationen* w = OpenRecordWindow(QSize(700, 520), patient, mkTreatmentAppointment, termin);
     w->SetActiveTab(TfmTherapieinformationen::tabAkupunktur);
     return w;
 }
