@@ -18,6 +18,7 @@
 #include "tcm/akupunkturtafeln.h"
 #include "tcm/avltreeview.h"
 #include "tcm/bulkupdate.h"
+#include "tcm/chartselection.h"
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
 #include "tcm/punktinformationen.h"
@@ -570,10 +571,12 @@ void TfmTherapieinformationen::ShowCharts()
     if (!module || trvAkupunkturpunkte->topLevelItemCount() == 0)
         return;
     const QSqlDatabase practice = module->ADOCYenoDaten().Database();
-    TfmAkupunkturtafeln::DeleteSelection(practice);
+    // The whole selection in one transaction, so the charts never show half of it.
+    QList<int> points;
     for (QTreeWidgetItemIterator it(trvAkupunkturpunkte); *it; ++it)
         if (const CatalogEntry* entry = TCatalog::Entry(*it))
-            TfmAkupunkturtafeln::AddToSelection(practice, entry->ID);
+            points.append(entry->ID);
+    Yeno::ChartSelection::Replace(practice, points);
     TAkupunkturtafelData data;
     data.ID = 0;
     data.Context = QStringLiteral("Therapierte Punkte");
