@@ -11,8 +11,6 @@ cmake_minimum_required(VERSION 3.25)
 # list only shrinks: a file listed here that holds no SQL any more fails the guard too,
 # so that it leaves the list with its last statement.
 set(still_allowed
-  src/tcm/tcmranking.cpp
-  src/tcm/treereader.cpp
 )
 
 if(NOT EXISTS "${WINDOW_SOURCES}")

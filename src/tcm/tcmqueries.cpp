@@ -1,5 +1,10 @@
 #include "tcm/tcmqueries.h"
 
+#include "data/databaseerror.h"
+#include "foundation/varavltree.h"
+
+#include <QSqlError>
+
 TCatalogQueries CatalogQueries(TCatalogState state)
 {
     switch (state) {
@@ -113,6 +118,53 @@ QString PointTexts(const QStringList& columns)
         more += QStringLiteral(", ") + column;
     return QStringLiteral("SELECT PunktID, Kodierung, Name, Lage") + more +
            QStringLiteral(" FROM Akupunkturpunktangaben WHERE Akupunkturpunktangaben.PunktID=:PunktID");
+}
+
+namespace {
+
+QSqlQuery preparedOnce(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw EDatabaseError(query.lastError().text());
+    return query;
+}
+
+std::unique_ptr<TVarAVLTree> readIDSet(QSqlQuery& query, qint32 id)
+{
+    query.bindValue(QStringLiteral(":TCMBegriffsgliederungsID"), id);
+    if (!query.exec())
+        throw EDatabaseError(query.lastError().text());
+    std::unique_ptr<TVarAVLTree> set;
+    while (query.next()) {
+        if (!set)
+            set = std::make_unique<TVarAVLTree>();
+        set->Add(query.value(0).toInt(), nullptr);
+    }
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw EDatabaseError(error.text());
+    return set;
+}
+
+} // namespace
+
+// The roots of a term are the parents in its relation rows, its branches the children.
+TTermRelations::TTermRelations(const QSqlDatabase& db)
+    : FRoots(preparedOnce(db, RootsOfTerm())), FBranches(preparedOnce(db, BranchesOfTerm()))
+{
+}
+
+std::unique_ptr<TVarAVLTree> TTermRelations::Roots(qint32 id)
+{
+    return readIDSet(FRoots, id);
+}
+
+std::unique_ptr<TVarAVLTree> TTermRelations::Branches(qint32 id)
+{
+    return readIDSet(FBranches, id);
 }
 
 } // namespace Yeno::TCMQueries

@@ -7,8 +7,13 @@
 
 #include "tcm/tcmrecords.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class TVarAVLTree;
 
 enum class TCatalogState { csTCMDiagnosen, csSymptome, csAkupunkturpunkte };
 
@@ -46,5 +51,21 @@ QString PointCircles();
 QString PointNote();
 // A point's code, name and place and the further text columns asked for (language database).
 QString PointTexts(const QStringList& columns);
+
+// The roots and branches of TCM terms, read again and again while a ranking is built: both
+// statements are prepared once on the connection given. EDatabaseError when the file refuses
+// them.
+class TTermRelations {
+public:
+    explicit TTermRelations(const QSqlDatabase& db);
+    // The IDs of the term's roots or branches; none when it has none (a relation stored twice is
+    // one relation).
+    std::unique_ptr<TVarAVLTree> Roots(qint32 id);
+    std::unique_ptr<TVarAVLTree> Branches(qint32 id);
+
+private:
+    QSqlQuery FRoots;
+    QSqlQuery FBranches;
+};
 
 } // namespace Yeno::TCMQueries

@@ -8,8 +8,6 @@
 #include "tcm/idlist.h"
 #include "tcm/tcmqueries.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTreeWidgetItem>
 #include <algorithm>
 
@@ -35,31 +33,7 @@ int descending(qint32 a, qint32 b)
     return (a < b) - (a > b);
 }
 
-std::unique_ptr<TVarAVLTree> readIDSet(QSqlQuery& query, qint32 id)
-{
-    query.bindValue(QStringLiteral(":TCMBegriffsgliederungsID"), id);
-    if (!query.exec())
-        throw EDatabaseError(query.lastError().text());
-    std::unique_ptr<TVarAVLTree> set;
-    while (query.next()) {
-        if (!set)
-            set = std::make_unique<TVarAVLTree>();
-        // A relation stored twice is one relation.
-        set->Add(query.value(0).toInt(), nullptr);
-    }
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw EDatabaseError(error.text());
-    return set;
-}
-
 } // namespace
-
-struct TTCMRanking::TRelationQueries {
-    QSqlQuery Roots;
-    QSqlQuery Branches;
-};
 
 const std::array<TFunktionskreisInfo, 10>& FunktionskreisTable()
 {
@@ -130,17 +104,7 @@ void TTCMRanking::prepareQueries()
     if (!FDatabase.isOpen())
         throw EDatabaseError(QStringLiteral("Die Praxisdatenbank ist nicht verbunden; die Beziehungen der "
                                             "TCM-Diagnosen können nicht gelesen werden."));
-    auto prepare = [this](const QString& sql) {
-        QSqlQuery query(FDatabase);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throw EDatabaseError(query.lastError().text());
-        return query;
-    };
-    // The roots of a term are the parents in its relation rows, its branches the children.
-    QSqlQuery roots = prepare(Yeno::TCMQueries::RootsOfTerm());
-    QSqlQuery branches = prepare(Yeno::TCMQueries::BranchesOfTerm());
-    FQueries.reset(new TRelationQueries{std::move(roots), std::move(branches)});
+    FQueries = std::make_unique<Yeno::TCMQueries::TTermRelations>(FDatabase);
 }
 
 TTCMRanking::TBatch::~TBatch()
@@ -179,8 +143,8 @@ void TTCMRanking::AddItem(qint32 id, qint32 relevance)
     record->Bedeutung = relevance;
     record->Haeufigkeit = 1;
     record->Text = text;
-    record->Roots = readIDSet(FQueries->Roots, id);
-    record->Branches = readIDSet(FQueries->Branches, id);
+    record->Roots = FQueries->Roots(id);
+    record->Branches = FQueries->Branches(id);
     TTCMRankingRecord* added = record.release();
     FIndex.TVarAVLTree::Add(id, added);
     FItems.append(added);

@@ -2,6 +2,7 @@
 
 #include "foundation/varavltree.h"
 #include "platform/transaction.h"
+#include "tcm/tcmqueries.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -177,8 +178,7 @@ private:
     // The relation queries, prepared once per ranking, at its first new diagnosis, and
     // let go when it is complete (UpdateItems, Clear), so that the connection is not held
     // for good.
-    struct TRelationQueries;
-    std::unique_ptr<TRelationQueries> FQueries;
+    std::unique_ptr<Yeno::TCMQueries::TTermRelations> FQueries;
     int FBatchDepth = 0;
     // The batch's transaction; one that another caller runs is only joined, never ended.
     std::optional<TTransaction> FBatchTransaction;

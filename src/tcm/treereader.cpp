@@ -4,73 +4,17 @@
 #include "platformwidgets/nodedata.h"
 #include "platformwidgets/treeindex.h"
 #include "tcm/captions.h"
+#include "tcm/catalogrows.h"
 #include "tcm/nodeimages.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTreeWidget>
 #include <QUrl>
-#include <atomic>
 #include <memory>
-#include <stdexcept>
 #include <utility>
 
 namespace {
-
-QString uniqueConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("catalogreader-%1").arg(++counter);
-}
-
-// A read-only connection owned by the reader thread, removed when reading ends.
-class TReaderConnection {
-public:
-    explicit TReaderConnection(const QString& file) : FName(uniqueConnectionName())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            throw std::runtime_error((file + QStringLiteral(": ") + db.lastError().text()).toStdString());
-    }
-    ~TReaderConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(FName, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(FName);
-    }
-    TReaderConnection(const TReaderConnection&) = delete;
-    TReaderConnection& operator=(const TReaderConnection&) = delete;
-    QSqlDatabase Database() const { return QSqlDatabase::database(FName, false); }
-
-private:
-    QString FName;
-};
-
-void execute(QSqlQuery& query, const QString& sql, const QVariantHash& params)
-{
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw std::runtime_error(query.lastError().text().toStdString());
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
-}
-
-// A step that ends the rows for an error rather than for their end.
-void checkStep(const QSqlQuery& query)
-{
-    if (query.lastError().isValid())
-        throw std::runtime_error(query.lastError().text().toStdString());
-}
 
 // Yields before a hand-off side goes to sleep.
 constexpr int kSpins = 200;
@@ -182,47 +126,27 @@ void TTreeReader::WaitServing()
 void TTreeReader::run()
 {
     try {
-        TReaderConnection dataConnection(FDataSet.File);
-        TReaderConnection detailsConnection(FDetails.File);
-        {
-            QSqlQuery dataSet(dataConnection.Database());
-            QSqlQuery details(detailsConnection.Database());
-            execute(dataSet, FDataSet.SQL, FDataSet.Params);
-            execute(details, FDetails.SQL, FDetails.Params);
-            const int columns = dataSet.record().count();
-            bool haveDetails = details.next();
-            checkStep(details);
-            while (!isInterruptionRequested() && dataSet.next()) {
-                auto entry = std::make_unique<CatalogEntry>();
-                entry->ID = dataSet.value(0).toInt();
-                entry->ParentID = dataSet.value(1).toInt();
-                entry->Selectable = dataSet.value(3).toInt() != 0 ? 1 : 0;
-                entry->Bedeutung = dataSet.value(4).toInt();
-                if (columns > 5) {
-                    const QVariant list = dataSet.value(5);
-                    if (!list.isNull() && !list.toString().isEmpty())
-                        entry->IDList = list.toString();
-                }
-                const int imageKind = columns > 6 ? dataSet.value(6).toInt() : 0;
-                if (columns >= 8)
-                    entry->Reihenfolge = dataSet.value(7).toInt();
-                if (FIDTag != 0) {
-                    entry->ID = entry->ID * 16 | FIDTag;
-                    entry->ParentID = entry->ParentID * 16 | FIDTag;
-                }
-                // Paired by position: a missing text row leaves the caption empty.
-                const QString caption = haveDetails ? details.value(1).toString() : QString();
-                entry->CaptionKey = Yeno::CaptionKey(caption);
-                entry->KeyCaption = caption;
-                CatalogEntry* raw = entry.release();
-                handOff([this, raw, &caption, imageKind] { addNode(raw, caption, imageKind); });
-                if (haveDetails) {
-                    haveDetails = details.next();
-                    checkStep(details);
-                }
+        Yeno::CatalogRows::Read(FDataSet, FDetails, [this](const Yeno::CatalogRows::TRow& row) {
+            if (isInterruptionRequested())
+                return false;
+            auto entry = std::make_unique<CatalogEntry>();
+            entry->ID = row.ID;
+            entry->ParentID = row.ParentID;
+            entry->Selectable = row.Selectable;
+            entry->Bedeutung = row.Bedeutung;
+            entry->IDList = row.IDList;
+            entry->Reihenfolge = row.Reihenfolge;
+            if (FIDTag != 0) {
+                entry->ID = entry->ID * 16 | FIDTag;
+                entry->ParentID = entry->ParentID * 16 | FIDTag;
             }
-            checkStep(dataSet);
-        }
+            entry->CaptionKey = Yeno::CaptionKey(row.Caption);
+            entry->KeyCaption = row.Caption;
+            CatalogEntry* raw = entry.release();
+            const int imageKind = row.ImageKind;
+            handOff([this, raw, &row, imageKind] { addNode(raw, row.Caption, imageKind); });
+            return true;
+        });
     } catch (const std::exception& e) {
         QMutexLocker lock(&FMutex);
         FError = QString::fromStdString(e.what());

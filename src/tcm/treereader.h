@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tcm/catalogrows.h"
+
 #include <QCollatorSortKey>
 #include <QMutex>
 #include <QPointer>
@@ -67,11 +69,7 @@ protected:
     void run() override;
 
 private:
-    struct TSource {
-        QString File;
-        QString SQL;
-        QVariantHash Params;
-    };
+    using TSource = Yeno::CatalogRows::TSource;
     static TSource sourceOf(const TDataSet* dataSet);
     void handOff(const std::function<void()>& work);
     // GUI thread: runs the hand-off in waiting, if any, and releases the reader.
