@@ -64,7 +64,9 @@ void checkStep(const QSqlQuery& query)
 
 } // namespace
 
-void Read(const TSource& structure, const TSource& texts, const std::function<bool(const TRow&)>& each)
+void Read(const TSource& structure, const TSource& texts,
+          const std::function<bool(std::unique_ptr<CatalogEntry>& entry, const QString& caption,
+                                   int imageKind)>& each)
 {
     TReaderConnection dataConnection(structure.File);
     TReaderConnection detailsConnection(texts.File);
@@ -75,23 +77,23 @@ void Read(const TSource& structure, const TSource& texts, const std::function<bo
     const int columns = dataSet.record().count();
     bool haveDetails = details.next();
     checkStep(details);
-    TRow row;
     while (dataSet.next()) {
-        row.ID = dataSet.value(0).toInt();
-        row.ParentID = dataSet.value(1).toInt();
-        row.Selectable = dataSet.value(3).toInt() != 0 ? 1 : 0;
-        row.Bedeutung = dataSet.value(4).toInt();
-        row.IDList.clear();
+        auto entry = std::make_unique<CatalogEntry>();
+        entry->ID = dataSet.value(0).toInt();
+        entry->ParentID = dataSet.value(1).toInt();
+        entry->Selectable = dataSet.value(3).toInt() != 0 ? 1 : 0;
+        entry->Bedeutung = dataSet.value(4).toInt();
         if (columns > 5) {
             const QVariant list = dataSet.value(5);
             if (!list.isNull() && !list.toString().isEmpty())
-                row.IDList = list.toString();
+                entry->IDList = list.toString();
         }
-        row.ImageKind = columns > 6 ? dataSet.value(6).toInt() : 0;
-        row.Reihenfolge = columns >= 8 ? dataSet.value(7).toInt() : 0;
+        const int imageKind = columns > 6 ? dataSet.value(6).toInt() : 0;
+        if (columns >= 8)
+            entry->Reihenfolge = dataSet.value(7).toInt();
         // Paired by position: a missing text row leaves the caption empty.
-        row.Caption = haveDetails ? details.value(1).toString() : QString();
-        if (!each(row))
+        const QString caption = haveDetails ? details.value(1).toString() : QString();
+        if (!each(entry, caption, imageKind))
             return;
         if (haveDetails) {
             haveDetails = details.next();

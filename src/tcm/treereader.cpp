@@ -126,27 +126,21 @@ void TTreeReader::WaitServing()
 void TTreeReader::run()
 {
     try {
-        Yeno::CatalogRows::Read(FDataSet, FDetails, [this](const Yeno::CatalogRows::TRow& row) {
-            if (isInterruptionRequested())
-                return false;
-            auto entry = std::make_unique<CatalogEntry>();
-            entry->ID = row.ID;
-            entry->ParentID = row.ParentID;
-            entry->Selectable = row.Selectable;
-            entry->Bedeutung = row.Bedeutung;
-            entry->IDList = row.IDList;
-            entry->Reihenfolge = row.Reihenfolge;
-            if (FIDTag != 0) {
-                entry->ID = entry->ID * 16 | FIDTag;
-                entry->ParentID = entry->ParentID * 16 | FIDTag;
-            }
-            entry->CaptionKey = Yeno::CaptionKey(row.Caption);
-            entry->KeyCaption = row.Caption;
-            CatalogEntry* raw = entry.release();
-            const int imageKind = row.ImageKind;
-            handOff([this, raw, &row, imageKind] { addNode(raw, row.Caption, imageKind); });
-            return true;
-        });
+        Yeno::CatalogRows::Read(
+            FDataSet, FDetails,
+            [this](std::unique_ptr<CatalogEntry>& entry, const QString& caption, int imageKind) {
+                if (isInterruptionRequested())
+                    return false;
+                if (FIDTag != 0) {
+                    entry->ID = entry->ID * 16 | FIDTag;
+                    entry->ParentID = entry->ParentID * 16 | FIDTag;
+                }
+                entry->CaptionKey = Yeno::CaptionKey(caption);
+                entry->KeyCaption = caption;
+                CatalogEntry* raw = entry.release();
+                handOff([this, raw, &caption, imageKind] { addNode(raw, caption, imageKind); });
+                return true;
+            });
     } catch (const std::exception& e) {
         QMutexLocker lock(&FMutex);
         FError = QString::fromStdString(e.what());

@@ -2,7 +2,6 @@
 
 #include "tcm/catalogrows.h"
 
-#include <QCollatorSortKey>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
@@ -16,25 +15,6 @@
 class QTreeWidget;
 class TDataSet;
 class TTreeIndex;
-
-// One node of a catalog: allocated by the reader, attached to the master node and
-// shared by every copy of that node in other trees. The master index owns it.
-struct CatalogEntry {
-    qint32 ID = 0;
-    // An ID not (yet) in the catalog makes the entry a top-level node.
-    qint32 ParentID = 0;
-    // 1: an item the user can choose (a term, a symptom, a point); 0: a heading.
-    quint8 Selectable = 0;
-    qint32 Bedeutung = 0;
-    // IDs of the other catalog that the entry refers to; null when the column was empty.
-    QString IDList;
-    // Display order; 0 when the structure query has no eighth column.
-    qint32 Reihenfolge = 0;
-    // The caption's collation key, computed by the reader thread so that sorting the
-    // finished tree is cheap on the GUI thread; valid while the node shows KeyCaption.
-    std::optional<QCollatorSortKey> CaptionKey;
-    QString KeyCaption;
-};
 
 // Reads a catalog in the background: walks the structure query and the text query
 // in step, on a connection of its own, and hands each record to the GUI thread,
