@@ -1,30 +1,43 @@
-# The two precompiled header sets are built once, by these two holders, and every target
-# reuses them: a copy per target took 150 MB each and filled the disk. A precompiled header
-# is only taken by a compile that defines at least the macros it was made with, so the
-# holders carry only what every target has: Qt Core and our warnings and definitions.
-add_library(yeno_pch_widgets OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
-target_link_libraries(yeno_pch_widgets PRIVATE Qt6::Core yeno_warnings)
-target_include_directories(yeno_pch_widgets PRIVATE
-  $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
-  $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
-target_precompile_headers(yeno_pch_widgets PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_pch.h)
-add_library(yeno_pch_core OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
-target_link_libraries(yeno_pch_core PRIVATE Qt6::Core yeno_warnings)
-target_precompile_headers(yeno_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/yeno_core_pch.h)
+# The precompiled header sets are built once, by these holders, and every target reuses
+# them: a copy per target took 150 MB each and filled the disk. A precompiled header is
+# only taken by a compile that defines at least the macros it was made with, so a holder
+# carries only what every target reusing it has: Qt Core and our warnings and definitions.
+# Each set has a second holder with the string habits, for the folders that keep them.
+function(yeno_add_pch_holder name header)
+  cmake_parse_arguments(ARG "WIDGETS" "" "LIBS" ${ARGN})
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(${name} PRIVATE Qt6::Core yeno_warnings ${ARG_LIBS})
+  if(ARG_WIDGETS)
+    target_include_directories(${name} PRIVATE
+      $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+      $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/${header})
+endfunction()
+yeno_add_pch_holder(yeno_pch_widgets yeno_pch.h WIDGETS)
+yeno_add_pch_holder(yeno_pch_core yeno_core_pch.h)
+yeno_add_pch_holder(yeno_pch_widgets_habits yeno_pch.h WIDGETS LIBS yeno_string_habits)
+yeno_add_pch_holder(yeno_pch_core_habits yeno_core_pch.h LIBS yeno_string_habits)
 
 # yeno_add_library(<name> [NO_WIDGETS] SOURCES ... LIBS ... [PRIVATE_LIBS ...])
 #   One static library per layer of a subsystem folder, with the Qt headers precompiled.
 #   LIBS are what its headers expose, PRIVATE_LIBS what only its sources use. A NO_WIDGETS
 #   library (records and rules) gets the widget-free header set and fails to configure when
 #   Qt6::Widgets reaches it, so that including a widget header there cannot compile; it
-#   may use Qt6::Gui. Every other library is a window library.
+#   may use Qt6::Gui. Every other library is a window library. Where the folder sets
+#   YENO_STRING_HABITS, its own sources keep the string habits; its users need not.
 function(yeno_add_library name)
   cmake_parse_arguments(ARG "NO_WIDGETS" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS} yeno_warnings)
+  set(holder_suffix "")
+  if(YENO_STRING_HABITS)
+    target_link_libraries(${name} PRIVATE yeno_string_habits)
+    set(holder_suffix "_habits")
+  endif()
   if(ARG_NO_WIDGETS)
-    target_precompile_headers(${name} REUSE_FROM yeno_pch_core)
+    target_precompile_headers(${name} REUSE_FROM yeno_pch_core${holder_suffix})
     set_property(GLOBAL APPEND PROPERTY YENO_RECORD_LIBRARIES ${name})
     # Checked once every folder is read: a library linked here may be defined later, and a
     # later target_link_libraries() counts too. (A deferred call reads its variables when
@@ -32,7 +45,7 @@ function(yeno_add_library name)
     cmake_language(EVAL CODE
       "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL yeno_require_no_widgets [[${name}]])")
   else()
-    target_precompile_headers(${name} REUSE_FROM yeno_pch_widgets)
+    target_precompile_headers(${name} REUSE_FROM yeno_pch_widgets${holder_suffix})
     set_property(GLOBAL APPEND PROPERTY YENO_WINDOW_LIBRARIES ${name})
   endif()
 endfunction()

@@ -3,6 +3,7 @@
 // The appointment calendar as the user opens it: a month calendar to choose the day, day
 // bookmarks, and the calendar window docked beside them.
 
+#include "calendar/termine.h"
 #include "shell/hostform.h"
 
 #include <QDate>
@@ -13,7 +14,6 @@ class QTabWidget;
 class TBMTabSet;
 class THostPageControl;
 class TLinkedButton;
-class TfmTermine;
 
 class TfmTerminplanung : public THostForm {
     Q_OBJECT

@@ -56,7 +56,7 @@ const QList<TTableDef>& AllTables()
 
         // Practice file: patients and appointments.
         list.append({K::Practice,
-                     "Patienten",
+                     QStringLiteral("Patienten"),
                      {C("PatientenID", T::AutoKey),
                       C("Anrede", T::Text, 100),
                       C("Briefanrede", T::Text, 100),
@@ -90,35 +90,36 @@ const QList<TTableDef>& AllTables()
                       C("SonstigesNotizen", T::Memo),
                       C("Abrechnungsfaktor", T::Float)}});
         list.append({K::Practice,
-                     "Einzeltermine",
+                     QStringLiteral("Einzeltermine"),
                      {C("EinzelterminID", T::AutoKey), C("PatientenID", T::Int32),
                       C("BeginnDatum", T::DateTime), C("BeginnUhrzeit", T::DateTime),
                       C("EndDatum", T::DateTime), C("EndUhrzeit", T::DateTime), C("Farbe", T::Int32),
                       C("Flag", T::Int16), C("Notiz", T::Text, 255), C("Referenziert", T::Int16)}});
         list.append({K::Practice,
-                     "Befragungen",
+                     QStringLiteral("Befragungen"),
                      {C("BefragungsID", T::AutoKey), C("EinzelterminID", T::Int32),
                       C("Beschreibung", T::Text), C("SymptomIDList", T::Blob)}});
         list.append({K::Practice,
-                     "Befragungsbefunde",
+                     QStringLiteral("Befragungsbefunde"),
                      {C("BefragungsID", T::Int32), C("RubrikID", T::Int32), C("Befund", T::Memo)}});
         list.append(
             {K::Practice,
-             "Behandlungen",
+             QStringLiteral("Behandlungen"),
              {C("BehandlungsID", T::AutoKey), C("EinzelterminID", T::Int32), C("Beschreibung", T::Text)}});
         list.append({K::Practice,
-                     "BehandlungsInformationen",
+                     QStringLiteral("BehandlungsInformationen"),
                      {C("BehandlungsID", T::Int32), C("RubrikID", T::Int32), C("Information", T::Memo)}});
         list.append({K::Practice,
-                     "Behandlungspunkte",
+                     QStringLiteral("Behandlungspunkte"),
                      {C("BehandlungsID", T::Int32), C("PunktID", T::Int32), C("Status", T::Int32)}});
-        list.append(
-            {K::Practice, "Patientenauswahlen", {C("Auswahl", T::Int32), C("PatientenID", T::Int32)}});
+        list.append({K::Practice,
+                     QStringLiteral("Patientenauswahlen"),
+                     {C("Auswahl", T::Int32), C("PatientenID", T::Int32)}});
 
         // Practice file: accounting.
         list.append(
             {K::Practice,
-             "Rechnungen",
+             QStringLiteral("Rechnungen"),
              {C("RechnungsID", T::AutoKey), C("PatientenID", T::Int32), C("Rechnungsnummer", T::Text, 10),
               C("Rechnungsdatum", T::DateTime), C("Druckdatum", T::DateTime), C("Zahlungsdatum", T::DateTime),
               C("Zahlungsart", T::Text, 50), C("Betrag", T::Float), C("MwSt", T::Float),
@@ -127,7 +128,7 @@ const QList<TTableDef>& AllTables()
               C("Notiz", T::Memo)}});
         list.append(
             {K::Practice,
-             "Rechnungspositionen",
+             QStringLiteral("Rechnungspositionen"),
              {C("PositionsID", T::AutoKey), C("RechnungsID", T::Int32), C("PatientenID", T::Int32),
               C("BefragungsID", T::Int32), C("BehandlungsID", T::Int32), C("EinzelterminID", T::Int32),
               C("KostenartengliederungsID", T::Int32), C("Datum", T::DateTime), C("Verweis", T::Text, 10),
@@ -137,122 +138,126 @@ const QList<TTableDef>& AllTables()
         // Practice file: configuration.
         list.append(
             {K::Practice,
-             "Optionen",
+             QStringLiteral("Optionen"),
              {C("OptionsID", T::AutoKey), C("OptionsgliederungsID", T::Int32), C("Name", T::Text, 50),
               C("Type", T::Text), C("Format", T::Text), C("Min", T::Int32), C("Max", T::Int32),
               C("Value", T::Text), C("Memo", T::Memo), C("Bezeichnung", T::Text), C("Hinweis", T::Text),
               C("Left", T::Int32), C("Top", T::Int32), C("Width", T::Int32), C("Height", T::Int32)}});
         list.append({K::Practice,
-                     "Optionsgliederung",
+                     QStringLiteral("Optionsgliederung"),
                      {C("OptionsgliederungsID", T::Key), C("ParentID", T::Int32), C("Option", T::YesNo)}});
 
         // Practice file: structure of the TCM reference.
         list.append({K::Practice,
-                     "Symptomgliederung",
+                     QStringLiteral("Symptomgliederung"),
                      {C("SymptomgliederungsID", T::Key), C("ParentID", T::Int32), C("Symptom", T::YesNo),
                       Significance("Bedeutung"), C("TCMIDList", T::Text), C("Westlich", T::YesNo)}});
         list.append(
             {K::Practice,
-             "TCMBegriffsgliederung",
+             QStringLiteral("TCMBegriffsgliederung"),
              {C("TCMBegriffsgliederungsID", T::Key), C("ParentID", T::Int32), C("TCMBegriff", T::YesNo),
               Significance("Bedeutung"), C("SymptomIDList", T::Text), C("Notiz", T::Memo)}});
         list.append({K::Practice,
-                     "TCMBegriffsrelationen",
+                     QStringLiteral("TCMBegriffsrelationen"),
                      {C("TCMBegriffsgliederungsID", T::Int32), C("ParentID", T::Int32)}});
-        list.append(
-            {K::Practice, "SymptomTCMBegriffe", {C("SymptomID", T::Int32), C("TCMBegriffsID", T::Int32)}});
         list.append({K::Practice,
-                     "Akupunkturpunkte",
+                     QStringLiteral("SymptomTCMBegriffe"),
+                     {C("SymptomID", T::Int32), C("TCMBegriffsID", T::Int32)}});
+        list.append({K::Practice,
+                     QStringLiteral("Akupunkturpunkte"),
                      {C("PunktID", T::AutoKey), C("ParentID", T::Int32), C("Punkt", T::YesNo),
                       C("ImageIndex", T::Int32), C("OverlayIndex", T::Int32), C("Reihenfolge", T::Int32),
                       C("Notiz", T::Memo)}});
         list.append({K::Practice,
-                     "AkupunkturpunktTCMBegriffe",
+                     QStringLiteral("AkupunkturpunktTCMBegriffe"),
                      {C("PunktID", T::Int32), C("TCMBegriffsID", T::Int32)}});
         list.append({K::Practice,
-                     "TCMBegriffsbehandlungspunkte",
+                     QStringLiteral("TCMBegriffsbehandlungspunkte"),
                      {C("TCMBegriffsID", T::Int32), C("PunktID", T::Int32)}});
-        list.append(
-            {K::Practice, "Akupunkturtafeln", {C("AkupunkturtafelID", T::Key), C("BildID", T::Int32)}});
+        list.append({K::Practice,
+                     QStringLiteral("Akupunkturtafeln"),
+                     {C("AkupunkturtafelID", T::Key), C("BildID", T::Int32)}});
         list.append(
             {K::Practice,
-             "Akupunkturtafelpunkte",
+             QStringLiteral("Akupunkturtafelpunkte"),
              {C("AkupunkturtafelID", T::Int32), C("PunktID", T::Int32), C("PunktX", T::Int16),
               C("PunktY", T::Int16), C("TextX", T::Int16), C("TextY", T::Int16), C("PunktCol", T::Int32)}});
-        list.append({K::Practice, "Akupunkturpunktauswahl", {C("PunktID", T::Int32)}});
+        list.append({K::Practice, QStringLiteral("Akupunkturpunktauswahl"), {C("PunktID", T::Int32)}});
         list.append({K::Practice,
-                     "Hilfegliederung",
+                     QStringLiteral("Hilfegliederung"),
                      {C("HilfegliederungsID", T::Key), C("ParentID", T::Int32), C("URL", T::Text)}});
         list.append({K::Practice,
-                     "TCMTheoriegliederung",
+                     QStringLiteral("TCMTheoriegliederung"),
                      {C("TCMTheoriegliederungsID", T::Key), C("ParentID", T::Int32), C("URL", T::Text)}});
         // The revision of the shipped reference content the file holds (one row; none before the
         // first refresh), so that a newer program knows when to bring its catalogs.
-        list.append({K::Practice, "Inhaltsstand", {C("Revision", T::Int32)}});
+        list.append({K::Practice, QStringLiteral("Inhaltsstand"), {C("Revision", T::Int32)}});
 
         // Language file.
         list.append({K::Language,
-                     "Komponenten",
+                     QStringLiteral("Komponenten"),
                      {C("Component", T::Text), C("Caption", T::Text), C("Hint", T::Text),
                       C("Programmhinweis", T::Text)}});
         list.append({K::Language,
-                     "Texte",
+                     QStringLiteral("Texte"),
                      {C("ResourceIdent", T::Text), C("ResourceString", T::Text), C("Text", T::Text),
                       C("ResourceType", T::Int32)}});
         list.append({K::Language,
-                     "Symptomgliederungsangaben",
+                     QStringLiteral("Symptomgliederungsangaben"),
                      {C("SymptomgliederungsID", T::Int32), C("Text", T::Text)}});
         list.append({K::Language,
-                     "TCMBegriffsgliederungsangaben",
+                     QStringLiteral("TCMBegriffsgliederungsangaben"),
                      {C("TCMBegriffsgliederungsID", T::Int32), C("Text", T::Text), C("Ursachen", T::Memo),
                       C("Therapiehinweise", T::Memo)}});
         list.append({K::Language,
-                     "Akupunkturpunktangaben",
+                     QStringLiteral("Akupunkturpunktangaben"),
                      {C("PunktID", T::Int32), C("Kodierung", T::Text), C("Name", T::Text, 255),
                       C("Lage", T::Memo), C("Funktion", T::Memo), C("Indikation", T::Memo),
                       C("Nadelung", T::Memo), C("Qualifikation", T::Memo), C("Erlaeuterung", T::Memo)}});
         list.append({K::Language,
-                     "Hilfegliederungsangaben",
+                     QStringLiteral("Hilfegliederungsangaben"),
                      {C("HilfegliederungsID", T::Int32), C("Text", T::Text)}});
         list.append({K::Language,
-                     "TCMTheoriegliederungsangaben",
+                     QStringLiteral("TCMTheoriegliederungsangaben"),
                      {C("TCMTheoriegliederungsID", T::Int32), C("Text", T::Text)}});
         list.append({K::Language,
-                     "Optionsgliederungsangaben",
+                     QStringLiteral("Optionsgliederungsangaben"),
                      {C("OptionsgliederungsID", T::Int32), C("Text", T::Text)}});
         list.append({K::Language,
-                     "Optionsangaben",
+                     QStringLiteral("Optionsangaben"),
                      {C("OptionsID", T::Int32), C("Value", T::Text), C("Memo", T::Memo)}});
         list.append({K::Language,
-                     "Befunde",
+                     QStringLiteral("Befunde"),
                      {C("RubrikID", T::Int32), C("Rubrik", T::Text, 40), C("Befund", T::Memo)}});
         list.append({K::Language,
-                     "Informationen",
+                     QStringLiteral("Informationen"),
                      {C("RubrikID", T::Int32), C("Rubrik", T::Text, 40), C("Information", T::Memo)}});
         list.append({K::Language,
-                     "Kostenarten",
+                     QStringLiteral("Kostenarten"),
                      {C("KostenartID", T::AutoKey), C("KostenartengliederungsID", T::Int32),
                       C("KostenartTyp", T::Text, 4), C("Verweis", T::Text, 20),
                       C("Beschreibung", T::Text, 160), C("Faktor", T::Float), C("Einheit", T::Text, 20),
                       C("Betrag", T::Float), C("Geschuetzt", T::Int16)}});
         list.append({K::Language,
-                     "Kostenartengliederung",
+                     QStringLiteral("Kostenartengliederung"),
                      {C("KostenartengliederungsID", T::Key), C("ParentID", T::Int32),
                       C("KategorieID", T::Int32), C("Text", T::Text)}});
         list.append({K::Language,
-                     "Kostenartenkategorien",
+                     QStringLiteral("Kostenartenkategorien"),
                      {C("KategorieID", T::Key), C("Datum", T::YesNo), C("Verweisbezeichner", T::Text),
                       C("Beschreibungsbezeichner", T::Text), C("Faktorbezeichner", T::Text),
                       C("Einheiten", T::Text), C("MwSt", T::Float)}});
-        list.append(
-            {K::Language, "Hinweise", {C("HinweisID", T::Key), C("Titel", T::Text), C("Hinweis", T::Memo)}});
         list.append({K::Language,
-                     "Hinweisthemen",
+                     QStringLiteral("Hinweise"),
+                     {C("HinweisID", T::Key), C("Titel", T::Text), C("Hinweis", T::Memo)}});
+        list.append({K::Language,
+                     QStringLiteral("Hinweisthemen"),
                      {C("ThemaID", T::Key), C("HinweisID", T::Int32), C("Thema", T::Text)}});
 
         // Picture file.
-        list.append(
-            {K::Picture, "Bilder", {C("BildID", T::Key), C("ParentID", T::Int32), C("Bild", T::Blob)}});
+        list.append({K::Picture,
+                     QStringLiteral("Bilder"),
+                     {C("BildID", T::Key), C("ParentID", T::Int32), C("Bild", T::Blob)}});
         return list;
     }();
     return tables;
@@ -263,61 +268,88 @@ const QList<TTableDef>& AllTables()
 const QList<TIndexDef>& AllIndexes()
 {
     static const QList<TIndexDef> indexes = {
-        {K::Practice, "Patienten", {"Nachname", "Vorname", "Postleitzahl"}},
-        {K::Practice, "Einzeltermine", {"PatientenID"}},
-        {K::Practice, "Einzeltermine", {"BeginnDatum", "BeginnUhrzeit"}},
-        {K::Practice, "Einzeltermine", {"EndDatum"}},
-        {K::Practice, "Befragungen", {"EinzelterminID"}},
-        {K::Practice, "Befragungsbefunde", {"BefragungsID", "RubrikID"}},
-        {K::Practice, "Behandlungen", {"EinzelterminID"}},
-        {K::Practice, "BehandlungsInformationen", {"BehandlungsID", "RubrikID"}},
-        {K::Practice, "Behandlungspunkte", {"BehandlungsID", "PunktID"}},
-        {K::Practice, "Patientenauswahlen", {"Auswahl", "PatientenID"}},
-        {K::Practice, "Rechnungen", {"PatientenID"}},
-        {K::Practice, "Rechnungen", {"Rechnungsdatum"}},
-        {K::Practice, "Rechnungspositionen", {"RechnungsID"}},
-        {K::Practice, "Rechnungspositionen", {"PatientenID"}},
-        {K::Practice, "Rechnungspositionen", {"BefragungsID"}},
-        {K::Practice, "Rechnungspositionen", {"BehandlungsID"}},
-        {K::Practice, "Rechnungspositionen", {"EinzelterminID"}},
-        {K::Practice, "Rechnungspositionen", {"KostenartengliederungsID"}},
-        {K::Practice, "Optionen", {"Name"}, true},
-        {K::Practice, "Optionen", {"OptionsgliederungsID"}},
-        {K::Practice, "Optionsgliederung", {"ParentID"}},
-        {K::Practice, "Symptomgliederung", {"ParentID"}},
-        {K::Practice, "TCMBegriffsgliederung", {"ParentID"}},
-        {K::Practice, "TCMBegriffsrelationen", {"TCMBegriffsgliederungsID"}},
-        {K::Practice, "TCMBegriffsrelationen", {"ParentID"}},
-        {K::Practice, "SymptomTCMBegriffe", {"SymptomID"}},
-        {K::Practice, "SymptomTCMBegriffe", {"TCMBegriffsID"}},
-        {K::Practice, "Akupunkturpunkte", {"ParentID"}},
-        {K::Practice, "AkupunkturpunktTCMBegriffe", {"PunktID"}},
-        {K::Practice, "AkupunkturpunktTCMBegriffe", {"TCMBegriffsID"}},
-        {K::Practice, "TCMBegriffsbehandlungspunkte", {"TCMBegriffsID"}},
-        {K::Practice, "TCMBegriffsbehandlungspunkte", {"PunktID"}},
-        {K::Practice, "Akupunkturtafeln", {"BildID"}},
-        {K::Practice, "Akupunkturtafelpunkte", {"AkupunkturtafelID"}},
-        {K::Practice, "Akupunkturtafelpunkte", {"PunktID"}},
-        {K::Practice, "Akupunkturpunktauswahl", {"PunktID"}},
-        {K::Practice, "Hilfegliederung", {"ParentID"}},
-        {K::Practice, "TCMTheoriegliederung", {"ParentID"}},
-        {K::Language, "Komponenten", {"Component"}},
-        {K::Language, "Texte", {"ResourceIdent"}},
-        {K::Language, "Symptomgliederungsangaben", {"SymptomgliederungsID"}, true},
-        {K::Language, "TCMBegriffsgliederungsangaben", {"TCMBegriffsgliederungsID"}, true},
-        {K::Language, "TCMBegriffsgliederungsangaben", {"Text"}},
-        {K::Language, "Akupunkturpunktangaben", {"PunktID"}, true},
-        {K::Language, "Hilfegliederungsangaben", {"HilfegliederungsID"}, true},
-        {K::Language, "TCMTheoriegliederungsangaben", {"TCMTheoriegliederungsID"}, true},
-        {K::Language, "Optionsgliederungsangaben", {"OptionsgliederungsID"}, true},
-        {K::Language, "Optionsangaben", {"OptionsID"}, true},
-        {K::Language, "Befunde", {"RubrikID"}, true},
-        {K::Language, "Informationen", {"RubrikID"}, true},
-        {K::Language, "Kostenarten", {"KostenartengliederungsID"}},
-        {K::Language, "Kostenarten", {"Verweis"}},
-        {K::Language, "Kostenartengliederung", {"KategorieID"}},
-        {K::Language, "Hinweisthemen", {"HinweisID"}},
-        {K::Picture, "Bilder", {"ParentID"}},
+        {K::Practice,
+         QStringLiteral("Patienten"),
+         {QStringLiteral("Nachname"), QStringLiteral("Vorname"), QStringLiteral("Postleitzahl")}},
+        {K::Practice, QStringLiteral("Einzeltermine"), {QStringLiteral("PatientenID")}},
+        {K::Practice,
+         QStringLiteral("Einzeltermine"),
+         {QStringLiteral("BeginnDatum"), QStringLiteral("BeginnUhrzeit")}},
+        {K::Practice, QStringLiteral("Einzeltermine"), {QStringLiteral("EndDatum")}},
+        {K::Practice, QStringLiteral("Befragungen"), {QStringLiteral("EinzelterminID")}},
+        {K::Practice,
+         QStringLiteral("Befragungsbefunde"),
+         {QStringLiteral("BefragungsID"), QStringLiteral("RubrikID")}},
+        {K::Practice, QStringLiteral("Behandlungen"), {QStringLiteral("EinzelterminID")}},
+        {K::Practice,
+         QStringLiteral("BehandlungsInformationen"),
+         {QStringLiteral("BehandlungsID"), QStringLiteral("RubrikID")}},
+        {K::Practice,
+         QStringLiteral("Behandlungspunkte"),
+         {QStringLiteral("BehandlungsID"), QStringLiteral("PunktID")}},
+        {K::Practice,
+         QStringLiteral("Patientenauswahlen"),
+         {QStringLiteral("Auswahl"), QStringLiteral("PatientenID")}},
+        {K::Practice, QStringLiteral("Rechnungen"), {QStringLiteral("PatientenID")}},
+        {K::Practice, QStringLiteral("Rechnungen"), {QStringLiteral("Rechnungsdatum")}},
+        {K::Practice, QStringLiteral("Rechnungspositionen"), {QStringLiteral("RechnungsID")}},
+        {K::Practice, QStringLiteral("Rechnungspositionen"), {QStringLiteral("PatientenID")}},
+        {K::Practice, QStringLiteral("Rechnungspositionen"), {QStringLiteral("BefragungsID")}},
+        {K::Practice, QStringLiteral("Rechnungspositionen"), {QStringLiteral("BehandlungsID")}},
+        {K::Practice, QStringLiteral("Rechnungspositionen"), {QStringLiteral("EinzelterminID")}},
+        {K::Practice, QStringLiteral("Rechnungspositionen"), {QStringLiteral("KostenartengliederungsID")}},
+        {K::Practice, QStringLiteral("Optionen"), {QStringLiteral("Name")}, true},
+        {K::Practice, QStringLiteral("Optionen"), {QStringLiteral("OptionsgliederungsID")}},
+        {K::Practice, QStringLiteral("Optionsgliederung"), {QStringLiteral("ParentID")}},
+        {K::Practice, QStringLiteral("Symptomgliederung"), {QStringLiteral("ParentID")}},
+        {K::Practice, QStringLiteral("TCMBegriffsgliederung"), {QStringLiteral("ParentID")}},
+        {K::Practice, QStringLiteral("TCMBegriffsrelationen"), {QStringLiteral("TCMBegriffsgliederungsID")}},
+        {K::Practice, QStringLiteral("TCMBegriffsrelationen"), {QStringLiteral("ParentID")}},
+        {K::Practice, QStringLiteral("SymptomTCMBegriffe"), {QStringLiteral("SymptomID")}},
+        {K::Practice, QStringLiteral("SymptomTCMBegriffe"), {QStringLiteral("TCMBegriffsID")}},
+        {K::Practice, QStringLiteral("Akupunkturpunkte"), {QStringLiteral("ParentID")}},
+        {K::Practice, QStringLiteral("AkupunkturpunktTCMBegriffe"), {QStringLiteral("PunktID")}},
+        {K::Practice, QStringLiteral("AkupunkturpunktTCMBegriffe"), {QStringLiteral("TCMBegriffsID")}},
+        {K::Practice, QStringLiteral("TCMBegriffsbehandlungspunkte"), {QStringLiteral("TCMBegriffsID")}},
+        {K::Practice, QStringLiteral("TCMBegriffsbehandlungspunkte"), {QStringLiteral("PunktID")}},
+        {K::Practice, QStringLiteral("Akupunkturtafeln"), {QStringLiteral("BildID")}},
+        {K::Practice, QStringLiteral("Akupunkturtafelpunkte"), {QStringLiteral("AkupunkturtafelID")}},
+        {K::Practice, QStringLiteral("Akupunkturtafelpunkte"), {QStringLiteral("PunktID")}},
+        {K::Practice, QStringLiteral("Akupunkturpunktauswahl"), {QStringLiteral("PunktID")}},
+        {K::Practice, QStringLiteral("Hilfegliederung"), {QStringLiteral("ParentID")}},
+        {K::Practice, QStringLiteral("TCMTheoriegliederung"), {QStringLiteral("ParentID")}},
+        {K::Language, QStringLiteral("Komponenten"), {QStringLiteral("Component")}},
+        {K::Language, QStringLiteral("Texte"), {QStringLiteral("ResourceIdent")}},
+        {K::Language,
+         QStringLiteral("Symptomgliederungsangaben"),
+         {QStringLiteral("SymptomgliederungsID")},
+         true},
+        {K::Language,
+         QStringLiteral("TCMBegriffsgliederungsangaben"),
+         {QStringLiteral("TCMBegriffsgliederungsID")},
+         true},
+        {K::Language, QStringLiteral("TCMBegriffsgliederungsangaben"), {QStringLiteral("Text")}},
+        {K::Language, QStringLiteral("Akupunkturpunktangaben"), {QStringLiteral("PunktID")}, true},
+        {K::Language,
+         QStringLiteral("Hilfegliederungsangaben"),
+         {QStringLiteral("HilfegliederungsID")},
+         true},
+        {K::Language,
+         QStringLiteral("TCMTheoriegliederungsangaben"),
+         {QStringLiteral("TCMTheoriegliederungsID")},
+         true},
+        {K::Language,
+         QStringLiteral("Optionsgliederungsangaben"),
+         {QStringLiteral("OptionsgliederungsID")},
+         true},
+        {K::Language, QStringLiteral("Optionsangaben"), {QStringLiteral("OptionsID")}, true},
+        {K::Language, QStringLiteral("Befunde"), {QStringLiteral("RubrikID")}, true},
+        {K::Language, QStringLiteral("Informationen"), {QStringLiteral("RubrikID")}, true},
+        {K::Language, QStringLiteral("Kostenarten"), {QStringLiteral("KostenartengliederungsID")}},
+        {K::Language, QStringLiteral("Kostenarten"), {QStringLiteral("Verweis")}},
+        {K::Language, QStringLiteral("Kostenartengliederung"), {QStringLiteral("KategorieID")}},
+        {K::Language, QStringLiteral("Hinweisthemen"), {QStringLiteral("HinweisID")}},
+        {K::Picture, QStringLiteral("Bilder"), {QStringLiteral("ParentID")}},
     };
     return indexes;
 }
@@ -332,7 +364,8 @@ const QList<TRelation>& AllRelations()
         QList<TRelation> list;
         const auto add = [&list](K kind, const char* table, const char* column, K targetKind,
                                  const char* targetTable, const char* targetColumn, bool enforced) {
-            list.append({kind, table, column, targetKind, targetTable, targetColumn, enforced});
+            list.append({kind, QString::fromLatin1(table), QString::fromLatin1(column), targetKind,
+                         QString::fromLatin1(targetTable), QString::fromLatin1(targetColumn), enforced});
         };
         const auto practice = [&add](const char* table, const char* column, const char* targetTable,
                                      const char* targetColumn, bool enforced) {
@@ -610,12 +643,18 @@ const QList<TRelation>& Relations()
 const QList<TOutline>& Outlines()
 {
     static const QList<TOutline> outlines = {
-        {"Optionsgliederung", "Optionsgliederungsangaben", "OptionsgliederungsID"},
-        {"Symptomgliederung", "Symptomgliederungsangaben", "SymptomgliederungsID"},
-        {"TCMBegriffsgliederung", "TCMBegriffsgliederungsangaben", "TCMBegriffsgliederungsID"},
-        {"Akupunkturpunkte", "Akupunkturpunktangaben", "PunktID"},
-        {"Hilfegliederung", "Hilfegliederungsangaben", "HilfegliederungsID"},
-        {"TCMTheoriegliederung", "TCMTheoriegliederungsangaben", "TCMTheoriegliederungsID"},
+        {QStringLiteral("Optionsgliederung"), QStringLiteral("Optionsgliederungsangaben"),
+         QStringLiteral("OptionsgliederungsID")},
+        {QStringLiteral("Symptomgliederung"), QStringLiteral("Symptomgliederungsangaben"),
+         QStringLiteral("SymptomgliederungsID")},
+        {QStringLiteral("TCMBegriffsgliederung"), QStringLiteral("TCMBegriffsgliederungsangaben"),
+         QStringLiteral("TCMBegriffsgliederungsID")},
+        {QStringLiteral("Akupunkturpunkte"), QStringLiteral("Akupunkturpunktangaben"),
+         QStringLiteral("PunktID")},
+        {QStringLiteral("Hilfegliederung"), QStringLiteral("Hilfegliederungsangaben"),
+         QStringLiteral("HilfegliederungsID")},
+        {QStringLiteral("TCMTheoriegliederung"), QStringLiteral("TCMTheoriegliederungsangaben"),
+         QStringLiteral("TCMTheoriegliederungsID")},
     };
     return outlines;
 }

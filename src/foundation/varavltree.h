@@ -91,8 +91,9 @@ public:
     TDeleteNodeEvent OnDeletion;
 
     // Inserts the pair unless the key is present; then nothing changes and the
-    // caller keeps ownership of data.
-    virtual void Add(const TVarKey& key, void* data);
+    // caller keeps ownership of data. Not virtual: the typed indexes derived from the
+    // tree wrap it with an Add of their own key and data types, none overrides it.
+    void Add(const TVarKey& key, void* data);
     // Removes the entry and hands its data to DoDeletion; an absent key does nothing.
     void Delete(const TVarKey& key);
     // DoDeletion for every entry in post-order, then the tree is empty.

@@ -167,13 +167,14 @@ void TdmBerichte::makeConnections()
         c->OnEof = [rows, index] { return *index >= rows->size(); };
     };
 
-    CustomConnection* briefbogen = add(QStringLiteral("RvCCBriefbogen"), {{"Briefkopf", "blob", 32},
-                                                                          {"Kurzabsender", "string", 256},
-                                                                          {"Absender", "string", 30},
-                                                                          {"BrieffussLinks", "string", 30},
-                                                                          {"BrieffussMitte", "string", 30},
-                                                                          {"BrieffussRechts", "string", 30},
-                                                                          {"Waehrung", "string", 256}});
+    CustomConnection* briefbogen = add(QStringLiteral("RvCCBriefbogen"),
+                                       {{QStringLiteral("Briefkopf"), QStringLiteral("blob"), 32},
+                                        {QStringLiteral("Kurzabsender"), QStringLiteral("string"), 256},
+                                        {QStringLiteral("Absender"), QStringLiteral("string"), 30},
+                                        {QStringLiteral("BrieffussLinks"), QStringLiteral("string"), 30},
+                                        {QStringLiteral("BrieffussMitte"), QStringLiteral("string"), 30},
+                                        {QStringLiteral("BrieffussRechts"), QStringLiteral("string"), 30},
+                                        {QStringLiteral("Waehrung"), QStringLiteral("string"), 256}});
     oneRow(briefbogen, [] { return true; });
     briefbogen->OnOpen = [this] { FLetterheadRead = false; };
     briefbogen->OnGetRow = [this](QVariantList& row) {
@@ -192,23 +193,24 @@ void TdmBerichte::makeConnections()
         row = FLetterhead;
     };
 
-    CustomConnection* rechnung = add(QStringLiteral("RvCCRechnung"), {{"RechnungsID", "integer", 8},
-                                                                      {"Rechnungsnummer", "string", 10},
-                                                                      {"Rechnungsdatum", "string", 8},
-                                                                      {"DatumErsteMahnung", "string", 8},
-                                                                      {"DatumZweiteMahnung", "string", 8},
-                                                                      {"DatumDritteMahnung", "string", 8},
-                                                                      {"Eroeffnungssatz", "string", 30},
-                                                                      {"Abschlusssatz", "string", 30},
-                                                                      {"Betrag", "float", 20},
-                                                                      {"MwSt", "float", 20},
-                                                                      {"Gesamtbetrag", "float", 20},
-                                                                      {"Anzahlung", "float", 20},
-                                                                      {"Restbetrag", "float", 20},
-                                                                      {"Patientenname", "string", 256},
-                                                                      {"Geburtsdatum", "string", 8},
-                                                                      {"Anschrift", "string", 30},
-                                                                      {"Diagnosen", "string", 30}});
+    CustomConnection* rechnung = add(QStringLiteral("RvCCRechnung"),
+                                     {{QStringLiteral("RechnungsID"), QStringLiteral("integer"), 8},
+                                      {QStringLiteral("Rechnungsnummer"), QStringLiteral("string"), 10},
+                                      {QStringLiteral("Rechnungsdatum"), QStringLiteral("string"), 8},
+                                      {QStringLiteral("DatumErsteMahnung"), QStringLiteral("string"), 8},
+                                      {QStringLiteral("DatumZweiteMahnung"), QStringLiteral("string"), 8},
+                                      {QStringLiteral("DatumDritteMahnung"), QStringLiteral("string"), 8},
+                                      {QStringLiteral("Eroeffnungssatz"), QStringLiteral("string"), 30},
+                                      {QStringLiteral("Abschlusssatz"), QStringLiteral("string"), 30},
+                                      {QStringLiteral("Betrag"), QStringLiteral("float"), 20},
+                                      {QStringLiteral("MwSt"), QStringLiteral("float"), 20},
+                                      {QStringLiteral("Gesamtbetrag"), QStringLiteral("float"), 20},
+                                      {QStringLiteral("Anzahlung"), QStringLiteral("float"), 20},
+                                      {QStringLiteral("Restbetrag"), QStringLiteral("float"), 20},
+                                      {QStringLiteral("Patientenname"), QStringLiteral("string"), 256},
+                                      {QStringLiteral("Geburtsdatum"), QStringLiteral("string"), 8},
+                                      {QStringLiteral("Anschrift"), QStringLiteral("string"), 30},
+                                      {QStringLiteral("Diagnosen"), QStringLiteral("string"), 30}});
     oneRow(rechnung, [this] { return !FInvoice.isEmpty(); });
     rechnung->OnGetRow = [this](QVariantList& row) {
         const QVariantMap& r = FInvoice;
@@ -238,17 +240,18 @@ void TdmBerichte::makeConnections()
     };
 
     CustomConnection* gruppen =
-        add(QStringLiteral("RvCCRechnungskostenarten"), {{"KostenartengliederungsID", "integer", 8},
-                                                         {"Nettosumme", "float", 20},
-                                                         {"MwStSumme", "float", 20},
-                                                         {"Bruttosumme", "float", 20},
-                                                         {"Kategorie", "string", 60},
-                                                         {"Datum", "boolean", 1},
-                                                         {"Verweisbezeichner", "string", 60},
-                                                         {"Beschreibungsbezeichner", "string", 60},
-                                                         {"Faktorbezeichner", "string", 60},
-                                                         {"Einheiten", "string", 255},
-                                                         {"MwSt", "float", 20}});
+        add(QStringLiteral("RvCCRechnungskostenarten"),
+            {{QStringLiteral("KostenartengliederungsID"), QStringLiteral("integer"), 8},
+             {QStringLiteral("Nettosumme"), QStringLiteral("float"), 20},
+             {QStringLiteral("MwStSumme"), QStringLiteral("float"), 20},
+             {QStringLiteral("Bruttosumme"), QStringLiteral("float"), 20},
+             {QStringLiteral("Kategorie"), QStringLiteral("string"), 60},
+             {QStringLiteral("Datum"), QStringLiteral("boolean"), 1},
+             {QStringLiteral("Verweisbezeichner"), QStringLiteral("string"), 60},
+             {QStringLiteral("Beschreibungsbezeichner"), QStringLiteral("string"), 60},
+             {QStringLiteral("Faktorbezeichner"), QStringLiteral("string"), 60},
+             {QStringLiteral("Einheiten"), QStringLiteral("string"), 255},
+             {QStringLiteral("MwSt"), QStringLiteral("float"), 20}});
     indexed(gruppen, &FGroups, &FGroup);
     gruppen->OnGetRow = [this](QVariantList& row) {
         const QVariantMap& g = FGroups.at(FGroup);
@@ -268,18 +271,19 @@ void TdmBerichte::makeConnections()
     };
 
     CustomConnection* positionen =
-        add(QStringLiteral("RvCCRechnungspositionen"), {{"PositionsID", "integer", 8},
-                                                        {"RechnungsID", "integer", 8},
-                                                        {"KostenartengliederungsID", "integer", 8},
-                                                        {"Position", "integer", 8},
-                                                        {"Datum", "string", 8},
-                                                        {"Ziffer", "string", 255},
-                                                        {"Beschreibung", "string", 30},
-                                                        {"Faktor", "float", 20},
-                                                        {"Einheit", "string", 255},
-                                                        {"Einzelbetrag", "float", 20},
-                                                        {"MwSt", "float", 20},
-                                                        {"Gesamtbetrag", "float", 20}});
+        add(QStringLiteral("RvCCRechnungspositionen"),
+            {{QStringLiteral("PositionsID"), QStringLiteral("integer"), 8},
+             {QStringLiteral("RechnungsID"), QStringLiteral("integer"), 8},
+             {QStringLiteral("KostenartengliederungsID"), QStringLiteral("integer"), 8},
+             {QStringLiteral("Position"), QStringLiteral("integer"), 8},
+             {QStringLiteral("Datum"), QStringLiteral("string"), 8},
+             {QStringLiteral("Ziffer"), QStringLiteral("string"), 255},
+             {QStringLiteral("Beschreibung"), QStringLiteral("string"), 30},
+             {QStringLiteral("Faktor"), QStringLiteral("float"), 20},
+             {QStringLiteral("Einheit"), QStringLiteral("string"), 255},
+             {QStringLiteral("Einzelbetrag"), QStringLiteral("float"), 20},
+             {QStringLiteral("MwSt"), QStringLiteral("float"), 20},
+             {QStringLiteral("Gesamtbetrag"), QStringLiteral("float"), 20}});
     // A position without a group belongs to group 1, as in the accounting window; every
     // position is printed once.
     positionen->OnOpen = [this] { FPositions = FGroupPositions.value(FGroup); };
@@ -311,9 +315,10 @@ void TdmBerichte::makeConnections()
                Amount(faktor * betrag)};
     };
 
-    CustomConnection* mwst =
-        add(QStringLiteral("RvCCRechnungsMWStZwischensummen"),
-            {{"MwSt", "float", 20}, {"Nettobetrag", "float", 20}, {"MwStBetrag", "float", 20}});
+    CustomConnection* mwst = add(QStringLiteral("RvCCRechnungsMWStZwischensummen"),
+                                 {{QStringLiteral("MwSt"), QStringLiteral("float"), 20},
+                                  {QStringLiteral("Nettobetrag"), QStringLiteral("float"), 20},
+                                  {QStringLiteral("MwStBetrag"), QStringLiteral("float"), 20}});
     mwst->OnOpen = [this] { FVatRows = FGroupVatRows.value(FGroup); };
     indexed(mwst, &FVatRows, &FVatRow);
     mwst->OnClose = [this] { FVatRows.clear(); };
@@ -323,7 +328,8 @@ void TdmBerichte::makeConnections()
                Amount(v.value(QStringLiteral("Nettobetrag"))), Amount(v.value(QStringLiteral("MwStBetrag")))};
     };
 
-    CustomConnection* mahnung = add(QStringLiteral("RvCCMahnung"), {{"Mahnungstext", "string", 30}});
+    CustomConnection* mahnung =
+        add(QStringLiteral("RvCCMahnung"), {{QStringLiteral("Mahnungstext"), QStringLiteral("string"), 30}});
     oneRow(mahnung, [this] { return !FInvoice.isEmpty(); });
     mahnung->OnGetRow = [this](QVariantList& row) {
         row = {merge(option(QStringLiteral("Mahnung%1").arg(FParams.Mahnstufe)))};
@@ -427,19 +433,22 @@ void TdmBerichte::makeTreeConnections()
             row = {d.value(QStringLiteral("Rubrik")).toString(), Lines(d.value(textColumn).toString())};
         };
     };
-    details(
-        add(QStringLiteral("RvCCBefragungsbefunde"), {{"Rubrik", "string", 256}, {"Befund", "string", 30}}),
-        QStringLiteral("Befund"));
+    details(add(QStringLiteral("RvCCBefragungsbefunde"),
+                {{QStringLiteral("Rubrik"), QStringLiteral("string"), 256},
+                 {QStringLiteral("Befund"), QStringLiteral("string"), 30}}),
+            QStringLiteral("Befund"));
     details(add(QStringLiteral("RvCCBehandlungsinformationen"),
-                {{"Rubrik", "string", 256}, {"Information", "string", 30}}),
+                {{QStringLiteral("Rubrik"), QStringLiteral("string"), 256},
+                 {QStringLiteral("Information"), QStringLiteral("string"), 30}}),
             QStringLiteral("Information"));
 
-    CustomConnection* symptome = add(QStringLiteral("RvCCSymptome"), {{"LevelCol1", "integer", 8},
-                                                                      {"BitmapCol1", "blob", 32},
-                                                                      {"SymptomCol1", "string", 256},
-                                                                      {"LevelCol2", "integer", 8},
-                                                                      {"BitmapCol2", "blob", 32},
-                                                                      {"SymptomCol2", "string", 256}});
+    CustomConnection* symptome =
+        add(QStringLiteral("RvCCSymptome"), {{QStringLiteral("LevelCol1"), QStringLiteral("integer"), 8},
+                                             {QStringLiteral("BitmapCol1"), QStringLiteral("blob"), 32},
+                                             {QStringLiteral("SymptomCol1"), QStringLiteral("string"), 256},
+                                             {QStringLiteral("LevelCol2"), QStringLiteral("integer"), 8},
+                                             {QStringLiteral("BitmapCol2"), QStringLiteral("blob"), 32},
+                                             {QStringLiteral("SymptomCol2"), QStringLiteral("string"), 256}});
     symptome->OnFirst = [this] { FParams.SymptomCounter = 0; };
     symptome->OnNext = [this] { ++FParams.SymptomCounter; };
     symptome->OnEof = [this] { return FParams.SymptomCounter >= FParams.SymptomColMax; };
@@ -458,15 +467,15 @@ void TdmBerichte::makeTreeConnections()
         }
     };
 
-    CustomConnection* punkte =
-        add(QStringLiteral("RvCCBehandlungspunkte"), {{"LevelCol1", "integer", 8},
-                                                      {"Bitmap1Col1", "blob", 32},
-                                                      {"Bitmap2Col1", "blob", 32},
-                                                      {"BehandlungspunktCol1", "string", 256},
-                                                      {"LevelCol2", "integer", 8},
-                                                      {"Bitmap1Col2", "blob", 32},
-                                                      {"Bitmap2Col2", "blob", 32},
-                                                      {"BehandlungspunktCol2", "string", 256}});
+    CustomConnection* punkte = add(QStringLiteral("RvCCBehandlungspunkte"),
+                                   {{QStringLiteral("LevelCol1"), QStringLiteral("integer"), 8},
+                                    {QStringLiteral("Bitmap1Col1"), QStringLiteral("blob"), 32},
+                                    {QStringLiteral("Bitmap2Col1"), QStringLiteral("blob"), 32},
+                                    {QStringLiteral("BehandlungspunktCol1"), QStringLiteral("string"), 256},
+                                    {QStringLiteral("LevelCol2"), QStringLiteral("integer"), 8},
+                                    {QStringLiteral("Bitmap1Col2"), QStringLiteral("blob"), 32},
+                                    {QStringLiteral("Bitmap2Col2"), QStringLiteral("blob"), 32},
+                                    {QStringLiteral("BehandlungspunktCol2"), QStringLiteral("string"), 256}});
     punkte->OnFirst = [this] { FParams.PunktCounter = 0; };
     punkte->OnNext = [this] { ++FParams.PunktCounter; };
     punkte->OnEof = [this] { return FParams.PunktCounter >= FParams.PunktColMax; };
@@ -599,20 +608,22 @@ void TdmBerichte::makeResearchConnections()
         c->OnEof = [row] { return *row > 0; };
     };
 
-    CustomConnection* tafel = add(QStringLiteral("RvCCAkupunkturtafel"), {{"Bitmap", "blob", 32}});
+    CustomConnection* tafel =
+        add(QStringLiteral("RvCCAkupunkturtafel"), {{QStringLiteral("Bitmap"), QStringLiteral("blob"), 32}});
     single(tafel);
     tafel->OnGetRow = [this](QVariantList& row) { row = {FChart}; };
 
-    CustomConnection* verknuepfung =
-        add(QStringLiteral("RvCCVerknuepfung"), {{"Verknuepfung", "string", 30}});
+    CustomConnection* verknuepfung = add(QStringLiteral("RvCCVerknuepfung"),
+                                         {{QStringLiteral("Verknuepfung"), QStringLiteral("string"), 30}});
     single(verknuepfung);
     verknuepfung->OnGetRow = [this](QVariantList& row) {
         row = {Yeno::Reports::ResearchCondition(FParams.StringGrid)};
     };
 
-    CustomConnection* punkte =
-        add(QStringLiteral("RvCCAkupunkturpunkte"),
-            {{"PunktID", "integer", 8}, {"Bitmap", "blob", 32}, {"Kodierung", "string", 6}});
+    CustomConnection* punkte = add(QStringLiteral("RvCCAkupunkturpunkte"),
+                                   {{QStringLiteral("PunktID"), QStringLiteral("integer"), 8},
+                                    {QStringLiteral("Bitmap"), QStringLiteral("blob"), 32},
+                                    {QStringLiteral("Kodierung"), QStringLiteral("string"), 6}});
     punkte->OnFirst = [this] {
         FParams.TreeNode = FParams.TreeView ? FParams.TreeView->topLevelItem(0) : nullptr;
         skipToPoint();
@@ -630,9 +641,10 @@ void TdmBerichte::makeResearchConnections()
         row = {NodeID(FParams.TreeNode), NodePicture(FParams.TreeNode), FParams.TreeNode->text(0)};
     };
 
-    CustomConnection* angaben =
-        add(QStringLiteral("RvCCAkupunkturpunktangaben"),
-            {{"PunktID", "integer", 8}, {"Bezeichnung", "string", 256}, {"Angabe", "string", 30}});
+    CustomConnection* angaben = add(QStringLiteral("RvCCAkupunkturpunktangaben"),
+                                    {{QStringLiteral("PunktID"), QStringLiteral("integer"), 8},
+                                     {QStringLiteral("Bezeichnung"), QStringLiteral("string"), 256},
+                                     {QStringLiteral("Angabe"), QStringLiteral("string"), 30}});
     // The fields of the current point that are printed and not empty.
     angaben->OnOpen = [this] {
         FPointInfo.clear();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "shell/yenoform.h"
+
 #include <QObject>
 #include <QPointer>
-
-class TYenoForm;
 
 // The link between the windows and the assistant: which window asked last and for
 // which hint. One instance lives for the whole run.

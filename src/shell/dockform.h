@@ -1,12 +1,11 @@
 #pragma once
 
+#include "shell/hostform.h"
+#include "shell/hostpagecontrol.h"
 #include "shell/yenoform.h"
 
 #include <QPointer>
 #include <QSize>
-
-class THostForm;
-class THostPageControl;
 
 // A window that docks as a page into a host window's page control, or floats as a
 // window of its own. Closing it while it floats docks it back.

@@ -9,10 +9,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 
-class QTreeWidget;
 class QTreeWidgetItem;
 class TTreeIndex;
 class TVarAVLTree;

@@ -26,7 +26,8 @@ public:
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
-            throw std::runtime_error((file + QStringLiteral(": ") + db.lastError().text()).toStdString());
+            throw std::runtime_error(
+                QString(file + QStringLiteral(": ") + db.lastError().text()).toStdString());
     }
     ~TReaderConnection()
     {

@@ -4,6 +4,7 @@
 // Complete types for the dock form's guarded host pointers.
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
+#include "tcm/punktinformationen.h"
 #include "tcm/recherchemodel.h"
 #include "tcm/tcmrecords.h"
 
@@ -22,7 +23,6 @@ class THostControlBar;
 class TLinkedButton;
 class TExpandTreeViewButton;
 class TTreeIndex;
-class TfmPunktinformationen;
 class THostPageControl;
 
 // The link grid: column 0 names the terms, every further column links some of them; a

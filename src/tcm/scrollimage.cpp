@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
 #include <cmath>
 
 namespace {

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 #include <array>
 #include <functional>
 
-class QTreeWidget;
 class QTreeWidgetItem;
 
 enum class TSelectionBtn { nbInclude, nbIncludeAll, nbExclude, nbExcludeAll };

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringView>
+#include <QTreeWidget>
 #include <QVarLengthArray>
 #include <functional>
 
@@ -12,7 +13,6 @@ class QAbstractItemView;
 class QAction;
 class QLabel;
 class QMenu;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 // Searching a tree for a caption: the pieces a search field is built from, usable
