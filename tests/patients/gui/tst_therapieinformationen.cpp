@@ -645,13 +645,17 @@ void TstTherapieinformationen::screenshots()
     QVERIFY(w->grab().save(folder + QStringLiteral("/akupunktur.png")));
     w->ChartsButton()->click();
     QTest::qWait(300);
+    // Found first, deleted after the walk: deleting it takes its own top-level windows along,
+    // which later entries of the list would still point at.
+    TfmAkupunkturtafeln* charts = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* c = qobject_cast<TfmAkupunkturtafeln*>(top); c && c->isVisible()) {
-            c->resize(900, 700);
-            QTest::qWait(200);
-            QVERIFY(c->grab().save(folder + QStringLiteral("/tafeln.png")));
-            delete c;
-        }
+        if (auto* c = qobject_cast<TfmAkupunkturtafeln*>(top); c && c->isVisible())
+            charts = c;
+    QVERIFY(charts);
+    charts->resize(900, 700);
+    QTest::qWait(200);
+    QVERIFY(charts->grab().save(folder + QStringLiteral("/tafeln.png")));
+    delete charts;
 }
 
 QTEST_MAIN(TstTherapieinformationen)
