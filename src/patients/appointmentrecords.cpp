@@ -47,20 +47,95 @@ QHash<int, QString> ReadHeadingTexts(const QSqlDatabase& db, const THeadingStore
     return texts;
 }
 
-bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
-                      const QString& text)
+namespace {
+
+QString recordName(const THeadingStore& store)
 {
-    TTransaction transaction(db);
+    return store.RecordTable == QLatin1String("Befragungen") ? QStringLiteral("Die Befragung")
+                                                             : QStringLiteral("Die Behandlung");
+}
+
+void checkRecordStored(const QSqlDatabase& db, const THeadingStore& store, int id)
+{
+    if (!RecordStored(db, store, id))
+        throw ERecordChangedError(DeletedMessage(store));
+}
+
+// The file must still hold the text the window read, else another save came between.
+void checkHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
+                      const QString& read)
+{
+    QSqlQuery query = Yeno::RunStatement(db,
+                                         QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND RubrikID=?")
+                                             .arg(store.TextColumn, store.Table, store.KeyColumn),
+                                         {id, rubrikId});
+    bool any = false;
+    while (query.next()) {
+        any = true;
+        if (query.value(0).toString() != read)
+            throw ERecordChangedError(ChangedMessage(store));
+    }
+    if (!any && !read.isEmpty())
+        throw ERecordChangedError(ChangedMessage(store));
+}
+
+void writeHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
+                      const QString& stored)
+{
     Yeno::RunStatement(
         db,
         QStringLiteral("DELETE FROM %1 WHERE %1.%2=? and %1.RubrikID=?").arg(store.Table, store.KeyColumn),
         {id, rubrikId});
-    const QString stored = StoredText(text);
     if (!stored.isEmpty())
         Yeno::RunStatement(db,
                            QStringLiteral("INSERT INTO %1 (%2, RubrikID, %3) SELECT ?, ?, ?")
                                .arg(store.Table, store.KeyColumn, store.TextColumn),
                            {id, rubrikId, stored});
+}
+
+// The units begin as writers (TWrite), so that what they compare is what they write over; one
+// that could not begin, the file busy beyond the timeout, writes nothing.
+void beginWrite(const TTransaction& transaction)
+{
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+}
+
+} // namespace
+
+bool RecordStored(const QSqlDatabase& db, const THeadingStore& store, int id)
+{
+    return Yeno::RunStatement(
+               db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(store.RecordTable, store.KeyColumn),
+               {id})
+        .next();
+}
+
+QString ChangedMessage(const THeadingStore& store)
+{
+    return QStringLiteral("%1 wurde inzwischen an einem anderen Arbeitsplatz oder in einem anderen Fenster "
+                          "geändert. Gespeichert wurde nichts; Ihre Eingaben stehen noch im Fenster. Brechen "
+                          "Sie die Bearbeitung ab, um den gespeicherten Stand zu sehen, und tragen Sie Ihre "
+                          "Änderungen dann erneut ein.")
+        .arg(recordName(store));
+}
+
+QString DeletedMessage(const THeadingStore& store)
+{
+    return QStringLiteral(
+               "%1 wurde inzwischen an einem anderen Arbeitsplatz oder in einem anderen Fenster "
+               "gelöscht. Gespeichert wurde nichts; Ihre Eingaben stehen noch im Fenster. Kopieren "
+               "Sie, was Sie behalten möchten, und brechen Sie die Bearbeitung dann ab.")
+        .arg(recordName(store));
+}
+
+bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
+                      const QString& text, const QString& read)
+{
+    TTransaction transaction(db);
+    checkHeadingText(db, store, id, rubrikId, read);
+    const QString stored = StoredText(text);
+    writeHeadingText(db, store, id, rubrikId, stored);
     if (!transaction.Commit())
         throw EDataSetError(transaction.ErrorText());
     return !stored.isEmpty();
@@ -72,12 +147,14 @@ void DeleteHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int 
                        {id});
 }
 
-void RemoveHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId)
+void RemoveHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
+                       const QString& read)
 {
-    TTransaction transaction(db, TTransaction::TRequire);
-    if (!transaction.IsActive())
-        throw EDataSetError(transaction.ErrorText());
-    StoreHeadingText(db, store, id, rubrikId, QString());
+    TTransaction transaction(db, TTransaction::TWrite);
+    beginWrite(transaction);
+    checkRecordStored(db, store, id);
+    checkHeadingText(db, store, id, rubrikId, read);
+    writeHeadingText(db, store, id, rubrikId, QString());
     if (!transaction.Commit())
         throw EDataSetError(transaction.ErrorText());
 }
@@ -95,9 +172,19 @@ int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& st
     if (posted)
         *posted = false;
     const QSqlDatabase db = records.Database();
-    TTransaction transaction(db, TTransaction::TRequire);
-    if (!transaction.IsActive())
-        throw EDataSetError(transaction.ErrorText());
+    TTransaction transaction(db, TTransaction::TWrite);
+    beginWrite(transaction);
+    // A saved record is checked before anything is posted, so a refusal leaves the data set
+    // holding the input: texts or rows under a record deleted meanwhile would point at nothing,
+    // and a text saved meanwhile must not go unseen.
+    if (records.State() != TDataSetState::dsInsert) {
+        const int read = records.FieldByName(keyField)->AsInteger();
+        if (read > 0) {
+            checkRecordStored(db, store, read);
+            for (const THeadingChange& change : changes)
+                checkHeadingText(db, store, read, change.RubrikID, change.Read);
+        }
+    }
     if (records.State() == TDataSetState::dsEdit || records.State() == TDataSetState::dsInsert) {
         records.Post();
         if (posted)
@@ -107,7 +194,7 @@ int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& st
     if (id <= 0)
         throw EDataSetError(QStringLiteral("Der Eintrag hat keinen Schlüssel."));
     for (const THeadingChange& change : changes)
-        StoreHeadingText(db, store, id, change.RubrikID, change.Text);
+        StoreHeadingText(db, store, id, change.RubrikID, change.Text, change.Read);
     if (alsoInTransaction)
         alsoInTransaction(id);
     if (!transaction.Commit())
@@ -118,15 +205,9 @@ int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& st
 void WriteUnderRecord(const QSqlDatabase& db, const THeadingStore& store, int id,
                       const std::function<void(int id)>& write)
 {
-    TTransaction transaction(db, TTransaction::TRequire);
-    if (!transaction.IsActive())
-        throw EDataSetError(transaction.ErrorText());
-    QSqlQuery exists = Yeno::RunStatement(
-        db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(store.RecordTable, store.KeyColumn), {id});
-    if (!exists.next())
-        throw ERecordChangedError(
-            QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz oder "
-                           "in einem anderen Fenster gelöscht."));
+    TTransaction transaction(db, TTransaction::TWrite);
+    beginWrite(transaction);
+    checkRecordStored(db, store, id);
     write(id);
     if (!transaction.Commit())
         throw EDataSetError(transaction.ErrorText());
@@ -136,9 +217,8 @@ void DeleteUnit(const QSqlDatabase& db, const THeadingStore& store, int id,
                 const std::function<void()>& beforeDelete, const std::function<void()>& deleteRow,
                 const std::function<void()>& afterDelete)
 {
-    TTransaction transaction(db, TTransaction::TRequire);
-    if (!transaction.IsActive())
-        throw EDataSetError(transaction.ErrorText());
+    TTransaction transaction(db, TTransaction::TWrite);
+    beginWrite(transaction);
     if (beforeDelete)
         beforeDelete();
     // No text may stay behind pointing at a record that is gone.
@@ -168,8 +248,7 @@ QString DeletionRefusal(const QSqlDatabase& db, const THeadingStore& store, int 
     const int open = query.next() ? query.value(0).toInt() : 0;
     if (open == 0)
         return {};
-    const QString what = store.RecordTable == QLatin1String("Befragungen") ? QStringLiteral("Die Befragung")
-                                                                           : QStringLiteral("Die Behandlung");
+    const QString what = recordName(store);
     return open == 1
                ? QStringLiteral("%1 kann nicht gelöscht werden: Eine noch nicht abgerechnete "
                                 "Rechnungsposition gehört zu ihr. Löschen Sie zuerst die Position.")

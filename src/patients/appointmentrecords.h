@@ -34,13 +34,23 @@ QString StoredText(const QString& typed);
 // The stored texts of a record by RubrikID.
 QHash<int, QString> ReadHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id);
 // Replaces the text of one heading: the old row goes, a new one comes only for a non-empty
-// text. Returns whether a row is stored now.
+// text. Read is the text the window showed as stored (empty for none): when the file holds
+// another, saved meanwhile at another workstation or in another window, nothing is written and
+// ERecordChangedError thrown. Returns whether a row is stored now.
 bool StoreHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
-                      const QString& text);
+                      const QString& text, const QString& read);
 // Removes every text of the record (before the record itself goes).
 void DeleteHeadingTexts(const QSqlDatabase& db, const THeadingStore& store, int id);
-// Removes the text of one heading of a saved record, as one unit of its own.
-void RemoveHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId);
+// Removes the text of one heading of a saved record, as one unit of its own, once the record is
+// found still stored with the text read. ERecordChangedError otherwise; nothing is deleted.
+void RemoveHeadingText(const QSqlDatabase& db, const THeadingStore& store, int id, int rubrikId,
+                       const QString& read);
+
+// Whether the record is still stored.
+bool RecordStored(const QSqlDatabase& db, const THeadingStore& store, int id);
+// What the user is told when a unit of the record was refused as changed or deleted meanwhile.
+QString ChangedMessage(const THeadingStore& store);
+QString DeletedMessage(const THeadingStore& store);
 
 // Points the data set at the records of the appointment given by its parameter
 // ":EinzelterminID"; it is not opened.
@@ -49,8 +59,11 @@ void SetRecordsOf(TDataSet& records, const THeadingStore& store);
 struct THeadingChange {
     int RubrikID = 0;
     QString Text; // as typed; stored as StoredText
+    QString Read; // the text the window read as stored; empty for none
 };
-// Saves a record as one unit in one transaction: posts the pending row of Records (whose key
+// Saves a record as one unit in one writer's transaction: checks that a saved record is still
+// stored and still holds the heading texts read (ERecordChangedError before anything is posted
+// otherwise, so the data set keeps the input), posts the pending row of Records (whose key
 // column is KeyField; a row in browse state is left as it is), replaces the changed heading
 // texts and runs AlsoInTransaction with the record's key (the appointment's reference bits).
 // Returns the key. Throws when anything fails; the file then holds nothing of it. Posted tells

@@ -537,7 +537,7 @@ void TfmInformationenvorlage::saveUnit()
 
     QList<Yeno::AppointmentRecords::THeadingChange> changes;
     for (const auto& [rubrikId, text] : std::as_const(changed))
-        changes.append({rubrikId, text});
+        changes.append({rubrikId, text, FStored.value(rubrikId)});
     bool posted = false;
     try {
         const QScopedValueRollback<bool> quiet(FQuiet, true);
@@ -603,11 +603,15 @@ bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
     } catch (const EAbort&) {
         return false;
     } catch (const ERecordChangedError&) {
-        MessageDialog(
-            QStringLiteral("Der Eintrag wurde inzwischen an einem anderen Arbeitsplatz oder in einem "
-                           "anderen Fenster geändert oder gelöscht. Ihre Eingaben bleiben erhalten; "
-                           "brechen Sie die Bearbeitung ab, um den gespeicherten Stand zu sehen."),
-            TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        // The data set's own refusal names no record: the message says which way it changed.
+        bool gone = false;
+        if (FRecordID > 0)
+            Yeno::RunUserAction([this, &gone] {
+                gone = !Yeno::AppointmentRecords::RecordStored(Database(), FKind.Store, FRecordID);
+            });
+        MessageDialog(gone ? Yeno::AppointmentRecords::DeletedMessage(FKind.Store)
+                           : Yeno::AppointmentRecords::ChangedMessage(FKind.Store),
+                      TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
         return false;
     } catch (const EYenoError& error) {
         MessageDialog(error.Message(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
@@ -696,10 +700,23 @@ void TfmInformationenvorlage::DeleteHeadingText(int rubrikId)
 {
     if (!FRecords->Active())
         return;
+    const bool stored = FRecordID > 0 && FStored.contains(rubrikId);
+    const QString shown =
+        FHeadings->Active()
+            ? FHeadings->Lookup(QStringLiteral("RubrikID"), rubrikId, FKind.HeadingText).toString()
+            : QString();
+    if (!stored && shown.isEmpty())
+        return;
+    const QLabel* label = FHeadingLabels.value(rubrikId);
+    if (MessageDialog(QStringLiteral("Den Text unter „%1“ löschen?").arg(label ? label->text() : QString()),
+                      TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
+        return;
     FHeadings->Cancel();
-    if (FRecordID > 0 && FStored.contains(rubrikId)) {
+    if (stored) {
+        // Deleted only while the file holds the text this window showed.
         if (!reportSaveError([this, rubrikId] {
-                Yeno::AppointmentRecords::RemoveHeadingText(Database(), FKind.Store, FRecordID, rubrikId);
+                Yeno::AppointmentRecords::RemoveHeadingText(Database(), FKind.Store, FRecordID, rubrikId,
+                                                            FStored.value(rubrikId));
             }))
             return;
         FStored.remove(rubrikId);

@@ -300,13 +300,15 @@ void TfmTherapieinformationen::loadPoints()
     FOddStatus.clear();
     FUnknown.clear();
     FPointsLoaded = true;
+    FReadPoints.clear();
+    FReadPointsOf = RecordID();
     TCatalog* points = TfmKatalog::Catalog(TCatalogState::csAkupunkturpunkte);
     if (Records()->Active() && RecordID() > 0 && points) {
         Yeno::TreatmentPoints::SetPointsOf(*FBehandlungspunkte, Database(), RecordID());
         trvAkupunkturpunkte->LoadTree(FIdx.get(), points, PunktID, FBehandlungspunkte);
         const TTreeIndex* master = points->TreeIndex();
-        for (const Yeno::TreatmentPoints::TTreatmentPoint& point :
-             Yeno::TreatmentPoints::Read(Database(), RecordID())) {
+        FReadPoints = Yeno::TreatmentPoints::Read(Database(), RecordID());
+        for (const Yeno::TreatmentPoints::TTreatmentPoint& point : std::as_const(FReadPoints)) {
             const int id = point.PunktID;
             const QVariant& value = point.Status;
             if (!master || !master->GetTreeNode(id)) {
@@ -413,7 +415,12 @@ void TfmTherapieinformationen::writePoints(int behandlungsId)
     // Points the catalog no longer has stay with the treatment.
     for (auto it = FUnknown.cbegin(); it != FUnknown.cend(); ++it)
         points.append({it.key(), it.value()});
-    Yeno::TreatmentPoints::Replace(Database(), behandlungsId, points);
+    // A treatment the tree did not read (one saved just now) is compared as holding none.
+    const QList<Yeno::TreatmentPoints::TTreatmentPoint> read =
+        behandlungsId == FReadPointsOf ? FReadPoints : QList<Yeno::TreatmentPoints::TTreatmentPoint>{};
+    Yeno::TreatmentPoints::Replace(Database(), behandlungsId, read, points);
+    FReadPoints = points;
+    FReadPointsOf = behandlungsId;
 }
 
 void TfmTherapieinformationen::EditPoints()
@@ -487,18 +494,37 @@ void TfmTherapieinformationen::SetMode(int state)
     if (!node || id <= 0 || !trvAkupunkturpunkte->IsItemNode(node) || RecordID() <= 0)
         return;
     const QVariant status = state == tmNeutral ? Yeno::TreatmentPoints::NoStatus() : QVariant(state);
-    if (!Yeno::TreatmentPoints::SetStatus(Database(), RecordID(), id, status)) {
-        // Removed meanwhile in another window or at another workstation: nothing was stored, and
-        // the tree shows what the file holds.
+    // The mode the tree read; a point it did not read is compared as having none.
+    QVariant read = Yeno::TreatmentPoints::NoStatus();
+    qsizetype at = -1;
+    if (FReadPointsOf == RecordID())
+        for (qsizetype i = 0; i < FReadPoints.size(); ++i)
+            if (FReadPoints.at(i).PunktID == id) {
+                read = FReadPoints.at(i).Status;
+                at = i;
+                break;
+            }
+    const Yeno::TreatmentPoints::TStatusWrite written =
+        Yeno::TreatmentPoints::SetStatus(Database(), RecordID(), id, read, status);
+    if (written != Yeno::TreatmentPoints::TStatusWrite::Stored) {
+        // Changed or removed meanwhile in another window or at another workstation: nothing was
+        // stored, and the tree shows what the file holds.
         MessageDialog(
-            QStringLiteral("Der Punkt gehört inzwischen nicht mehr zu dieser Behandlung; er wurde an "
-                           "einem anderen Arbeitsplatz oder in einem anderen Fenster entfernt. Die "
-                           "Punkte der Behandlung werden neu angezeigt."),
+            written == Yeno::TreatmentPoints::TStatusWrite::Removed
+                ? QStringLiteral("Der Punkt gehört inzwischen nicht mehr zu dieser Behandlung; er wurde an "
+                                 "einem anderen Arbeitsplatz oder in einem anderen Fenster entfernt. Die "
+                                 "Punkte der Behandlung werden neu angezeigt.")
+                : QStringLiteral("Die Behandlungsart des Punktes wurde inzwischen an einem anderen "
+                                 "Arbeitsplatz oder in einem anderen Fenster geändert; gespeichert wurde "
+                                 "nichts. Die Punkte der Behandlung werden neu angezeigt; wählen Sie die "
+                                 "Behandlungsart dann erneut."),
             TMsgDlgType::mtWarning, Btn(TMsgDlgBtn::mbOK));
         loadPoints();
         pointsShown();
         return;
     }
+    if (at >= 0)
+        FReadPoints[at].Status = status;
     SetStateImage(node, state);
     FOddStatus.remove(id);
     trvAkupunkturpunkte->viewport()->update();
@@ -549,6 +575,13 @@ bool TfmTherapieinformationen::DropPoint(const QObject* source)
     try {
         SaveRecordWith([this, id](int behandlungsId) {
             Yeno::TreatmentPoints::Add(Database(), behandlungsId, {id, Yeno::TreatmentPoints::NoStatus()});
+            // A treatment saved just now had none; one the tree did not read is not known to
+            // it, and a later write of its points is refused.
+            if (FReadPointsOf != behandlungsId) {
+                FReadPoints.clear();
+                FReadPointsOf = behandlungsId;
+            }
+            FReadPoints.append({id, Yeno::TreatmentPoints::NoStatus()});
         });
     } catch (...) {
         // Not stored: the tree shows what the file holds.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "patients/informationenvorlage.h"
+#include "patients/treatmentpoints.h"
 
 #include <QHash>
 #include <QVariant>
@@ -99,4 +100,8 @@ private:
     // Stored points the catalog lacks, with their Status.
     QHash<int, QVariant> FUnknown;
     bool FPointsLoaded = false;
+    // The points as the file held them when the tree last read or wrote them, and the
+    // treatment they belong to: a write compares the file with them.
+    QList<Yeno::TreatmentPoints::TTreatmentPoint> FReadPoints;
+    int FReadPointsOf = 0;
 };

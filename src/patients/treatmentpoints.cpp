@@ -6,6 +6,7 @@
 #include "platform/transaction.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace Yeno::TreatmentPoints {
 
@@ -50,9 +51,29 @@ void SetPointsOf(TDataSet& points, const QSqlDatabase& db, int behandlungsId)
     points.SetParam(QStringLiteral("BehandlungsID"), behandlungsId);
 }
 
-void Replace(const QSqlDatabase& db, int behandlungsId, const QList<TTreatmentPoint>& points)
+namespace {
+
+// The points in an order of their own, so that two reads of one set compare equal.
+QList<QPair<int, QString>> comparable(const QList<TTreatmentPoint>& points)
+{
+    QList<QPair<int, QString>> keys;
+    for (const TTreatmentPoint& point : points)
+        keys.append({point.PunktID, point.Status.isNull() ? QString() : point.Status.toString()});
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
+void Replace(const QSqlDatabase& db, int behandlungsId, const QList<TTreatmentPoint>& read,
+             const QList<TTreatmentPoint>& points)
 {
     TTransaction transaction(db);
+    if (comparable(Read(db, behandlungsId)) != comparable(read))
+        throw ERecordChangedError(QStringLiteral(
+            "Die Punkte der Behandlung wurden inzwischen an einem anderen Arbeitsplatz oder in "
+            "einem anderen Fenster geändert. Gespeichert wurde nichts; die Behandlung zeigt "
+            "wieder die gespeicherten Punkte. Wählen Sie Ihre Punkte dann erneut."));
     Yeno::RunStatement(
         db, QStringLiteral("DELETE FROM Behandlungspunkte WHERE Behandlungspunkte.BehandlungsID = ?"),
         {behandlungsId});
@@ -67,14 +88,31 @@ void Add(const QSqlDatabase& db, int behandlungsId, const TTreatmentPoint& point
     Yeno::RunStatement(db, InsertPoint, point.InsertValues(behandlungsId));
 }
 
-bool SetStatus(const QSqlDatabase& db, int behandlungsId, int punktId, const QVariant& status)
+TStatusWrite SetStatus(const QSqlDatabase& db, int behandlungsId, int punktId, const QVariant& read,
+                       const QVariant& status)
 {
-    return Yeno::RunStatement(
-               db,
-               QStringLiteral("UPDATE Behandlungspunkte SET Status=? WHERE "
-                              "Behandlungspunkte.BehandlungsID=? and Behandlungspunkte.PunktID=?"),
-               {status, behandlungsId, punktId})
-               .numRowsAffected() > 0;
+    TTransaction transaction(db, TTransaction::TWrite);
+    if (!transaction.IsActive())
+        throw EDataSetError(transaction.ErrorText());
+    const int stored = Yeno::RunStatement(db,
+                                          QStringLiteral("UPDATE Behandlungspunkte SET Status=? WHERE "
+                                                         "Behandlungspunkte.BehandlungsID=? and "
+                                                         "Behandlungspunkte.PunktID=? and Status IS ?"),
+                                          {status, behandlungsId, punktId, read})
+                           .numRowsAffected();
+    TStatusWrite result = TStatusWrite::Stored;
+    if (stored == 0)
+        result = Yeno::RunStatement(db,
+                                    QStringLiteral("SELECT 1 FROM Behandlungspunkte WHERE "
+                                                   "Behandlungspunkte.BehandlungsID=? and "
+                                                   "Behandlungspunkte.PunktID=?"),
+                                    {behandlungsId, punktId})
+                         .next()
+                     ? TStatusWrite::Changed
+                     : TStatusWrite::Removed;
+    if (!transaction.Commit())
+        throw EDataSetError(transaction.ErrorText());
+    return result;
 }
 
 } // namespace Yeno::TreatmentPoints

@@ -30,11 +30,21 @@ QList<TTreatmentPoint> Read(const QSqlDatabase& db, int behandlungsId);
 // Points the data set at the treatment's points (for a tree that loads from a data set); it is
 // not opened.
 void SetPointsOf(TDataSet& points, const QSqlDatabase& db, int behandlungsId);
-// The treatment's points become these, in one transaction.
-void Replace(const QSqlDatabase& db, int behandlungsId, const QList<TTreatmentPoint>& points);
+// The treatment's points become these, in one transaction, once the file is found still
+// holding the points read (in any order): ERecordChangedError otherwise, when another window
+// or workstation changed them meanwhile; nothing is written then.
+void Replace(const QSqlDatabase& db, int behandlungsId, const QList<TTreatmentPoint>& read,
+             const QList<TTreatmentPoint>& points);
 void Add(const QSqlDatabase& db, int behandlungsId, const TTreatmentPoint& point);
-// Sets the mode of one point. False when the treatment no longer has the point (it was
-// removed in another window or at another workstation): nothing was stored.
-bool SetStatus(const QSqlDatabase& db, int behandlungsId, int punktId, const QVariant& status);
+
+enum class TStatusWrite {
+    Stored,
+    Removed, // the treatment no longer has the point
+    Changed  // the point has another mode than the one read
+};
+// Sets the mode of one point that was read with the mode Read; nothing is stored unless it
+// still has that mode (another window or workstation changed or removed it meanwhile).
+TStatusWrite SetStatus(const QSqlDatabase& db, int behandlungsId, int punktId, const QVariant& read,
+                       const QVariant& status);
 
 } // namespace Yeno::TreatmentPoints

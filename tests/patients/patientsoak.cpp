@@ -218,7 +218,7 @@ void writePoints(const QSqlDatabase& db, int behandlungsId, const QByteArray& po
         rows.append({parts.value(0).toInt(), parts.value(1).isEmpty() ? Yeno::TreatmentPoints::NoStatus()
                                                                       : QVariant(parts.value(1).toInt())});
     }
-    Yeno::TreatmentPoints::Replace(db, behandlungsId, rows);
+    Yeno::TreatmentPoints::Replace(db, behandlungsId, Yeno::TreatmentPoints::Read(db, behandlungsId), rows);
 }
 
 // Inserts, edits or deletes a consultation or a treatment through the unit its window saves with.
@@ -244,8 +244,10 @@ int recordAction(const QSqlDatabase& db, const TRecordKind& kind, QRandomGenerat
             ds.FieldByName(QStringLiteral("SymptomIDList"))
                 ->SetValue(c.Symptome.isEmpty() ? QVariant() : QVariant(c.Symptome));
         QList<Yeno::AppointmentRecords::THeadingChange> changes;
+        const auto read =
+            Yeno::AppointmentRecords::ReadHeadingTexts(db, kind.Store, ds.FieldByName(kind.Key)->AsInteger());
         for (int i = 0; i < 6; ++i)
-            changes.append({i + 1, c.Befunde[i]});
+            changes.append({i + 1, c.Befunde[i], read.value(i + 1)});
         // A treatment's points are written with it, as the treatment window does.
         std::function<void(int)> points;
         if (treatment)

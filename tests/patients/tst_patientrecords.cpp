@@ -252,7 +252,8 @@ void TstPatientRecords::writeUnderRecord()
         Yeno::AppointmentRecords::WriteUnderRecord(
             db, Yeno::AppointmentRecords::BehandlungsInformationen(), 101, [&](int id) {
                 QCOMPARE(id, 101);
-                Yeno::TreatmentPoints::Replace(db, id, {{7, 2}, {8, Yeno::TreatmentPoints::NoStatus()}});
+                Yeno::TreatmentPoints::Replace(db, id, {{5, Yeno::TreatmentPoints::NoStatus()}},
+                                               {{7, 2}, {8, Yeno::TreatmentPoints::NoStatus()}});
                 if (writeFails)
                     throw EDataSetError(QStringLiteral("gesperrt"));
             });
@@ -283,10 +284,12 @@ void TstPatientRecords::writeUnderRecord()
 void TstPatientRecords::pointStatus()
 {
     QSqlDatabase db = open();
-    QVERIFY(Yeno::TreatmentPoints::SetStatus(db, 101, 5, 3));
+    using Yeno::TreatmentPoints::TStatusWrite;
+    QCOMPARE(Yeno::TreatmentPoints::SetStatus(db, 101, 5, Yeno::TreatmentPoints::NoStatus(), 3),
+             TStatusWrite::Stored);
     QCOMPARE(count(QStringLiteral("SELECT Status FROM Behandlungspunkte WHERE BehandlungsID=101")), 3);
     exec({QStringLiteral("DELETE FROM Behandlungspunkte WHERE BehandlungsID=101")});
-    QVERIFY(!Yeno::TreatmentPoints::SetStatus(db, 101, 5, 2));
+    QCOMPARE(Yeno::TreatmentPoints::SetStatus(db, 101, 5, 3, 2), TStatusWrite::Removed);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Behandlungspunkte WHERE BehandlungsID=101")), 0);
 
     Yeno::TreatmentPoints::Add(db, 101, {9, 77});
@@ -303,7 +306,7 @@ void TstPatientRecords::removeHeadingText()
     const auto& store = Yeno::AppointmentRecords::Befragungsbefunde();
     exec({QStringLiteral(
         "INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (100, 2, 'Puls')")});
-    Yeno::AppointmentRecords::RemoveHeadingText(db, store, 100, 1);
+    Yeno::AppointmentRecords::RemoveHeadingText(db, store, 100, 1, QString());
     QCOMPARE(Yeno::AppointmentRecords::ReadHeadingTexts(db, store, 100).keys(), QList<int>{2});
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID=200")), 1);
 }
