@@ -37,6 +37,7 @@
 
 using namespace Yeno::Appointments;
 using namespace RecordWindowHelpers;
+using TFindings = QMap<int, QString>;
 
 namespace {
 
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void startWithoutAppointment();
     void findingsStoredOnlyWhenNonEmpty();
     void deletingAFindingKeepsTheHeading();
+    void savedElsewhereKeepsTyping_data();
+    void savedElsewhereKeepsTyping();
     void savedAsOneUnit();
     void deletingAConsultation_data();
     void deletingAConsultation();
@@ -271,11 +274,86 @@ void TstBefundinformationen::deletingAFindingKeepsTheHeading()
     w->HeadingMemo(2)->setFocus();
     QApplication::processEvents();
     QVERIFY(w->ShowsHeadings());
+    // Asked first, naming the heading; Cancel keeps the text.
+    answer(TMsgDlgBtn::mbCancel);
+    w->Navigator()->BtnClick(TNavigateBtn::nbDelete);
+    QCOMPARE(FMessages,
+             QStringList{QStringLiteral("Den Text unter „%1“ löschen?").arg(w->HeadingLabel(2)->text())});
+    QCOMPARE(storedFindings(id).value(2), QStringLiteral("Appendektomie 1998"));
+    QCOMPARE(w->HeadingMemo(2)->toPlainText(), QStringLiteral("Appendektomie 1998"));
+    answer(TMsgDlgBtn::mbOK);
     w->Navigator()->BtnClick(TNavigateBtn::nbDelete);
     QCOMPARE(storedFindings(id), (QMap<int, QString>{{3, QStringLiteral("rot, dünner Belag")}}));
     QVERIFY(w->HeadingMemo(2)->toPlainText().isEmpty());
     QCOMPARE(w->Headings()->RecordCount(), 6);
     QVERIFY(w->HeadingLabel(2)->isVisibleTo(w));
+}
+
+void TstBefundinformationen::savedElsewhereKeepsTyping_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<bool>("deleteText"); // the user deletes the heading's text rather than typing
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<TFindings>("stored");
+    const QString saved = QStringLiteral("UPDATE Befragungsbefunde SET Befund='Kopfschmerz, besser'");
+    const QString deleted = QStringLiteral("DELETE FROM Befragungsbefunde; DELETE FROM Befragungen");
+    const TFindings theirs{{1, QStringLiteral("Kopfschmerz, besser")}};
+    QTest::newRow("text saved, typing") << saved << false << QStringLiteral("geändert") << theirs;
+    QTest::newRow("text saved, deleting") << saved << true << QStringLiteral("geändert") << theirs;
+    QTest::newRow("consultation deleted, typing")
+        << deleted << false << QStringLiteral("gelöscht") << TFindings{};
+    QTest::newRow("consultation deleted, deleting")
+        << deleted << true << QStringLiteral("gelöscht") << TFindings{};
+}
+
+// Another workstation saved the finding the window shows, or deleted the consultation: the
+// window's save (or its deletion of the text) is refused with a German message, the other's save
+// stays, nothing is written under a deleted consultation, and what was typed stays in the memo.
+void TstBefundinformationen::savedElsewhereKeepsTyping()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, deleteText);
+    QFETCH(QString, told);
+    QFETCH(TFindings, stored);
+    run({QStringLiteral(
+             "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES (100, 12, "
+             "'heute')"),
+         QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (100, 1, "
+                        "'Kopfschmerz')")});
+    TfmBefundinformationen* w = open(1, 12);
+    QCOMPARE(w->HeadingMemo(1)->toPlainText(), QStringLiteral("Kopfschmerz"));
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(practice(), QStringLiteral("andererArbeitsplatz"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        for (const QString& statement : elsewhere.split(QStringLiteral("; ")))
+            QVERIFY(q.exec(statement));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("andererArbeitsplatz"));
+    QString typed = QStringLiteral("Kopfschmerz");
+    if (deleteText) {
+        w->HeadingMemo(1)->setFocus();
+        QApplication::processEvents();
+        w->Navigator()->BtnClick(TNavigateBtn::nbDelete);
+    } else {
+        typed = QStringLiteral("Kopfschmerz, Schwindel");
+        type(w->HeadingMemo(1), typed);
+        QVERIFY(!w->PostPending());
+    }
+    QVERIFY2(FMessages.last().contains(told) &&
+                 FMessages.last().contains(QStringLiteral("anderen Arbeitsplatz")),
+             qPrintable(FMessages.last()));
+    QCOMPARE(storedFindings(100), stored);
+    QCOMPARE(count(QStringLiteral("Befragungsbefunde")), stored.size());
+    QCOMPARE(w->HeadingMemo(1)->toPlainText(), typed);
+    QCOMPARE(w->Pending(), !deleteText);
+    // Cancelling on the record shows what the file holds.
+    w->SetShowsHeadings(false);
+    w->Navigator()->BtnClick(TNavigateBtn::nbCancel);
+    QVERIFY(!w->Pending());
+    QCOMPARE(w->HeadingMemo(1)->toPlainText(), stored.value(1));
 }
 
 void TstBefundinformationen::savedAsOneUnit()
