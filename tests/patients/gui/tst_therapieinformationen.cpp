@@ -87,6 +87,7 @@ private Q_SLOTS:
     void modeMenu_data();
     void modeMenu();
     void modeOfAPointRemovedElsewhere();
+    void pointsChangedElsewhere();
     void noModeWithoutAPoint_data();
     void noModeWithoutAPoint();
     void storedPointsAsTheyAre();
@@ -329,6 +330,39 @@ void TstTherapieinformationen::storedPointsAsTheyAre()
     QCOMPARE(rows, expected);
     // The catalog's selection is emptied for the next window.
     QVERIFY(!FKatalog->GetSelection(TCatalogState::csAkupunkturpunkte)->GetTreeNode(FPoints[5]));
+}
+
+// Another workstation changed the points the window shows: a mode or a choice in the catalog
+// over them is refused, and what the other stored stays.
+void TstTherapieinformationen::pointsChangedElsewhere()
+{
+    run({QStringLiteral("INSERT INTO Behandlungen (BehandlungsID, EinzelterminID) VALUES (100, 12)")});
+    storePoints(100, {{FPoints[0], QStringLiteral("NULL")}, {FPoints[1], QStringLiteral("1")}});
+    TfmTherapieinformationen* w = open(1, 12);
+    popupAt(w, node(w, FPoints[0]));
+    run({QStringLiteral("UPDATE Behandlungspunkte SET Status=3 WHERE PunktID=%1").arg(FPoints[0])});
+    w->ModeItems().value(2)->trigger();
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY2(FMessages[0].contains(QStringLiteral("geändert")), qPrintable(FMessages[0]));
+    QCOMPARE(storedPoints(100), (QList<QPair<int, QString>>{{FPoints[0], QStringLiteral("3")},
+                                                            {FPoints[1], QStringLiteral("1")}}));
+    QCOMPARE(shownStates(*w->PointTree()), (QMap<int, int>{{FPoints[0], 3}, {FPoints[1], 1}}));
+    // The tree shows the file again: a mode now goes.
+    popupAt(w, node(w, FPoints[0]));
+    w->ModeItems().value(1)->trigger();
+    QCOMPARE(storedPoints(100).value(0), (QPair<int, QString>{FPoints[0], QStringLiteral("1")}));
+
+    // A point added elsewhere is not replaced by the window's choice.
+    storePoints(100, {{FPoints[3], QStringLiteral("2")}});
+    chooseInCatalog({FPoints[2]}, {});
+    w->CatalogButton()->click();
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors[0].contains(QStringLiteral("geändert")), qPrintable(FErrors[0]));
+    FErrors.clear();
+    QCOMPARE(storedPoints(100), (QList<QPair<int, QString>>{{FPoints[0], QStringLiteral("1")},
+                                                            {FPoints[1], QStringLiteral("1")},
+                                                            {FPoints[3], QStringLiteral("2")}}));
+    QCOMPARE(shownStates(*w->PointTree()).keys(), (QList<int>{FPoints[0], FPoints[1], FPoints[3]}));
 }
 
 void TstTherapieinformationen::catalogStartsTheTreatment_data()
