@@ -550,6 +550,12 @@ void TfmInformationenvorlage::saveUnit()
                     TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
             },
             &posted);
+    } catch (const ERecordChangedError&) {
+        // Also where no message box of this window reports it (a move to another record).
+        const QString message = refusalMessage();
+        if (posted)
+            restoreAfterFailedSave(inserting, typed);
+        throw ERecordChangedError(message);
     } catch (...) {
         if (posted)
             restoreAfterFailedSave(inserting, typed);
@@ -595,6 +601,18 @@ void TfmInformationenvorlage::restoreAfterFailedSave(bool inserted, const QHash<
     });
 }
 
+QString TfmInformationenvorlage::refusalMessage() const
+{
+    // The data set's own refusal names no record: the message says which way it changed.
+    bool gone = false;
+    if (FRecordID > 0)
+        Yeno::RunUserAction([this, &gone] {
+            gone = !Yeno::AppointmentRecords::RecordStored(Database(), FKind.Store, FRecordID);
+        });
+    return gone ? Yeno::AppointmentRecords::DeletedMessage(FKind.Store)
+                : Yeno::AppointmentRecords::ChangedMessage(FKind.Store);
+}
+
 bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
 {
     try {
@@ -603,15 +621,7 @@ bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
     } catch (const EAbort&) {
         return false;
     } catch (const ERecordChangedError&) {
-        // The data set's own refusal names no record: the message says which way it changed.
-        bool gone = false;
-        if (FRecordID > 0)
-            Yeno::RunUserAction([this, &gone] {
-                gone = !Yeno::AppointmentRecords::RecordStored(Database(), FKind.Store, FRecordID);
-            });
-        MessageDialog(gone ? Yeno::AppointmentRecords::DeletedMessage(FKind.Store)
-                           : Yeno::AppointmentRecords::ChangedMessage(FKind.Store),
-                      TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        MessageDialog(refusalMessage(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
         return false;
     } catch (const EYenoError& error) {
         MessageDialog(error.Message(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));

@@ -179,6 +179,8 @@ private:
     void updateCounter();
     void announceAppointment(quintptr command);
     bool reportSaveError(const std::function<void()>& save);
+    // What the user is told when a unit was refused as changed or deleted meanwhile.
+    QString refusalMessage() const;
 
     TInformationenKind FKind;
     TDataSet* FRecords = nullptr;
