@@ -38,7 +38,8 @@ void SetSymptomBedeutung(TADODatenModule* module, int symptomgliederungsID, int 
     if (!stored)
         throw ERecordChangedError(QStringLiteral("Das Symptom ist nicht mehr im Katalog vorhanden; seine "
                                                  "Bedeutung wurde nicht gespeichert."));
-    if (*stored != read)
+    // The same choice made elsewhere loses nobody's save.
+    if (*stored != read && *stored != bedeutung)
         throw ERecordChangedError(QStringLiteral(
             "Die Bedeutung des Symptoms ist inzwischen an einem anderen Arbeitsplatz geändert worden und "
             "wurde nicht gespeichert. Der Katalog zeigt sie jetzt, wie sie gespeichert ist; wählen Sie "
@@ -67,7 +68,8 @@ void SetPunktkombination(const QSqlDatabase& practice, int tcmBegriffsID, const 
     TTransaction transaction(practice, TTransaction::TWrite);
     if (!transaction.IsActive())
         throw EDataSetError(transaction.ErrorText());
-    if (StoredPunktkombination(practice, tcmBegriffsID) != sorted(read))
+    const QList<int> stored = StoredPunktkombination(practice, tcmBegriffsID);
+    if (stored != sorted(read) && stored != sorted(punktIDs))
         throw ERecordChangedError(QStringLiteral(
             "Die Punktkombination ist inzwischen an einem anderen Arbeitsplatz geändert worden und wurde "
             "nicht gespeichert. Ihre Auswahl steht weiter im Fenster; bearbeiten Sie sie erneut, um die "

@@ -15,14 +15,15 @@ class TADODatenModule;
 namespace Yeno {
 
 // Stores a symptom's significance (0 "wichtig", 1 "sehr wichtig") in Symptomgliederung where
-// it still is `read`. Throws EDataSetError when Module is none or the statement fails.
+// it still is `read` (or already is the new one). Throws EDataSetError when Module is none or the statement
+// fails.
 void SetSymptomBedeutung(TADODatenModule* module, int symptomgliederungsID, int read, int bedeutung);
 // A symptom's significance as stored now; none when there is no such symptom.
 std::optional<int> StoredSymptomBedeutung(const QSqlDatabase& practice, int symptomgliederungsID);
 
 // Stores the point combination of a TCM term (TCMBegriffsbehandlungspunkte) as one unit, where
-// it still holds the points `read` (in any order): all the points, or, when one cannot be
-// stored, the combination as it was. Throws EDataSetError.
+// it still holds the points `read` or already the new ones (in any order): all the points, or, when one
+// cannot be stored, the combination as it was. Throws EDataSetError.
 void SetPunktkombination(const QSqlDatabase& practice, int tcmBegriffsID, const QList<int>& read,
                          const QList<int>& punktIDs);
 // The point combination of a TCM term as stored now, in ascending order.

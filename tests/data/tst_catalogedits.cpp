@@ -81,6 +81,8 @@ private Q_SLOTS:
         Yeno::SetPunktkombination(FOther, 7, read, theirs);
         QVERIFY_THROWS_EXCEPTION(ERecordChangedError, Yeno::SetPunktkombination(practice, 7, read, {103}));
         QCOMPARE(Yeno::StoredPunktkombination(practice, 7), theirs);
+        // The same points chosen elsewhere: nothing is lost, so nothing is refused.
+        Yeno::SetPunktkombination(practice, 7, read, theirs);
         Yeno::SetPunktkombination(practice, 7, Yeno::StoredPunktkombination(practice, 7), {103, 101});
         QCOMPARE(Yeno::StoredPunktkombination(FOther, 7), (QList<int>{101, 103}));
     }
@@ -91,17 +93,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("id");
         QTest::addColumn<int>("theirs"); // set at the other workstation first, -1 for none
+        QTest::addColumn<int>("ours");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<int>("after");
-        QTest::newRow("as read") << 5 << -1 << true << 1;
-        QTest::newRow("changed elsewhere") << 5 << 1 << false << 1;
-        QTest::newRow("set back elsewhere") << 5 << 0 << true << 1;
-        QTest::newRow("no such symptom") << 6 << -1 << false << -1;
+        QTest::newRow("as read") << 5 << -1 << 1 << true << 1;
+        QTest::newRow("changed elsewhere") << 5 << 1 << 0 << false << 1;
+        QTest::newRow("same choice elsewhere") << 5 << 1 << 1 << true << 1;
+        QTest::newRow("set back elsewhere") << 5 << 0 << 1 << true << 1;
+        QTest::newRow("no such symptom") << 6 << -1 << 1 << false << -1;
     }
     void symptomBedeutung()
     {
         QFETCH(int, id);
         QFETCH(int, theirs);
+        QFETCH(int, ours);
         QFETCH(bool, stored);
         QFETCH(int, after);
         const QSqlDatabase practice = FDb->Module->ADOCYenoDaten().Database();
@@ -113,7 +118,7 @@ private Q_SLOTS:
                                               .arg(id)});
         bool refused = false;
         try {
-            Yeno::SetSymptomBedeutung(FDb->Module.get(), id, read, 1);
+            Yeno::SetSymptomBedeutung(FDb->Module.get(), id, read, ours);
         } catch (const ERecordChangedError&) {
             refused = true;
         }
