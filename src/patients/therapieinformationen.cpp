@@ -604,18 +604,21 @@ void TfmTherapieinformationen::ShowCharts()
     if (!module || trvAkupunkturpunkte->topLevelItemCount() == 0)
         return;
     const QSqlDatabase practice = module->ADOCYenoDaten().Database();
-    // The whole selection in one transaction, so the charts never show half of it.
+    // The whole selection in one transaction, so the charts never show half of it; the new
+    // window's own, so no other chart window shows it or changes it.
     QList<int> points;
     for (QTreeWidgetItemIterator it(trvAkupunkturpunkte); *it; ++it)
         if (const CatalogEntry* entry = TCatalog::Entry(*it))
             points.append(entry->ID);
-    Yeno::ChartSelection::Replace(practice, points);
+    const int key = Yeno::ChartSelection::Create(practice, points);
     TAkupunkturtafelData data;
-    data.ID = 0;
+    data.ID = key;
     data.Context = QStringLiteral("Therapierte Punkte");
     data.Tafel = atAuswahlPunkte;
     if (QWidget* window = Yeno::FormRegistry::OpenDocking(mkCharts, &data))
         window->raise();
+    else
+        Yeno::ChartSelection::Drop(practice, key);
 }
 
 void TfmTherapieinformationen::ShowPointInformation(QTreeWidgetItem* node)

@@ -73,6 +73,7 @@ TfmAkupunkturtafeln::TfmAkupunkturtafeln(QWidget* owner) : TDockForm(owner)
 
 TfmAkupunkturtafeln::~TfmAkupunkturtafeln()
 {
+    dropSelection();
     // The labels go before the picture control they sit on.
     FLabels.reset();
 }
@@ -193,14 +194,22 @@ void TfmAkupunkturtafeln::FormCreate()
     applyDisplaySizes();
 }
 
-void TfmAkupunkturtafeln::AddToSelection(const QSqlDatabase& practice, int punktID)
+void TfmAkupunkturtafeln::AddToSelection(const QSqlDatabase& practice, int key, int punktID)
 {
-    Yeno::ChartSelection::Add(practice, punktID);
+    Yeno::ChartSelection::Add(practice, key, punktID);
 }
 
-void TfmAkupunkturtafeln::DeleteSelection(const QSqlDatabase& practice)
+void TfmAkupunkturtafeln::DeleteSelection(const QSqlDatabase& practice, int key)
 {
-    Yeno::ChartSelection::Clear(practice);
+    Yeno::ChartSelection::Clear(practice, key);
+}
+
+void TfmAkupunkturtafeln::dropSelection()
+{
+    if (const int key = SelectionKey()) {
+        Yeno::ChartSelection::Drop(FTafeln.Database(), key);
+        FData.ID = 0;
+    }
 }
 
 void TfmAkupunkturtafeln::ShowAllCharts()
@@ -208,14 +217,12 @@ void TfmAkupunkturtafeln::ShowAllCharts()
     const QSqlDatabase practice = FTafeln.Database();
     if (!practice.isOpen())
         return;
-    bool filled = false;
-    Yeno::RunUserAction([&] {
-        Yeno::ChartSelection::SelectAllPlaced(practice);
-        filled = true;
-    });
-    if (!filled)
+    int key = 0;
+    Yeno::RunUserAction([&] { key = Yeno::ChartSelection::CreateAllPlaced(practice); });
+    if (key < 1)
         return;
     TAkupunkturtafelData data;
+    data.ID = key;
     data.Context = QStringLiteral("Alle Punkte");
     data.Tafel = atAuswahlPunkte;
     Yeno::SendMessage(this, WM_FORMCOMMAND, FormCommand(mkCharts, fcShowRecord),
@@ -240,6 +247,9 @@ void TfmAkupunkturtafeln::ShowRecord(TMessage& message)
     if ((KeyOf(message.WParam) >> 8) != mkCharts || !message.LParam)
         return;
     const auto* data = reinterpret_cast<const TAkupunkturtafelData*>(message.LParam);
+    // The selection shown so far is of no use to anyone else.
+    if (SelectionKey() != (data->Tafel == atAuswahlPunkte ? data->ID : 0))
+        dropSelection();
     FData = *data;
     FContext = data->Context;
     UpdateCaption();
@@ -252,7 +262,7 @@ void TfmAkupunkturtafeln::ShowRecord(TMessage& message)
         return;
     FTafeln.SetSQL(statements.Charts);
     FPunkte.SetSQL(statements.Points);
-    if (FData.Tafel != atAuswahlPunkte && !FTafeln.ParamNames().isEmpty())
+    if (!FTafeln.ParamNames().isEmpty())
         FTafeln.SetParam(FTafeln.ParamNames().first(), FData.ID);
     openChartList();
 }
@@ -263,6 +273,8 @@ void TfmAkupunkturtafeln::openChartList()
     FLabels->DeleteLabels();
     Yeno::RunUserAction([this] {
         if (FTafeln.Database().isOpen()) {
+            if (FData.Tafel == atAuswahlPunkte)
+                Yeno::ChartSelection::Prepare(FTafeln.Database());
             FTafeln.Open();
             if (!FKodierung.Active() && FKodierung.Database().isOpen())
                 FKodierung.Open();
@@ -442,4 +454,5 @@ void TfmAkupunkturtafeln::closeEvent(QCloseEvent* event)
     FTafeln.Close();
     FPunkte.Close();
     FKodierung.Close();
+    dropSelection();
 }

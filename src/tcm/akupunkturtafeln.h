@@ -36,10 +36,13 @@ public:
     explicit TfmAkupunkturtafeln(QWidget* owner = nullptr);
     ~TfmAkupunkturtafeln() override;
 
-    // The free selection of points that atAuswahlPunkte shows; callers empty it, add
-    // their points, then request the charts.
-    static void AddToSelection(const QSqlDatabase& practice, int punktID);
-    static void DeleteSelection(const QSqlDatabase& practice);
+    // The free selection that atAuswahlPunkte shows: the opener makes one with
+    // Yeno::ChartSelection::Create and requests the charts with its key as the ID; from then on
+    // the window owns it and drops it when it closes or shows another request.
+    static void AddToSelection(const QSqlDatabase& practice, int key, int punktID);
+    static void DeleteSelection(const QSqlDatabase& practice, int key);
+    // The key of the selection the window shows, 0 while it shows another request.
+    int SelectionKey() const { return FData.Tafel == atAuswahlPunkte ? FData.ID : 0; }
     // Every chart with all its points: what the window shows when opened without a request.
     void ShowAllCharts();
 
@@ -82,6 +85,7 @@ private:
     void navigated(int button);
     void openPunktinformationen();
     void applyDisplaySizes();
+    void dropSelection();
 
     TAkupunkturtafelData FData;
     QString FContext;

@@ -424,7 +424,20 @@ void TSymptomTree::SetRelevance(int value)
     if (!node || !entry || ActiveID() <= 0)
         return;
     // Stored first: when the statement fails, memory and database still agree.
-    Yeno::SetSymptomBedeutung(TADODatenModule::Instance(), entry->ID, value);
+    TADODatenModule* module = TADODatenModule::Instance();
+    try {
+        Yeno::SetSymptomBedeutung(module, entry->ID, entry->Bedeutung, value);
+    } catch (const ERecordChangedError&) {
+        // Another workstation set it meanwhile: every tree shows that now, to choose again.
+        if (const std::optional<int> stored =
+                module ? Yeno::StoredSymptomBedeutung(module->ADOCYenoDaten().Database(), entry->ID)
+                       : std::nullopt) {
+            entry->Bedeutung = *stored;
+            Yeno::SetOverlayIndex(node, RelevanceOverlay(Yeno::OverlayIndex(node), *stored));
+            notifyRelevance();
+        }
+        throw;
+    }
 
     // The entry is shared: the master catalog and every copy see the new value.
     entry->Bedeutung = value;

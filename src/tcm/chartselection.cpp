@@ -4,6 +4,8 @@
 #include "platform/sqlstatement.h"
 #include "platform/transaction.h"
 
+#include <QSqlQuery>
+
 namespace {
 
 // The chart lists by request; the third column names the parameter of the point query.
@@ -26,12 +28,12 @@ const QString kChartsOfPoint = QStringLiteral(
     "Akupunkturtafelpunkte.PunktID FROM Akupunkturtafeln INNER JOIN Akupunkturtafelpunkte ON "
     "Akupunkturtafeln.AkupunkturtafelID=Akupunkturtafelpunkte.AkupunkturtafelID "
     "WHERE Akupunkturtafelpunkte.PunktID=:PunktID ORDER BY Akupunkturtafelpunkte.AkupunkturtafelID");
-const QString kChartsOfSelection =
-    QStringLiteral("SELECT DISTINCT Akupunkturtafeln.BildID, Akupunkturtafelpunkte.AkupunkturtafelID FROM "
-                   "(Akupunkturtafeln INNER JOIN Akupunkturtafelpunkte ON "
-                   "Akupunkturtafeln.AkupunkturtafelID=Akupunkturtafelpunkte.AkupunkturtafelID) INNER JOIN "
-                   "Akupunkturpunktauswahl ON Akupunkturtafelpunkte.PunktID=Akupunkturpunktauswahl.PunktID "
-                   "ORDER BY Akupunkturtafelpunkte.AkupunkturtafelID");
+const QString kChartsOfSelection = QStringLiteral(
+    "SELECT DISTINCT Akupunkturtafeln.BildID, Akupunkturtafelpunkte.AkupunkturtafelID, "
+    "Tafelauswahlpunkte.AuswahlID FROM (Akupunkturtafeln INNER JOIN Akupunkturtafelpunkte ON "
+    "Akupunkturtafeln.AkupunkturtafelID=Akupunkturtafelpunkte.AkupunkturtafelID) INNER JOIN "
+    "temp.Tafelauswahlpunkte ON Akupunkturtafelpunkte.PunktID=Tafelauswahlpunkte.PunktID "
+    "WHERE Tafelauswahlpunkte.AuswahlID=:AuswahlID ORDER BY Akupunkturtafelpunkte.AkupunkturtafelID");
 
 const QString kPointColumns =
     QStringLiteral("SELECT DISTINCT Akupunkturtafelpunkte.PunktID AS ID, Akupunkturtafelpunkte.TextX, "
@@ -53,9 +55,10 @@ const QString kPointOnChart =
 const QString kPointsOfChart =
     kPointColumns + QStringLiteral("WHERE Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID");
 const QString kPointsOfSelection =
-    kPointColumns + QStringLiteral("INNER JOIN Akupunkturpunktauswahl ON "
-                                   "Akupunkturtafelpunkte.PunktID=Akupunkturpunktauswahl.PunktID WHERE "
-                                   "Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID");
+    kPointColumns + QStringLiteral("INNER JOIN temp.Tafelauswahlpunkte ON "
+                                   "Akupunkturtafelpunkte.PunktID=Tafelauswahlpunkte.PunktID WHERE "
+                                   "Akupunkturtafelpunkte.AkupunkturtafelID=:AkupunkturtafelID AND "
+                                   "Tafelauswahlpunkte.AuswahlID=:AuswahlID");
 
 const QString kPictures = QStringLiteral("SELECT Bilder.Bild FROM Bilder WHERE Bilder.BildID=:BildID OR "
                                          "Bilder.ParentID=:BildID ORDER BY Bilder.BildID");
@@ -66,15 +69,31 @@ namespace Yeno::ChartSelection {
 
 namespace {
 
-void clear(const QSqlDatabase& practice)
+// A key is a row of its own, so a selection without points keeps its key from the next one.
+const QString kCreateKeys = QStringLiteral(
+    "CREATE TEMP TABLE IF NOT EXISTS Tafelauswahlen (AuswahlID INTEGER PRIMARY KEY AUTOINCREMENT)");
+const QString kCreatePoints = QStringLiteral(
+    "CREATE TEMP TABLE IF NOT EXISTS Tafelauswahlpunkte (AuswahlID INTEGER NOT NULL, PunktID INTEGER)");
+
+int newKey(const QSqlDatabase& practice)
 {
-    Yeno::RunStatement(practice, QStringLiteral("DELETE FROM Akupunkturpunktauswahl"));
+    Prepare(practice);
+    return Yeno::RunStatement(practice, QStringLiteral("INSERT INTO temp.Tafelauswahlen DEFAULT VALUES"))
+        .lastInsertId()
+        .toInt();
 }
 
-void add(const QSqlDatabase& practice, int punktID)
+void clear(const QSqlDatabase& practice, int key)
 {
-    Yeno::RunStatement(practice, QStringLiteral("INSERT INTO Akupunkturpunktauswahl (PunktID) SELECT ?"),
-                       {punktID});
+    Yeno::RunStatement(practice, QStringLiteral("DELETE FROM temp.Tafelauswahlpunkte WHERE AuswahlID = ?"),
+                       {key});
+}
+
+void add(const QSqlDatabase& practice, int key, int punktID)
+{
+    Yeno::RunStatement(practice,
+                       QStringLiteral("INSERT INTO temp.Tafelauswahlpunkte (AuswahlID, PunktID) SELECT ?, ?"),
+                       {key, punktID});
 }
 
 void commit(TTransaction& transaction)
@@ -85,38 +104,75 @@ void commit(TTransaction& transaction)
 
 } // namespace
 
-void Replace(const QSqlDatabase& practice, const QList<int>& punktIDs)
+void Prepare(const QSqlDatabase& practice)
 {
-    TTransaction transaction(practice);
-    clear(practice);
-    for (int id : punktIDs)
-        add(practice, id);
-    commit(transaction);
+    Yeno::RunStatement(practice, kCreateKeys);
+    Yeno::RunStatement(practice, kCreatePoints);
 }
 
-void SelectAllPlaced(const QSqlDatabase& practice)
+int Create(const QSqlDatabase& practice, const QList<int>& punktIDs)
+{
+    TTransaction transaction(practice);
+    const int key = newKey(practice);
+    for (int id : punktIDs)
+        add(practice, key, id);
+    commit(transaction);
+    return key;
+}
+
+int CreateAllPlaced(const QSqlDatabase& practice)
 {
     // One statement and one transaction: a row per point would wait for the disk each time.
     TTransaction transaction(practice);
-    clear(practice);
-    Yeno::RunStatement(practice,
-                       QStringLiteral("INSERT INTO Akupunkturpunktauswahl (PunktID) SELECT DISTINCT "
-                                      "Akupunkturtafelpunkte.PunktID FROM Akupunkturtafelpunkte"));
+    const int key = newKey(practice);
+    Yeno::RunStatement(
+        practice,
+        QStringLiteral("INSERT INTO temp.Tafelauswahlpunkte (AuswahlID, PunktID) SELECT DISTINCT "
+                       "?, Akupunkturtafelpunkte.PunktID FROM Akupunkturtafelpunkte"),
+        {key});
     commit(transaction);
+    return key;
 }
 
-void Clear(const QSqlDatabase& practice)
+void Clear(const QSqlDatabase& practice, int key)
 {
-    TTransaction transaction(practice);
-    clear(practice);
-    commit(transaction);
+    Prepare(practice);
+    clear(practice, key);
 }
 
-void Add(const QSqlDatabase& practice, int punktID)
+void Add(const QSqlDatabase& practice, int key, int punktID)
 {
-    TTransaction transaction(practice);
-    add(practice, punktID);
-    commit(transaction);
+    Prepare(practice);
+    add(practice, key, punktID);
+}
+
+void Drop(const QSqlDatabase& practice, int key) noexcept
+{
+    if (key < 1 || !practice.isOpen())
+        return;
+    try {
+        TTransaction transaction(practice);
+        Prepare(practice);
+        clear(practice, key);
+        Yeno::RunStatement(practice, QStringLiteral("DELETE FROM temp.Tafelauswahlen WHERE AuswahlID = ?"),
+                           {key});
+        commit(transaction);
+    } catch (const EDataSetError&) {
+        // Left behind in the connection's own tables, it is gone when the connection closes.
+    }
+}
+
+QList<int> Points(const QSqlDatabase& practice, int key)
+{
+    Prepare(practice);
+    QSqlQuery points = Yeno::RunStatement(
+        practice,
+        QStringLiteral("SELECT PunktID FROM temp.Tafelauswahlpunkte WHERE AuswahlID = ? ORDER BY rowid"),
+        {key});
+    QList<int> result;
+    while (points.next())
+        result.append(points.value(0).toInt());
+    return result;
 }
 
 bool StatementsOf(TAkupunkturtafelTyp kind, TChartStatements& statements)

@@ -848,13 +848,16 @@ void TfmPunktrecherche::OpenTafeln()
     for (QTreeWidgetItemIterator it(FTree); *it; ++it)
         if (const CatalogEntry* entry = TCatalog::Entry(*it))
             points.append(entry->ID);
-    Yeno::ChartSelection::Replace(practice, points);
+    // A selection of the new window's own: no other chart window shows it or changes it.
+    const int key = Yeno::ChartSelection::Create(practice, points);
     TAkupunkturtafelData data;
-    data.ID = 0;
+    data.ID = key;
     data.Context = kVerknuepftePunkte;
     data.Tafel = atAuswahlPunkte;
     if (QWidget* window = Yeno::FormRegistry::OpenDocking(mkCharts, &data))
         window->raise();
+    else
+        Yeno::ChartSelection::Drop(practice, key);
 }
 
 void TfmPunktrecherche::openOutline()

@@ -248,6 +248,8 @@ void TfmTCMInformationen::buildControls()
     FPunkte = new TAkupunkturTree(punkte);
     FPunkte->setObjectName(QStringLiteral("trvPunktkombination"));
     FPunkte->SetIndexBase(9);
+    // Every row of the combination as read, whether the catalog shows it or not.
+    FPunkte->OnLoadNode = [this](QObject*, int id, bool&) { FKombinationRead.append(id); };
     Yeno::SetHint(FPunkte, QStringLiteral("|Übersicht der Punktkombination zur TCM-Diagnose"));
     FPunktAnsicht->SetControl(FPunkte);
     FPunktAnsicht->SetExpanded(true);
@@ -377,6 +379,7 @@ void TfmTCMInformationen::showData(const TInformationenData& data)
 
     if (requested(pgPunktkombination)) {
         FPunktQuery.SetParam(QStringLiteral("TCMBegriffsgliederungsID"), id);
+        FKombinationRead.clear();
         Yeno::RunUserAction([this] {
             FPunkte->LoadTree(FPunktIdx.get(), TfmKatalog::Catalog(TCatalogState::csAkupunkturpunkte),
                               QStringLiteral("PunktID"), &FPunktQuery);
@@ -494,8 +497,15 @@ void TfmTCMInformationen::storePunktkombination()
     for (QTreeWidgetItemIterator it(FPunkte); *it; ++it)
         if (const CatalogEntry* entry = TCatalog::Entry(*it))
             ids.append(entry->ID);
-    // The combination is one unit: all of it is stored, or none.
-    Yeno::SetPunktkombination(db, FData.ID, ids);
+    // The combination is one unit: all of it is stored, or none; and only over the one read.
+    try {
+        Yeno::SetPunktkombination(db, FData.ID, FKombinationRead, ids);
+    } catch (const ERecordChangedError&) {
+        // The tree keeps the user's choice; stored again, it replaces the other one.
+        FKombinationRead = Yeno::StoredPunktkombination(db, FData.ID);
+        throw;
+    }
+    FKombinationRead = ids;
 }
 
 void TfmTCMInformationen::OpenTafeln()

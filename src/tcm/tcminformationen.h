@@ -128,6 +128,8 @@ private:
     std::unique_ptr<TTreeIndex> FPunktIdx;
     TDataSet FSymptomQuery;
     TDataSet FPunktQuery;
+    // The combination's points as read, to compare with before it is stored.
+    QList<int> FKombinationRead;
     TDataSet FTexte;
     TDataSet FNotizQuery;
     std::unique_ptr<TNotiz> FNote;

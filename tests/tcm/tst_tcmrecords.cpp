@@ -1,4 +1,5 @@
 #include "platform/dataerror.h"
+#include "platform/datafield.h"
 #include "platform/dataset.h"
 #include "sharedqueriesfixture.h"
 #include "tcm/chartselection.h"
@@ -19,27 +20,67 @@ private Q_SLOTS:
         QVERIFY2(FDb->Module->ConnectDBs(), qPrintable(FDb->Errors.join('\n')));
         FDb->Practice(
             {"INSERT INTO Akupunkturpunkte (PunktID, Punkt) VALUES (101, 1), (102, 1), (103, 1)",
-             "INSERT INTO Akupunkturtafeln (AkupunkturtafelID, BildID) VALUES (1, 1)",
-             "INSERT INTO Akupunkturtafelpunkte (AkupunkturtafelID, PunktID) VALUES (1, 102), (1, 103)"});
+             "INSERT INTO Akupunkturtafeln (AkupunkturtafelID, BildID) VALUES (1, 1), (2, 2)",
+             "INSERT INTO Akupunkturtafelpunkte (AkupunkturtafelID, PunktID) VALUES (1, 102), (1, 103), "
+             "(2, 101)"});
     }
     void cleanup() { FDb.reset(); }
 
-    // The selection is replaced whole; a point that cannot be stored leaves it as it was.
-    void selectionIsReplacedWhole()
+    // A selection is made whole: a point that cannot be stored leaves no selection behind.
+    void selectionIsMadeWhole()
     {
         const QSqlDatabase practice = FDb->Module->ADOCYenoDaten().Database();
-        Yeno::ChartSelection::Replace(practice, {101, 102});
-        QCOMPARE(selection(), QString("101,102"));
-        FDb->Practice(
-            {"CREATE TEMP TRIGGER refuse BEFORE INSERT ON Akupunkturpunktauswahl WHEN NEW.PunktID = "
-             "999 BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END"});
-        QVERIFY_THROWS_EXCEPTION(EDataSetError, Yeno::ChartSelection::Replace(practice, {103, 999}));
-        QCOMPARE(selection(), QString("101,102"));
-        Yeno::ChartSelection::SelectAllPlaced(practice);
-        QCOMPARE(selection(), QString("102,103"));
-        Yeno::ChartSelection::Clear(practice);
-        Yeno::ChartSelection::Add(practice, 101);
-        QCOMPARE(selection(), QString("101"));
+        const int first = Yeno::ChartSelection::Create(practice, {101, 102});
+        QCOMPARE(Yeno::ChartSelection::Points(practice, first), (QList<int>{101, 102}));
+        FDb->Practice({"CREATE TEMP TRIGGER refuse BEFORE INSERT ON Tafelauswahlpunkte WHEN NEW.PunktID = "
+                       "999 BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END"});
+        QVERIFY_THROWS_EXCEPTION(EDataSetError, Yeno::ChartSelection::Create(practice, {103, 999}));
+        QCOMPARE(FDb->PracticeScalar("SELECT COUNT(*) FROM Tafelauswahlpunkte WHERE PunktID = 103").toInt(),
+                 0);
+        const int all = Yeno::ChartSelection::CreateAllPlaced(practice);
+        QVERIFY(all != first);
+        QCOMPARE(Yeno::ChartSelection::Points(practice, all).size(), 3);
+        Yeno::ChartSelection::Clear(practice, first);
+        Yeno::ChartSelection::Add(practice, first, 103);
+        QCOMPARE(Yeno::ChartSelection::Points(practice, first), QList<int>{103});
+        QCOMPARE(Yeno::ChartSelection::Points(practice, all).size(), 3);
+    }
+
+    // Two programs on one file, and two chart windows in one program, each show their own
+    // selection: the charts of one never list another's points, and dropping one leaves the
+    // others. Nothing of them reaches the practice file.
+    void selectionsAreTheirOwn()
+    {
+        const QSqlDatabase a = FDb->Module->ADOCYenoDaten().Database();
+        const QString other = QStringLiteral("zweites Programm");
+        {
+            QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            b.setDatabaseName(a.databaseName());
+            QVERIFY(b.open());
+            const int treated = Yeno::ChartSelection::Create(a, {101});
+            const int allOfB = Yeno::ChartSelection::CreateAllPlaced(b);
+            QCOMPARE(charts(a, treated), QList<int>{2});
+            QCOMPARE(points(a, treated, 2), QList<int>{101});
+            QCOMPARE(charts(b, allOfB), (QList<int>{1, 2}));
+
+            // A second window of the first program.
+            const int research = Yeno::ChartSelection::Create(a, {102});
+            QCOMPARE(charts(a, research), QList<int>{1});
+            QCOMPARE(points(a, research, 1), QList<int>{102});
+            QCOMPARE(charts(a, treated), QList<int>{2});
+            Yeno::ChartSelection::Drop(a, research);
+            QVERIFY(charts(a, research).isEmpty());
+            QCOMPARE(points(a, treated, 2), QList<int>{101});
+            // A key is never handed out twice, so a dropped window's key shows nothing new.
+            QVERIFY(Yeno::ChartSelection::Create(a, {103}) > research);
+            QVERIFY(charts(a, research).isEmpty());
+
+            QCOMPARE(ConnectedModule::Scalar(b, QStringLiteral("SELECT COUNT(*) FROM Akupunkturpunktauswahl"))
+                         .toInt(),
+                     0);
+            b.close();
+        }
+        QSqlDatabase::removeDatabase(other);
     }
 
     // Every statement of the windows runs on a file of the schema, its parameters unbound.
@@ -80,6 +121,8 @@ private Q_SLOTS:
         QFETCH(int, database);
         QFETCH(QString, sql);
         TADODatenModule& module = *FDb->Module;
+        // The selection's tables are the connection's own, made before its first selection.
+        Yeno::ChartSelection::Prepare(module.ADOCYenoDaten().Database());
         TDataSet query;
         query.SetDatabase(database == 0   ? module.ADOCYenoDaten().Database()
                           : database == 1 ? module.ADOCYenoLng().Database()
@@ -90,12 +133,37 @@ private Q_SLOTS:
     }
 
 private:
-    QString selection() const
+    // The charts (AkupunkturtafelID) of a selection, and the points of one of them, as the
+    // chart window reads them.
+    static QList<int> charts(const QSqlDatabase& db, int key)
     {
-        return FDb
-            ->PracticeScalar("SELECT IFNULL(group_concat(PunktID), '') FROM (SELECT PunktID FROM "
-                             "Akupunkturpunktauswahl ORDER BY PunktID)")
-            .toString();
+        Yeno::ChartSelection::TChartStatements s;
+        Yeno::ChartSelection::StatementsOf(atAuswahlPunkte, s);
+        return column(db, s.Charts, {{QStringLiteral("AuswahlID"), key}},
+                      QStringLiteral("AkupunkturtafelID"));
+    }
+    static QList<int> points(const QSqlDatabase& db, int key, int chart)
+    {
+        Yeno::ChartSelection::TChartStatements s;
+        Yeno::ChartSelection::StatementsOf(atAuswahlPunkte, s);
+        return column(db, s.Points,
+                      {{QStringLiteral("AuswahlID"), key}, {QStringLiteral("AkupunkturtafelID"), chart}},
+                      QStringLiteral("ID"));
+    }
+    static QList<int> column(const QSqlDatabase& db, const QString& sql,
+                             const QList<QPair<QString, QVariant>>& params, const QString& name)
+    {
+        TDataSet query;
+        query.SetDatabase(db);
+        query.SetSQL(sql);
+        for (const auto& [param, value] : params)
+            query.SetParam(param, value);
+        query.Open();
+        QList<int> ids;
+        for (query.First(); !query.Eof(); query.Next())
+            ids.append(query.FieldByName(name)->AsInteger());
+        std::sort(ids.begin(), ids.end());
+        return ids;
     }
 
     std::unique_ptr<ConnectedModule> FDb;

@@ -18,6 +18,7 @@
 #include "shell/formregistry.h"
 #include "tcm/akupunkturtafeln.h"
 #include "tcm/avltreeview.h"
+#include "tcm/chartselection.h"
 #include "tcm/katalog.h"
 #include "tcm/nodeimages.h"
 #include "tcm/punktinformationen.h"
@@ -569,16 +570,20 @@ void TstTherapieinformationen::chartsShowTheTreatedPoints()
     QVERIFY(inTreeOrder.contains(FHeading));
     QVERIFY(inTreeOrder.size() >= 3);
     w->ChartsButton()->click();
-    // The selection is the tree, headings included, in its order; the unknown point is left out.
-    QCOMPARE(column(QStringLiteral("SELECT PunktID FROM Akupunkturpunktauswahl ORDER BY rowid")),
-             inTreeOrder);
     TfmAkupunkturtafeln* charts = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* c = qobject_cast<TfmAkupunkturtafeln*>(top); c && c->isVisible())
             charts = c;
     QVERIFY(charts);
     QCOMPARE(charts->Context(), QStringLiteral("Therapierte Punkte"));
+    // The selection is the window's own: the tree, headings included, in its order; the
+    // unknown point is left out, and a row left in the practice file by an older program too.
+    const QSqlDatabase practice = TADODatenModule::Instance()->ADOCYenoDaten().Database();
+    const int key = charts->SelectionKey();
+    QVERIFY(key > 0);
+    QCOMPARE(Yeno::ChartSelection::Points(practice, key), inTreeOrder);
     delete charts;
+    QVERIFY(Yeno::ChartSelection::Points(practice, key).isEmpty());
 }
 
 void TstTherapieinformationen::pointInformationFollowsTheTree()

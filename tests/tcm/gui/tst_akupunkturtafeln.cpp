@@ -13,6 +13,7 @@
 #include "shell/formmessages.h"
 #include "shell/formregistry.h"
 #include "tcm/akupunkturtafeln.h"
+#include "tcm/chartselection.h"
 #include "tcm/scrollimage.h"
 #include "tcm/tafellabels.h"
 #include "tcm/tcmprinting.h"
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void requestsWithoutCharts_data();
     void requestsWithoutCharts();
     void selectionWithBadRows();
+    void windowsKeepTheirSelections();
     void brokenPicture();
     void labelsFollowTheScale();
     void labelMouseMoveOncePerPoint();
@@ -268,7 +270,6 @@ void TstAkupunkturtafeln::requestsWithoutCharts()
 {
     QFETCH(int, id);
     QFETCH(int, tafel);
-    TfmAkupunkturtafeln::DeleteSelection(practice());
     TfmAkupunkturtafeln* window = request(id, TAkupunkturtafelTyp(tafel));
     QVERIFY(window);
     QCOMPARE(window->laSeite()->text(), QStringLiteral("0/0"));
@@ -299,20 +300,61 @@ void TstAkupunkturtafeln::selectionWithBadRows()
         QStringLiteral("INSERT INTO Akupunkturtafelpunkte (AkupunkturtafelID, PunktID, TextX, TextY, PunktX, "
                        "PunktY, PunktCol) VALUES (?, 4444, -50, 30000, 32000, -20, 255)"),
         {two[0]});
-    TfmAkupunkturtafeln::DeleteSelection(practice());
+    const int key = Yeno::ChartSelection::Create(practice(), {});
     for (int id : {two[1].toInt(), two[2].toInt(), 4444})
-        TfmAkupunkturtafeln::AddToSelection(practice(), id);
-    TfmAkupunkturtafeln* window = request(0, atAuswahlPunkte);
-    TfmAkupunkturtafeln::DeleteSelection(practice());
+        TfmAkupunkturtafeln::AddToSelection(practice(), key, id);
+    TfmAkupunkturtafeln* window = request(key, atAuswahlPunkte);
     exec(practice(), QStringLiteral("DELETE FROM Akupunkturtafelpunkte WHERE PunktID = 4444"));
     exec(practice(), QStringLiteral("DELETE FROM Akupunkturpunkte WHERE PunktID = 4444"));
     QVERIFY(window);
+    QCOMPARE(window->SelectionKey(), key);
     QVERIFY(window->laSeite()->text().startsWith(QStringLiteral("1/")));
     QCOMPARE(window->Tafeln().FieldByName(QStringLiteral("AkupunkturtafelID"))->AsInteger(), two[0].toInt());
     QCOMPARE(placements(*window).keys(), (QList<int>{two[1].toInt(), two[2].toInt(), 4444}));
     QCOMPARE(window->Labels()->Labels().size(), 2);
-    QVERIFY(row(practice(), QStringLiteral("SELECT COUNT(*) FROM Akupunkturpunktauswahl")).first().toInt() ==
-            0);
+    // The window's selection goes with it.
+    window->close();
+    QVERIFY(Yeno::ChartSelection::Points(practice(), key).isEmpty());
+}
+
+// Two chart windows of one program: the treated points of one keep their charts and places
+// while the other shows all points, and after it is gone.
+void TstAkupunkturtafeln::windowsKeepTheirSelections()
+{
+    const QVariantList found =
+        row(practice(),
+            QStringLiteral("SELECT PunktID, COUNT(DISTINCT AkupunkturtafelID) FROM Akupunkturtafelpunkte "
+                           "GROUP BY PunktID ORDER BY PunktID LIMIT 1"));
+    QCOMPARE(found.size(), 2);
+    const int point = found[0].toInt();
+    const QString pages = QStringLiteral("1/%1").arg(found[1].toInt());
+    const int key = Yeno::ChartSelection::Create(practice(), {point});
+    TfmAkupunkturtafeln* treated = request(key, atAuswahlPunkte, QStringLiteral("Therapierte Punkte"));
+    QVERIFY(treated);
+    QCOMPARE(treated->laSeite()->text(), pages);
+    QCOMPARE(placements(*treated).keys(), QList<int>{point});
+
+    const auto factory = Yeno::FormRegistry::WindowClasses().Factory(wcAkupunkturtafeln);
+    auto* all = qobject_cast<TfmAkupunkturtafeln*>(factory(nullptr));
+    QVERIFY(all);
+    QCOMPARE(all->windowTitle(), QStringLiteral("Akupunkturtafeln: Alle Punkte"));
+    QVERIFY(all->SelectionKey() != key);
+    QVERIFY(placements(*all).size() > 1);
+
+    // Read anew and paged on, the first still shows its own point alone.
+    treated->RefreshData();
+    QCOMPARE(treated->windowTitle(), QStringLiteral("Akupunkturtafeln: Therapierte Punkte"));
+    QCOMPARE(treated->laSeite()->text(), pages);
+    QCOMPARE(placements(*treated).keys(), QList<int>{point});
+    press(*treated, TNavigateBtn::nbLast);
+    QCOMPARE(placements(*treated).keys(), QList<int>{point});
+    const int allKey = all->SelectionKey();
+    all->close();
+    QVERIFY(Yeno::ChartSelection::Points(practice(), allKey).isEmpty());
+    treated->RefreshData();
+    QCOMPARE(treated->laSeite()->text(), pages);
+    QCOMPARE(placements(*treated).keys(), QList<int>{point});
+    QCOMPARE(Yeno::ChartSelection::Points(practice(), key), QList<int>{point});
 }
 
 void TstAkupunkturtafeln::brokenPicture()
@@ -483,7 +525,9 @@ void TstAkupunkturtafeln::openedFromTheMainWindow()
     QVERIFY(charts > 1);
     QCOMPARE(window->laSeite()->text(), QStringLiteral("1/%1").arg(charts));
     QVERIFY(window->Labels()->Labels().size() > 1);
-    // Then filled by a request like any other.
+    // Then filled by a request like any other; the selection of all points is of no use now.
+    const int allKey = window->SelectionKey();
+    QVERIFY(allKey > 0);
     const int point =
         row(practice(), QStringLiteral("SELECT MIN(PunktID) FROM Akupunkturtafelpunkte")).first().toInt();
     TAkupunkturtafelData data;
@@ -493,6 +537,8 @@ void TstAkupunkturtafeln::openedFromTheMainWindow()
                       reinterpret_cast<qintptr>(&data));
     QVERIFY(window->laSeite()->text().startsWith(QStringLiteral("1/")));
     QVERIFY(window->Labels()->Labels().size() > 1);
+    QCOMPARE(window->SelectionKey(), 0);
+    QVERIFY(Yeno::ChartSelection::Points(practice(), allKey).isEmpty());
 }
 
 void TstAkupunkturtafeln::printsThroughTheReportModule()

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void rootsAndBranchesHistory();
     void catalogButtonWhileDialogOpen();
     void storePunktkombination();
+    void punktkombinationChangedElsewhere();
     void tcmNoteAndCharts();
     void menusOpenTheWindows();
     void screenshots_data();
@@ -564,6 +565,52 @@ void TstInformationen::storePunktkombination()
     const QSet<int> shown = treeIDs(window->trvPunktkombination());
     TfmTCMInformationen* reopened = openTCM(id);
     QCOMPARE(treeIDs(reopened->trvPunktkombination()), shown);
+    exec(QStringLiteral("DELETE FROM TCMBegriffsbehandlungspunkte WHERE TCMBegriffsID=?"), {id});
+}
+
+// Another workstation stored a combination after the window read it: the choice made here
+// does not overwrite it, stays in the tree and, chosen again, replaces it.
+void TstInformationen::punktkombinationChangedElsewhere()
+{
+    const QList<QVariant> points = column(
+        practice(),
+        QStringLiteral("SELECT PunktID FROM Akupunkturpunkte WHERE Punkt = 1 ORDER BY PunktID LIMIT 2"));
+    QCOMPARE(points.size(), 2);
+    const int ours = points[0].toInt();
+    const int theirs = points[1].toInt();
+    const int id = column(practice(), QStringLiteral("SELECT MAX(TCMBegriffsgliederungsID) FROM "
+                                                     "TCMBegriffsgliederung WHERE TCMBegriff = 1"))
+                       .first()
+                       .toInt();
+    exec(QStringLiteral("DELETE FROM TCMBegriffsbehandlungspunkte WHERE TCMBegriffsID=?"), {id});
+    TfmTCMInformationen* window = openTCM(id);
+    QVERIFY(window);
+    window->SetActiveTab(TfmTCMInformationen::pgPunktkombination);
+    exec(QStringLiteral("INSERT INTO TCMBegriffsbehandlungspunkte (TCMBegriffsID, PunktID) VALUES (?, ?)"),
+         {id, theirs});
+    const auto stored = [&] {
+        return ids(column(
+            practice(),
+            QStringLiteral("SELECT PunktID FROM TCMBegriffsbehandlungspunkte WHERE TCMBegriffsID=?"), {id}));
+    };
+    QTreeWidgetItem* master = katalog(TCatalogState::csAkupunkturpunkte)->TreeIndex()->GetTreeNode(ours);
+    TYenoForm::ModalInterceptor = [&](TYenoForm& form) {
+        auto& dialog = static_cast<TfmKatalog&>(form);
+        dialog.MoveEntry(master, TSelectionEvts::nInclude);
+        dialog.SetModalResult(mrOk);
+    };
+    window->tbtnKatalog()->click();
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY(FErrors.first().contains(QStringLiteral("Punktkombination ist inzwischen")));
+    FErrors.clear();
+    QCOMPARE(stored(), QList<int>{theirs});
+    QVERIFY(treeIDs(window->trvPunktkombination()).contains(ours));
+    QVERIFY(!treeIDs(window->trvPunktkombination()).contains(theirs));
+
+    window->tbtnKatalog()->click();
+    QVERIFY(FErrors.isEmpty());
+    QVERIFY(stored().contains(ours));
+    QVERIFY(!stored().contains(theirs));
     exec(QStringLiteral("DELETE FROM TCMBegriffsbehandlungspunkte WHERE TCMBegriffsID=?"), {id});
 }
 

@@ -339,6 +339,7 @@ private Q_SLOTS:
     void relevanceChecksFollowTheActiveSymptom();
     void relevanceReachesEveryOpenView();
     void relevanceWithoutDatabaseReportsAndKeepsGoing();
+    void relevanceChangedElsewhereIsRefused();
     void loadTreeSkipsMissingAndRefusedIDs();
     void pointsByReihenfolgeThenCaption();
     void payloadsReachTheRegisteredWindows();
@@ -734,6 +735,43 @@ void TstTCMControls::relevanceWithoutDatabaseReportsAndKeepsGoing()
     a.Tree.PreparePopup(emptySpace(a.Tree));
     a.Tree.SetRelevance(1);
     QCOMPARE(notified, 0);
+}
+
+// Another workstation made the symptom "sehr wichtig" after this program read it: "wichtig"
+// chosen here does not overwrite it; the trees show the stored value, chosen again it counts.
+void TstTCMControls::relevanceChangedElsewhereIsRefused()
+{
+    Practice p;
+    addSymptoms(p);
+    Catalog<TSymptomTree> symptoms(TCatalogState::csSymptome, p.PracticeDB(), p.LanguageDB(), 14);
+    LoadedSymptomTree a(symptoms, p);
+    int notified = 0;
+    symptoms.Master.OnSetRelevance = [&](TSymptomTree& sender) {
+        ++notified;
+        QVERIFY(symptoms.Master.ApplyRelevance(sender.ActiveID()));
+    };
+    QStringList errors;
+    Yeno::SetErrorBox([&](const QString& message) { errors.append(message); });
+    showControl(a.Tree);
+    a.Tree.PreparePopup(centerOf(a.Tree, a.Node(6)));
+    QCOMPARE(TCatalog::Entry(a.Node(6))->Bedeutung, 0);
+    Practice::Run(p.PracticeDB(),
+                  QStringLiteral("UPDATE Symptomgliederung SET Bedeutung = 1 WHERE SymptomgliederungsID = 6"),
+                  {});
+    Yeno::RunUserAction([&] { a.Tree.SetRelevance(0); });
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().contains(QStringLiteral("an einem anderen Arbeitsplatz geändert")));
+    QCOMPARE(p.StoredBedeutung(6), 1);
+    QCOMPARE(TCatalog::Entry(a.Node(6))->Bedeutung, 1);
+    QCOMPARE(Yeno::OverlayIndex(a.Node(6)), 1);
+    QCOMPARE(Yeno::OverlayIndex(symptoms.Node(6)), 1);
+    QCOMPARE(notified, 1);
+
+    Yeno::RunUserAction([&] { a.Tree.SetRelevance(0); });
+    Yeno::SetErrorBox(nullptr);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(p.StoredBedeutung(6), 0);
+    QCOMPARE(Yeno::OverlayIndex(a.Node(6)), -1);
 }
 
 void TstTCMControls::loadTreeSkipsMissingAndRefusedIDs()
