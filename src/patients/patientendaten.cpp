@@ -729,7 +729,9 @@ void TfmPatientendaten::DeletePatient()
         // on what is there.
         Yeno::RunUserAction([this] { Patienten->Refresh(); });
         showRecordExtras();
-        return;
+        // Deleted elsewhere: the windows let it go as if deleted here.
+        if (deletion.Outcome != Yeno::Patients::TPatientDeletion::Gone)
+            return;
     }
     FPatientenID =
         Patienten->IsEmpty() ? 0 : Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();

@@ -158,8 +158,11 @@ TPatientDeletion DeletePatient(const QSqlDatabase& db, int patientenId, const TP
         if (!transaction.IsActive())
             return refuse(transaction.ErrorText());
         if (count(db, QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=:PatientenID"),
-                  patientenId) == 0)
-            return refuse(gone);
+                  patientenId) == 0) {
+            refuse(gone);
+            result.Outcome = TPatientDeletion::Gone;
+            return result;
+        }
         // Counted again inside the transaction: another workstation may have billed the patient
         // or saved a record for it since the question was asked.
         result.Found = PatientDependents(db, patientenId);

@@ -59,6 +59,7 @@ struct TPatientDeletion {
     enum TOutcome {
         Deleted,
         Refused, // Message says why; nothing was deleted
+        Gone,    // deleted meanwhile at another workstation; Message says so
         // More belongs to the patient than the question named (another workstation saved
         // meanwhile): nothing was deleted, Message is the question again with Found's counts.
         Grown

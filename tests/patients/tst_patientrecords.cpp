@@ -204,7 +204,7 @@ void TstPatientRecords::failedDeletionLeavesEverything()
     // Deleted meanwhile at another workstation: said so, not reported as done.
     exec({QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")});
     deletion = DeletePatient(db, 1, named);
-    QCOMPARE(deletion.Outcome, TPatientDeletion::Refused);
+    QCOMPARE(deletion.Outcome, TPatientDeletion::Gone);
     QVERIFY(deletion.Message.contains(QStringLiteral("anderen Arbeitsplatz")));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
 }
@@ -323,7 +323,9 @@ void TstPatientRecords::deletionOfOutOfDateRow()
     QVERIFY2(elsewhere.exec(meanwhile), qPrintable(elsewhere.lastError().text()));
 
     const TPatientDeletion deletion = DeletePatient(db, 1, named, [&patients] { patients.Delete(); });
-    QCOMPARE(deletion.Outcome, message.isEmpty() ? TPatientDeletion::Deleted : TPatientDeletion::Refused);
+    QCOMPARE(deletion.Outcome, message.isEmpty()                       ? TPatientDeletion::Deleted
+                               : message == QStringLiteral("gelöscht") ? TPatientDeletion::Gone
+                                                                       : TPatientDeletion::Refused);
     QVERIFY2(deletion.Message.contains(message), qPrintable(deletion.Message));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")),
              message.isEmpty() ? 0 : 2);

@@ -533,8 +533,13 @@ void TstPatientWindows::deletionFromAnOutOfDateView()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE EinzelterminID=10")).toInt(), 1);
     QCOMPARE(d->DataSet()->State(), TDataSetState::dsBrowse);
     if (shown.isEmpty()) {
+        // Gone: the window and the tree let it go.
         QVERIFY(!d->DataSet()->Locate(QStringLiteral("PatientenID"), 1));
+        QVERIFY(!w->PatientNode(1));
+        QCOMPARE(d->PatientenID(), w->SelectedPatientID());
+        QVERIFY(d->PatientenID() != 0);
     } else {
+        QVERIFY(w->PatientNode(1));
         QCOMPARE(d->PatientenID(), 1);
         QCOMPARE(d->DataSet()->FieldByName(QStringLiteral("Wohnort"))->AsString(), shown);
     }
