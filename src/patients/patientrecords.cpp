@@ -149,8 +149,6 @@ TPatientDeletion DeletePatient(const QSqlDatabase& db, int patientenId, const TP
         result.Message = text;
         return result;
     };
-    const QString gone = QStringLiteral("Der Patient ist nicht mehr gespeichert; er wurde inzwischen an "
-                                        "einem anderen Arbeitsplatz gelöscht.");
     try {
         // A writer from the start: what is counted here is what is deleted, no other
         // workstation can save in between.
@@ -159,8 +157,9 @@ TPatientDeletion DeletePatient(const QSqlDatabase& db, int patientenId, const TP
             return refuse(transaction.ErrorText());
         if (count(db, QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=:PatientenID"),
                   patientenId) == 0) {
-            refuse(gone);
             result.Outcome = TPatientDeletion::Gone;
+            result.Message = QStringLiteral("Der Patient ist nicht mehr gespeichert; er wurde inzwischen an "
+                                            "einem anderen Arbeitsplatz gelöscht.");
             return result;
         }
         // Counted again inside the transaction: another workstation may have billed the patient
