@@ -706,24 +706,32 @@ void TfmPatientendaten::DeletePatient()
         return;
     const int id = Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();
     const QSqlDatabase db = database();
-    const Yeno::Patients::TPatientDependents dependents = Yeno::Patients::PatientDependents(db, id);
-    if (const QString refusal = Yeno::Patients::DeletionRefusal(dependents); !refusal.isEmpty()) {
+    Yeno::Patients::TPatientDeletion deletion;
+    deletion.Found = Yeno::Patients::PatientDependents(db, id);
+    deletion.Message = Yeno::Patients::DeletionQuestion(deletion.Found);
+    if (const QString refusal = Yeno::Patients::DeletionRefusal(deletion.Found); !refusal.isEmpty()) {
         MessageDialog(refusal, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
         return;
     }
-    if (MessageDialog(Yeno::Patients::DeletionQuestion(dependents), TMsgDlgType::mtConfirmation,
-                      mbOKCancel) != mrOk)
-        return;
-    Patienten->Cancel();
-    fillPatientenData();
-    FParam = FormCommand(mkPatient, fcDeleted);
-    QString error;
-    if (!Yeno::Patients::DeletePatient(db, id, &error, [this] { Patienten->Delete(); })) {
-        MessageDialog(error, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
-        // The data set may have let the row go although the file kept it.
+    // Asked again as long as another workstation adds to the patient while the question is
+    // open: nothing goes with the patient that the question did not name.
+    do {
+        if (MessageDialog(deletion.Message, TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
+            return;
+        Patienten->Cancel();
+        fillPatientenData();
+        FParam = FormCommand(mkPatient, fcDeleted);
+        deletion = Yeno::Patients::DeletePatient(db, id, deletion.Found, [this] { Patienten->Delete(); });
+    } while (deletion.Outcome == Yeno::Patients::TPatientDeletion::Grown);
+    if (deletion.Outcome != Yeno::Patients::TPatientDeletion::Deleted) {
+        MessageDialog(deletion.Message, TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+        // Shows the patient as stored now (changed or deleted meanwhile), so the user decides
+        // on what is there.
         Yeno::RunUserAction([this] { Patienten->Refresh(); });
         showRecordExtras();
-        return;
+        // Deleted elsewhere: the windows let it go as if deleted here.
+        if (deletion.Outcome != Yeno::Patients::TPatientDeletion::Gone)
+            return;
     }
     FPatientenID =
         Patienten->IsEmpty() ? 0 : Patienten->FieldByName(QStringLiteral("PatientenID"))->AsInteger();

@@ -3,6 +3,7 @@
 #include "data/appointments.h"
 #include "data/databaseerror.h"
 #include "platform/clock.h"
+#include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/formats.h"
 #include "platform/sqlstatement.h"
@@ -61,11 +62,27 @@ QString counted(int n, const char* one, const char* many)
 TPatientDependents PatientDependents(const QSqlDatabase& db, int patientenId)
 {
     TPatientDependents d;
-    d.Einzeltermine = count(
-        db, QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=:PatientenID"), patientenId);
-    d.Befragungen =
-        count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(consultationsOf()), patientenId);
-    d.Behandlungen = count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(treatmentsOf()), patientenId);
+    const auto of = [&db, patientenId](const QString& what, const QString& rows) {
+        return count(db, QStringLiteral("SELECT %1 FROM (%2)").arg(what, rows), patientenId);
+    };
+    const QString countOf = QStringLiteral("COUNT(*)");
+    d.Einzeltermine = of(countOf, AppointmentsOf);
+    d.LetzterTermin = of(QStringLiteral("IFNULL(MAX(EinzelterminID), 0)"), AppointmentsOf);
+    d.Befragungen = of(countOf, consultationsOf());
+    d.LetzteBefragung = of(QStringLiteral("IFNULL(MAX(BefragungsID), 0)"), consultationsOf());
+    d.Behandlungen = of(countOf, treatmentsOf());
+    d.LetzteBehandlung = of(QStringLiteral("IFNULL(MAX(BehandlungsID), 0)"), treatmentsOf());
+    d.Befunde = of(
+        countOf,
+        QStringLiteral("SELECT 1 FROM Befragungsbefunde WHERE BefragungsID IN (%1)").arg(consultationsOf()));
+    d.Informationen =
+        of(countOf, QStringLiteral("SELECT 1 FROM BehandlungsInformationen WHERE BehandlungsID IN (%1)")
+                        .arg(treatmentsOf()));
+    d.Punkte =
+        of(countOf,
+           QStringLiteral("SELECT 1 FROM Behandlungspunkte WHERE BehandlungsID IN (%1)").arg(treatmentsOf()));
+    d.Auswahlen =
+        of(countOf, QStringLiteral("SELECT 1 FROM Patientenauswahlen WHERE PatientenID=:PatientenID"));
     d.Rechnungen = count(db, QStringLiteral("SELECT COUNT(*) FROM Rechnungen WHERE PatientenID=:PatientenID"),
                          patientenId);
     d.Rechnungspositionen = count(db,
@@ -75,6 +92,16 @@ TPatientDependents PatientDependents(const QSqlDatabase& db, int patientenId)
                                       .arg(AppointmentsOf, consultationsOf(), treatmentsOf()),
                                   patientenId);
     return d;
+}
+
+bool DependentsGrew(const TPatientDependents& named, const TPatientDependents& now)
+{
+    // Invoices are left out: they refuse the deletion rather than go with it.
+    return now.Einzeltermine > named.Einzeltermine || now.Befragungen > named.Befragungen ||
+           now.Behandlungen > named.Behandlungen || now.Befunde > named.Befunde ||
+           now.Informationen > named.Informationen || now.Punkte > named.Punkte ||
+           now.Auswahlen > named.Auswahlen || now.LetzterTermin > named.LetzterTermin ||
+           now.LetzteBefragung > named.LetzteBefragung || now.LetzteBehandlung > named.LetzteBehandlung;
 }
 
 QString DeletionRefusal(const TPatientDependents& d)
@@ -113,23 +140,41 @@ QString DeletionQuestion(const TPatientDependents& d)
     return QStringLiteral("Patient löschen?\n\nMit dem Patienten werden auch seine %1 gelöscht.").arg(list);
 }
 
-bool DeletePatient(const QSqlDatabase& db, int patientenId, QString* errorText,
-                   const std::function<void()>& deleteRow)
+TPatientDeletion DeletePatient(const QSqlDatabase& db, int patientenId, const TPatientDependents& named,
+                               const std::function<void()>& deleteRow)
 {
-    const auto fail = [errorText](const QString& text) {
-        if (errorText)
-            *errorText = text;
-        return false;
+    TPatientDeletion result;
+    const auto refuse = [&result](const QString& text) {
+        result.Outcome = TPatientDeletion::Refused;
+        result.Message = text;
+        return result;
     };
     try {
-        TTransaction transaction(db, TTransaction::TRequire);
+        // A writer from the start: what is counted here is what is deleted, no other
+        // workstation can save in between.
+        TTransaction transaction(db, TTransaction::TWrite);
         if (!transaction.IsActive())
-            return fail(transaction.ErrorText());
-        // Checked again inside the transaction: another workstation may have billed the
-        // patient since the question was asked.
-        const QString refusal = DeletionRefusal(PatientDependents(db, patientenId));
-        if (!refusal.isEmpty())
-            return fail(refusal);
+            return refuse(transaction.ErrorText());
+        if (count(db, QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=:PatientenID"),
+                  patientenId) == 0) {
+            result.Outcome = TPatientDeletion::Gone;
+            result.Message = QStringLiteral("Der Patient ist nicht mehr gespeichert; er wurde inzwischen an "
+                                            "einem anderen Arbeitsplatz gelöscht.");
+            return result;
+        }
+        // Counted again inside the transaction: another workstation may have billed the patient
+        // or saved a record for it since the question was asked.
+        result.Found = PatientDependents(db, patientenId);
+        if (const QString refusal = DeletionRefusal(result.Found); !refusal.isEmpty())
+            return refuse(refusal);
+        if (DependentsGrew(named, result.Found)) {
+            result.Outcome = TPatientDeletion::Grown;
+            result.Message =
+                QStringLiteral("Inzwischen wurde an einem anderen Arbeitsplatz für diesen Patienten "
+                               "gespeichert; es wurde nichts gelöscht.\n\n") +
+                DeletionQuestion(result.Found);
+            return result;
+        }
         // Children first, so that no row ever refers to one already gone.
         const QStringList statements = {
             QStringLiteral("DELETE FROM Befragungsbefunde WHERE BefragungsID IN (%1)").arg(consultationsOf()),
@@ -144,20 +189,23 @@ bool DeletePatient(const QSqlDatabase& db, int patientenId, QString* errorText,
         for (const QString& sql : statements)
             run(db, sql, patientenId);
         if (deleteRow) {
-            deleteRow();
+            try {
+                deleteRow();
+            } catch (const ERecordChangedError&) {
+                // The row is there (checked above), so it holds other values than were read.
+                return refuse(QStringLiteral(
+                    "Der Patient wurde inzwischen an einem anderen Arbeitsplatz geändert; es wurde nichts "
+                    "gelöscht.\n\nSie sehen jetzt die gespeicherten Daten und können erneut entscheiden."));
+            }
         } else {
-            QSqlQuery row =
-                run(db, QStringLiteral("DELETE FROM Patienten WHERE PatientenID=:PatientenID"), patientenId);
-            if (row.numRowsAffected() == 0)
-                return fail(
-                    QStringLiteral("Der Patient ist nicht mehr gespeichert; er wurde inzwischen an einem "
-                                   "anderen Arbeitsplatz gelöscht."));
+            run(db, QStringLiteral("DELETE FROM Patienten WHERE PatientenID=:PatientenID"), patientenId);
         }
         if (!transaction.Commit())
-            return fail(transaction.ErrorText());
-        return true;
+            return refuse(transaction.ErrorText());
+        result.Outcome = TPatientDeletion::Deleted;
+        return result;
     } catch (const EYenoError& e) {
-        return fail(e.Message());
+        return refuse(e.Message());
     }
 }
 

@@ -26,6 +26,17 @@ struct TPatientDependents {
     int Einzeltermine = 0;
     int Befragungen = 0;
     int Behandlungen = 0;
+    // What is stored under the consultations and treatments, and the patient's entries in the
+    // patient selections: they go with the patient as well.
+    int Befunde = 0;
+    int Informationen = 0;
+    int Punkte = 0;
+    int Auswahlen = 0;
+    // The newest key of each: keys are never given twice, so a record added meanwhile shows
+    // even when another of its kind went.
+    int LetzterTermin = 0;
+    int LetzteBefragung = 0;
+    int LetzteBehandlung = 0;
     int Rechnungen = 0;
     // Invoice positions that bill the patient or one of its appointments, consultations or
     // treatments, on an invoice or still open.
@@ -34,6 +45,8 @@ struct TPatientDependents {
 
 // Throws EDatabaseError when the practice file cannot be read.
 TPatientDependents PatientDependents(const QSqlDatabase& db, int patientenId);
+// True when now holds something named did not: more of a kind, or a record added since.
+bool DependentsGrew(const TPatientDependents& named, const TPatientDependents& now);
 
 // Why the patient may not be deleted (invoices are never deleted with a patient); empty when
 // nothing stands in the way.
@@ -41,15 +54,31 @@ QString DeletionRefusal(const TPatientDependents& dependents);
 // The confirmation that names what is deleted with the patient.
 QString DeletionQuestion(const TPatientDependents& dependents);
 
+// How a deletion ended.
+struct TPatientDeletion {
+    enum TOutcome {
+        Deleted,
+        Refused, // Message says why; nothing was deleted
+        Gone,    // deleted meanwhile at another workstation; Message says so
+        // More belongs to the patient than the question named (another workstation saved
+        // meanwhile): nothing was deleted, Message is the question again with Found's counts.
+        Grown
+    };
+    TOutcome Outcome = Refused;
+    QString Message;
+    TPatientDependents Found; // what the deletion found inside its transaction
+};
+
 // Deletes the patient with its appointments, their consultations and treatments (with
 // findings, information and points) and its entries in the patient selections, in one
-// transaction. deleteRow removes the patient row itself (the window's data set does this so
-// that its cursor follows); without it a plain statement does. Refuses (false, reason in
-// errorText) when an invoice or invoice position refers to the patient, also when it was added
-// after the question; the check and the deletion share the transaction. Nothing is left
-// half deleted: any error rolls everything back.
-bool DeletePatient(const QSqlDatabase& db, int patientenId, QString* errorText,
-                   const std::function<void()>& deleteRow = {});
+// writer's transaction, provided that is no more than named (what the question named, read
+// with PatientDependents). deleteRow removes the patient row itself (the window's data set
+// does this so that its cursor follows, and refuses with ERecordChangedError when the row
+// changed since it was read); without it a plain statement does. Refuses when the patient is
+// gone or changed meanwhile, or when an invoice or invoice position refers to it, also one
+// added after the question. Nothing is left half deleted: any error rolls everything back.
+TPatientDeletion DeletePatient(const QSqlDatabase& db, int patientenId, const TPatientDependents& named,
+                               const std::function<void()>& deleteRow = {});
 
 // A typed birth date.
 enum class TBirthDateCheck {

@@ -8,6 +8,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -196,11 +197,24 @@ void TDataSet::fetch()
     }
 
     if (!FPersistent) {
-        // Columns first, in statement order, then the calculated and lookup fields.
-        const std::vector<TField*> defined = FFields;
+        // Columns first, in statement order, then the calculated and lookup fields. A refetch
+        // keeps the fields of columns it made before, so that they are neither doubled nor
+        // taken from controls that show them.
+        std::vector<TField*> defined;
+        std::vector<TField*> previous;
+        for (TField* field : FFields)
+            (field->property("yenoDynamic").toBool() ? previous : defined).push_back(field);
         FFields.clear();
         for (int c = 0; c < record.count(); ++c) {
             const QString name = record.fieldName(c);
+            const auto same = std::find_if(previous.begin(), previous.end(), [&name](const TField* field) {
+                return field->FieldName().compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (same != previous.end()) {
+                FFields.push_back(*same);
+                previous.erase(same);
+                continue;
+            }
             TColumnInfo info = provider ? provider(FStatement.Tables(), name) : TColumnInfo{};
             if (info.Type == TFieldType::ftUnknown)
                 info.Type = typeOfMeta(record.field(c).metaType());
@@ -208,6 +222,8 @@ void TDataSet::fetch()
             field->setProperty("yenoDynamic", true);
             FFields.push_back(field);
         }
+        for (TField* field : previous)
+            delete field;
         for (TField* field : defined)
             FFields.push_back(field);
     }
@@ -766,6 +782,18 @@ void TDataSet::insertRow()
     }
 }
 
+QString TDataSet::asRead(const TRow& original, const TRow* changed, QVariantList& values) const
+{
+    QString condition;
+    for (int f = 0; f < FieldCount(); ++f) {
+        if (!FWritable[f] || f == FKeyIndex || (changed && sameValue(original[f], (*changed)[f])))
+            continue;
+        condition += QStringLiteral(" AND %1 IS ?").arg(Yeno::SQL::QuotedName(Fields(f)->FieldName()));
+        values.append(original[f]);
+    }
+    return condition;
+}
+
 void TDataSet::updateRow()
 {
     const TRow& original = FRows[rowIndex(FCurrent)];
@@ -783,14 +811,9 @@ void TDataSet::updateRow()
         values.append(original[FKeyIndex]);
         // Only where the changed columns still hold what was read: a save made meanwhile by
         // another window or workstation is never overwritten unnoticed.
-        QString sql = Yeno::SQL::UpdateStatement(FUpdateTable, columns, Fields(FKeyIndex)->FieldName());
-        for (int f = 0; f < FieldCount(); ++f) {
-            if (!FWritable[f] || sameValue(original[f], FBuffer[f]) || f == FKeyIndex)
-                continue;
-            sql += QStringLiteral(" AND %1 IS ?").arg(Yeno::SQL::QuotedName(Fields(f)->FieldName()));
-            values.append(original[f]);
-        }
-        writeRow(sql, values);
+        writeRow(Yeno::SQL::UpdateStatement(FUpdateTable, columns, Fields(FKeyIndex)->FieldName()) +
+                     asRead(original, &FBuffer, values),
+                 values);
     }
     calculate(FBuffer);
     FRows[rowIndex(FCurrent)] = FBuffer;
@@ -858,8 +881,11 @@ void TDataSet::Delete()
     fire(BeforeDelete);
     fire(BeforeScroll);
     const int index = rowIndex(FCurrent);
-    writeRow(Yeno::SQL::DeleteStatement(FUpdateTable, Fields(FKeyIndex)->FieldName()),
-             {FRows[index][FKeyIndex]});
+    // Only the row as it was read: a row another workstation changed meanwhile is not deleted
+    // unseen.
+    QVariantList values{FRows[index][FKeyIndex]};
+    const QString condition = asRead(FRows[index], nullptr, values);
+    writeRow(Yeno::SQL::DeleteStatement(FUpdateTable, Fields(FKeyIndex)->FieldName()) + condition, values);
     FRows.removeAt(index);
     FVisible.removeAt(FCurrent);
     for (int& v : FVisible)

@@ -201,6 +201,9 @@ private:
     void startInsert(bool append);
     void insertRow();
     void updateRow();
+    // " AND column IS ?" for each writable column (with changed: only those it changes) with the
+    // value read appended to values, so that a write finds the row only as it was read.
+    QString asRead(const TRow& original, const TRow* changed, QVariantList& values) const;
     QVariant writeRow(const QString& sql, const QVariantList& values);
     void refilter();
 

@@ -337,9 +337,10 @@ int run(const QString& file, const QString& logPath)
             ds.SetRecNo(1 + random.bounded(count));
             const int id = ds.FieldByName(QStringLiteral("PatientenID"))->AsInteger();
             log.Write({QStringLiteral("I"), token, QStringLiteral("delete"), QString::number(id)});
-            QString error;
-            if (!Yeno::Patients::DeletePatient(db, id, &error, [&ds] { ds.Delete(); })) {
-                std::fprintf(stderr, "deleting %d failed: %s\n", id, qPrintable(error));
+            const Yeno::Patients::TPatientDeletion deletion = Yeno::Patients::DeletePatient(
+                db, id, Yeno::Patients::PatientDependents(db, id), [&ds] { ds.Delete(); });
+            if (deletion.Outcome != Yeno::Patients::TPatientDeletion::Deleted) {
+                std::fprintf(stderr, "deleting %d failed: %s\n", id, qPrintable(deletion.Message));
                 return 1;
             }
             log.Write({QStringLiteral("A"), token});

@@ -5,8 +5,10 @@
 #include "patients/treatmentpoints.h"
 #include "platform/clock.h"
 #include "platform/dataerror.h"
+#include "platform/dataset.h"
 
 #include <QLocale>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -20,6 +22,10 @@ private Q_SLOTS:
     void deletion_data();
     void deletion();
     void failedDeletionLeavesEverything();
+    void deletionAsksAgainWhenGrown_data();
+    void deletionAsksAgainWhenGrown();
+    void deletionOfOutOfDateRow_data();
+    void deletionOfOutOfDateRow();
     void birthDate_data();
     void birthDate();
     void writeUnderRecord_data();
@@ -30,6 +36,8 @@ private Q_SLOTS:
 
 private:
     QSqlDatabase open();
+    // A second connection on the same file, as a second workstation's program holds it.
+    QSqlDatabase other();
     void exec(const QStringList& statements);
     int count(const QString& sql);
 
@@ -44,6 +52,8 @@ void TstPatientRecords::initTestCase()
 
 void TstPatientRecords::cleanup()
 {
+    QSqlDatabase::database(QStringLiteral("other"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
     QSqlDatabase::database(QStringLiteral("patients"), false).close();
     QSqlDatabase::removeDatabase(QStringLiteral("patients"));
 }
@@ -71,6 +81,14 @@ QSqlDatabase TstPatientRecords::open()
              "INSERT INTO BehandlungsInformationen (BehandlungsID, RubrikID) VALUES (101, 1), (201, 1)"),
          QStringLiteral("INSERT INTO Behandlungspunkte (BehandlungsID, PunktID) VALUES (101, 5), (201, 5)"),
          QStringLiteral("INSERT INTO Patientenauswahlen (Auswahl, PatientenID) VALUES (1, 1), (1, 2)")});
+    return db;
+}
+
+QSqlDatabase TstPatientRecords::other()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    db.setDatabaseName(QSqlDatabase::database(QStringLiteral("patients")).databaseName());
+    db.open();
     return db;
 }
 
@@ -138,9 +156,9 @@ void TstPatientRecords::deletion()
     if (refusal.isEmpty())
         QCOMPARE(DeletionQuestion(dependents), question);
 
-    QString error;
-    QCOMPARE(DeletePatient(db, 1, &error), refusal.isEmpty());
-    QCOMPARE(error, refusal);
+    const TPatientDeletion deletion = DeletePatient(db, 1, dependents);
+    QCOMPARE(deletion.Outcome, refusal.isEmpty() ? TPatientDeletion::Deleted : TPatientDeletion::Refused);
+    QCOMPARE(deletion.Message, refusal);
     const int left = refusal.isEmpty() ? 0 : 1;
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=1")), left);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patientenauswahlen WHERE PatientenID=1")), left);
@@ -175,17 +193,143 @@ void TstPatientRecords::deletion()
 void TstPatientRecords::failedDeletionLeavesEverything()
 {
     QSqlDatabase db = open();
-    QString error;
+    const TPatientDependents named = PatientDependents(db, 1);
     // The patient row cannot be deleted (a window's data set refused): its history stays too.
-    QVERIFY(!DeletePatient(db, 1, &error, [] { throw EDatabaseError(QStringLiteral("gesperrt")); }));
-    QCOMPARE(error, QStringLiteral("gesperrt"));
+    TPatientDeletion deletion =
+        DeletePatient(db, 1, named, [] { throw EDatabaseError(QStringLiteral("gesperrt")); });
+    QCOMPARE(deletion.Outcome, TPatientDeletion::Refused);
+    QCOMPARE(deletion.Message, QStringLiteral("gesperrt"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde")), 2);
     // Deleted meanwhile at another workstation: said so, not reported as done.
     exec({QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")});
-    QVERIFY(!DeletePatient(db, 1, &error));
-    QVERIFY(error.contains(QStringLiteral("anderen Arbeitsplatz")));
+    deletion = DeletePatient(db, 1, named);
+    QCOMPARE(deletion.Outcome, TPatientDeletion::Gone);
+    QVERIFY(deletion.Message.contains(QStringLiteral("anderen Arbeitsplatz")));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
+}
+
+void TstPatientRecords::deletionAsksAgainWhenGrown_data()
+{
+    QTest::addColumn<QStringList>("meanwhile");
+    QTest::addColumn<bool>("grown");
+    QTest::addColumn<QString>("question");
+
+    const QString unchanged = QStringLiteral("2 Termine, 1 Befragung und 1 Behandlung");
+    QTest::newRow("consultation with a finding")
+        << QStringList{QStringLiteral(
+                           "INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (102, 11)"),
+                       QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES "
+                                      "(102, 1, 'Kopfschmerz')")}
+        << true << QStringLiteral("2 Termine, 2 Befragungen und 1 Behandlung");
+    QTest::newRow("appointment") << QStringList{QStringLiteral(
+                                        "INSERT INTO Einzeltermine (PatientenID) VALUES (1)")}
+                                 << true << QStringLiteral("3 Termine, 1 Befragung und 1 Behandlung");
+    QTest::newRow("finding in a named consultation")
+        << QStringList{QStringLiteral(
+               "INSERT INTO Befragungsbefunde (BefragungsID, RubrikID) VALUES (100, 2)")}
+        << true << unchanged;
+    QTest::newRow("treatment text")
+        << QStringList{QStringLiteral(
+               "INSERT INTO BehandlungsInformationen (BehandlungsID, RubrikID) VALUES (101, 2)")}
+        << true << unchanged;
+    QTest::newRow("point") << QStringList{QStringLiteral(
+                                  "INSERT INTO Behandlungspunkte (BehandlungsID, PunktID) VALUES (101, 6)")}
+                           << true << unchanged;
+    QTest::newRow("selection entry")
+        << QStringList{QStringLiteral("INSERT INTO Patientenauswahlen (Auswahl, PatientenID) VALUES (2, 1)")}
+        << true << unchanged;
+    // As many as named, but not the ones named.
+    QTest::newRow("consultation replaced")
+        << QStringList{QStringLiteral("DELETE FROM Befragungsbefunde WHERE BefragungsID=100"),
+                       QStringLiteral("DELETE FROM Befragungen WHERE BefragungsID=100"),
+                       QStringLiteral("INSERT INTO Befragungen (EinzelterminID) VALUES (10)"),
+                       QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID) VALUES "
+                                      "(last_insert_rowid(), 1)")}
+        << true << unchanged;
+    QTest::newRow("less than named") << QStringList{QStringLiteral(
+                                            "DELETE FROM Behandlungspunkte WHERE BehandlungsID=101")}
+                                     << false << QString();
+    QTest::newRow("an invoice refuses")
+        << QStringList{QStringLiteral("INSERT INTO Rechnungen (PatientenID) VALUES (1)")} << false
+        << QString();
+}
+
+// Another workstation saves for the patient while the question is open: the deletion takes
+// nothing the question did not name, and asks again with what it found.
+void TstPatientRecords::deletionAsksAgainWhenGrown()
+{
+    QFETCH(QStringList, meanwhile);
+    QFETCH(bool, grown);
+    QFETCH(QString, question);
+    QSqlDatabase db = open();
+    const TPatientDependents named = PatientDependents(db, 1);
+    QSqlQuery elsewhere(other());
+    for (const QString& sql : meanwhile)
+        QVERIFY2(elsewhere.exec(sql), qPrintable(elsewhere.lastError().text()));
+    const int consultations = count(QStringLiteral("SELECT COUNT(*) FROM Befragungen"));
+
+    TPatientDeletion deletion = DeletePatient(db, 1, named);
+    if (!grown) {
+        const bool billed = meanwhile.first().contains(QStringLiteral("Rechnungen"));
+        QCOMPARE(deletion.Outcome, billed ? TPatientDeletion::Refused : TPatientDeletion::Deleted);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=1")), billed ? 1 : 0);
+        return;
+    }
+    QCOMPARE(deletion.Outcome, TPatientDeletion::Grown);
+    QVERIFY2(deletion.Message.contains(QStringLiteral("anderen Arbeitsplatz")), qPrintable(deletion.Message));
+    QVERIFY2(deletion.Message.endsWith(
+                 QStringLiteral("Mit dem Patienten werden auch seine %1 gelöscht.").arg(question)),
+             qPrintable(deletion.Message));
+    // Nothing went.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=1")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungen")), consultations);
+
+    // Confirmed with what it found, it goes with everything.
+    deletion = DeletePatient(db, 1, deletion.Found);
+    QCOMPARE(deletion.Outcome, TPatientDeletion::Deleted);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=1")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID NOT IN "
+                                  "(SELECT BefragungsID FROM Befragungen)")),
+             0);
+}
+
+void TstPatientRecords::deletionOfOutOfDateRow_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("changed") << QStringLiteral("UPDATE Patienten SET Wohnort='Graz' WHERE PatientenID=1")
+                             << QStringLiteral("geändert");
+    QTest::newRow("deleted") << QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")
+                             << QStringLiteral("gelöscht");
+    QTest::newRow("other patient changed")
+        << QStringLiteral("UPDATE Patienten SET Wohnort='Graz' WHERE PatientenID=2") << QString();
+}
+
+// The window's data set read the patient; another workstation changed or deleted it since:
+// the deletion refuses in German and leaves the history.
+void TstPatientRecords::deletionOfOutOfDateRow()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    QSqlDatabase db = open();
+    TDataSet patients;
+    patients.SetDatabase(db);
+    SetAllPatientsOf(patients);
+    patients.Open();
+    QVERIFY(patients.Locate(QStringLiteral("PatientenID"), 1));
+    const TPatientDependents named = PatientDependents(db, 1);
+    QSqlQuery elsewhere(other());
+    QVERIFY2(elsewhere.exec(meanwhile), qPrintable(elsewhere.lastError().text()));
+
+    const TPatientDeletion deletion = DeletePatient(db, 1, named, [&patients] { patients.Delete(); });
+    QCOMPARE(deletion.Outcome, message.isEmpty()                       ? TPatientDeletion::Deleted
+                               : message == QStringLiteral("gelöscht") ? TPatientDeletion::Gone
+                                                                       : TPatientDeletion::Refused);
+    QVERIFY2(deletion.Message.contains(message), qPrintable(deletion.Message));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")),
+             message.isEmpty() ? 0 : 2);
+    QCOMPARE(patients.RecordCount(), message.isEmpty() ? 1 : 2);
 }
 
 void TstPatientRecords::birthDate_data()

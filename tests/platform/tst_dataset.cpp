@@ -34,6 +34,8 @@ private Q_SLOTS:
     void rowDeletedElsewhereCannotBeUpdated();
     void saveMadeElsewhereIsNotOverwritten_data();
     void saveMadeElsewhereIsNotOverwritten();
+    void deleteOfRowChangedElsewhere_data();
+    void deleteOfRowChangedElsewhere();
     void typedTextThatDoesNotConvert_data();
     void typedTextThatDoesNotConvert();
     void filters_data();
@@ -462,6 +464,42 @@ void TstDataSet::saveMadeElsewhereIsNotOverwritten()
     } else {
         ds.Post();
         QCOMPARE(db.Scalar(QStringLiteral("SELECT Faktor FROM Personen WHERE ID=1")).toDouble(), 2.5);
+    }
+}
+
+void TstDataSet::deleteOfRowChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("column changed") << QStringLiteral("UPDATE Personen SET Notiz='neu' WHERE ID=1") << true;
+    QTest::newRow("row deleted") << QStringLiteral("DELETE FROM Personen WHERE ID=1") << true;
+    QTest::newRow("other row changed")
+        << QStringLiteral("UPDATE Personen SET Notiz='neu' WHERE ID=2") << false;
+}
+
+// A delete finds the row only as it was read, also after this data set saved it and after a
+// refresh.
+void TstDataSet::deleteOfRowChangedElsewhere()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, refused);
+    TestDatabase db;
+    TDataSet ds;
+    db.Setup(ds);
+    ds.Open();
+    const int fields = ds.FieldCount();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Faktor"))->SetAsFloat(2.5);
+    ds.Post();
+    ds.Refresh();
+    QCOMPARE(ds.FieldCount(), fields); // a refresh keeps the fields it has
+    db.Exec({elsewhere});
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(ERecordChangedError, ds.Delete());
+        QCOMPARE(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+    } else {
+        ds.Delete();
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Personen WHERE ID=1")).toInt(), 0);
     }
 }
 

@@ -22,6 +22,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -53,6 +56,9 @@ private Q_SLOTS:
     void mailAddressCannotBreakTheMail();
     void deletionRule();
     void deletingThePatientShownElsewhere();
+    void deletionAsksAgainWhenAnotherSavedMeanwhile();
+    void deletionFromAnOutOfDateView_data();
+    void deletionFromAnOutOfDateView();
     void saveMadeElsewhereIsNotOverwritten();
     void pendingEditOutlivesTheWindow_data();
     void pendingEditOutlivesTheWindow();
@@ -68,6 +74,9 @@ private:
     void answer(TMsgDlgBtn button);
     TfmPatientendaten* data(TfmPatientenvorlage* w) const { return w->Patientendaten(); }
     QVariant scalar(const QString& sql) const { return FDb->PracticeScalar(sql); }
+    // Runs statements on a connection of its own to the practice file, as a second
+    // workstation's program does.
+    void elsewhere(const QStringList& statements) const;
 
     std::unique_ptr<ConnectedModule> FDb;
     std::unique_ptr<TBilderModule> FImages;
@@ -426,6 +435,114 @@ void TstPatientWindows::deletingThePatientShownElsewhere()
     QCOMPARE(data(second)->DataSet()->State(), TDataSetState::dsBrowse);
     QVERIFY(data(second)->PatientenID() != 2);
     QCOMPARE(second->SelectedPatientID(), data(second)->PatientenID());
+}
+
+void TstPatientWindows::elsewhere(const QStringList& statements) const
+{
+    const QString name = QStringLiteral("elsewhere");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(FDb->Module->ADOCYenoDaten().Database().databaseName());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The other workstation saves a consultation with a finding while the question is open: the
+// deletion takes nothing, asks again with it named, and goes with it only when confirmed.
+void TstPatientWindows::deletionAsksAgainWhenAnotherSavedMeanwhile()
+{
+    FDb->Practice({QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID, PatientenID) VALUES (10, 1)")});
+    TfmPatientenvorlage* w = openWindow();
+    TfmPatientendaten* d = data(w);
+    w->SelectPatient(1, true);
+    const auto restore = qScopeGuard([this] { AnswerMessageBoxes(FMessages, FAnswer); });
+    TMessageForm::Interceptor = [this](TMessageForm& box) {
+        FMessages.append(box.Text());
+        if (FMessages.size() == 1)
+            elsewhere(
+                {QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (100, 10)"),
+                 QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES "
+                                "(100, 1, 'Kopfschmerz')")});
+        // Confirmed the first time; the second time only in the second round.
+        box.Button(FMessages.size() == 1 || FAnswer == TMsgDlgBtn::mbOK ? TMsgDlgBtn::mbOK
+                                                                        : TMsgDlgBtn::mbCancel)
+            ->click();
+    };
+
+    answer(TMsgDlgBtn::mbCancel);
+    d->Navigator()->BtnClick(TNavigateBtn::nbDelete);
+    QCOMPARE(FMessages.size(), 2);
+    QCOMPARE(FMessages[0], QStringLiteral("Patient löschen?\n\nMit dem Patienten werden auch seine 1 Termin "
+                                          "gelöscht."));
+    QVERIFY2(FMessages[1].endsWith(QStringLiteral("Mit dem Patienten werden auch seine 1 Termin und "
+                                                  "1 Befragung gelöscht.")),
+             qPrintable(FMessages[1]));
+    QVERIFY(FMessages[1].contains(QStringLiteral("anderen Arbeitsplatz")));
+    // Cancelled at the second question: all of it is kept.
+    QVERIFY(w->PatientNode(1));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde WHERE BefragungsID=100")).toInt(),
+             1);
+
+    FMessages.clear();
+    answer(TMsgDlgBtn::mbOK);
+    elsewhere({QStringLiteral("DELETE FROM Befragungsbefunde"), QStringLiteral("DELETE FROM Befragungen")});
+    d->Navigator()->BtnClick(TNavigateBtn::nbDelete);
+    QCOMPARE(FMessages.size(), 2);
+    QVERIFY(!w->PatientNode(1));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Patienten WHERE PatientenID=1")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Befragungen")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde")).toInt(), 0);
+}
+
+void TstPatientWindows::deletionFromAnOutOfDateView_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("changed") << QStringLiteral("UPDATE Patienten SET Wohnort='Wien' WHERE PatientenID=1")
+                             << QStringLiteral("Der Patient wurde inzwischen an einem anderen Arbeitsplatz "
+                                               "geändert; es wurde nichts gelöscht.\n\nSie sehen jetzt die "
+                                               "gespeicherten Daten und können erneut entscheiden.")
+                             << QStringLiteral("Wien");
+    QTest::newRow("deleted") << QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")
+                             << QStringLiteral(
+                                    "Der Patient ist nicht mehr gespeichert; er wurde inzwischen an "
+                                    "einem anderen Arbeitsplatz gelöscht.")
+                             << QString();
+}
+
+// The window still shows the patient as read; another workstation changed or deleted it since:
+// refused with a German message, and the window shows what is stored now.
+void TstPatientWindows::deletionFromAnOutOfDateView()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    FDb->Practice({QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID, PatientenID) VALUES (10, 1)")});
+    TfmPatientenvorlage* w = openWindow();
+    TfmPatientendaten* d = data(w);
+    w->SelectPatient(1, true);
+    elsewhere({meanwhile});
+    d->Navigator()->BtnClick(TNavigateBtn::nbDelete);
+    QCOMPARE(FMessages.size(), 2);
+    QCOMPARE(FMessages[1], message);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE EinzelterminID=10")).toInt(), 1);
+    QCOMPARE(d->DataSet()->State(), TDataSetState::dsBrowse);
+    if (shown.isEmpty()) {
+        // Gone: the window and the tree let it go.
+        QVERIFY(!d->DataSet()->Locate(QStringLiteral("PatientenID"), 1));
+        QVERIFY(!w->PatientNode(1));
+        QCOMPARE(d->PatientenID(), w->SelectedPatientID());
+        QVERIFY(d->PatientenID() != 0);
+    } else {
+        QVERIFY(w->PatientNode(1));
+        QCOMPARE(d->PatientenID(), 1);
+        QCOMPARE(d->DataSet()->FieldByName(QStringLiteral("Wohnort"))->AsString(), shown);
+    }
 }
 
 void TstPatientWindows::saveMadeElsewhereIsNotOverwritten()
