@@ -516,7 +516,10 @@ void Yeno::PreparePracticeConnection(const QSqlDatabase& db, const QString& file
 QString TADODatenModule::upgradePractice(QSqlDatabase db, const QString& fileName) const
 {
     try {
-        Yeno::SchemaUpgrade::Upgrade(db, fileName);
+        // Shown once: the next start finds the file current and upgrades nothing.
+        const Yeno::SchemaUpgrade::TResult upgrade = Yeno::SchemaUpgrade::Upgrade(db, fileName);
+        for (const QString& notice : upgrade.Notices)
+            report(fileNameOnly(fileName) + QChar(13) + notice);
     } catch (const EDatabaseError& error) {
         return error.Message();
     }

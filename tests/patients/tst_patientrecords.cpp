@@ -181,11 +181,12 @@ void TstPatientRecords::failedDeletionLeavesEverything()
     QCOMPARE(error, QStringLiteral("gesperrt"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde")), 2);
-    // Deleted meanwhile at another workstation: said so, not reported as done.
-    exec({QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")});
+    // Deleted meanwhile at another workstation (with its history, as the file demands): said
+    // so, not reported as done.
+    QVERIFY(DeletePatient(db, 1, &error));
     QVERIFY(!DeletePatient(db, 1, &error));
     QVERIFY(error.contains(QStringLiteral("anderen Arbeitsplatz")));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=2")), 1);
 }
 
 void TstPatientRecords::birthDate_data()
