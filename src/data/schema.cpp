@@ -354,10 +354,9 @@ const QList<TIndexDef>& AllIndexes()
     return indexes;
 }
 
-// Which relations the database enforces: only those among reference rows that the program
-// never deletes (trees, catalog links, options, billing groups, hints). Patient records keep
-// rows that refer to a deleted patient, appointment, consultation or treatment, so none of
-// their relations is a constraint; neither is a relation into another file.
+// Which relations the database enforces: as keys, those among reference rows that the program
+// never deletes (trees, catalog links, options, billing groups, hints); by triggers, the
+// patient records' (see TRelation). A relation into another file is neither.
 const QList<TRelation>& AllRelations()
 {
     static const QList<TRelation> relations = [] {
@@ -371,26 +370,31 @@ const QList<TRelation>& AllRelations()
                                      const char* targetColumn, bool enforced) {
             add(K::Practice, table, column, K::Practice, targetTable, targetColumn, enforced);
         };
+        const auto guarded = [&practice, &list](const char* table, const char* column,
+                                                const char* targetTable, const char* targetColumn) {
+            practice(table, column, targetTable, targetColumn, false);
+            list.last().Guarded = true;
+        };
         // Patient records.
-        practice("Einzeltermine", "PatientenID", "Patienten", "PatientenID", false);
-        practice("Befragungen", "EinzelterminID", "Einzeltermine", "EinzelterminID", false);
-        practice("Behandlungen", "EinzelterminID", "Einzeltermine", "EinzelterminID", false);
-        practice("Befragungsbefunde", "BefragungsID", "Befragungen", "BefragungsID", false);
-        practice("BehandlungsInformationen", "BehandlungsID", "Behandlungen", "BehandlungsID", false);
-        practice("Behandlungspunkte", "BehandlungsID", "Behandlungen", "BehandlungsID", false);
+        guarded("Einzeltermine", "PatientenID", "Patienten", "PatientenID");
+        guarded("Befragungen", "EinzelterminID", "Einzeltermine", "EinzelterminID");
+        guarded("Behandlungen", "EinzelterminID", "Einzeltermine", "EinzelterminID");
+        guarded("Befragungsbefunde", "BefragungsID", "Befragungen", "BefragungsID");
+        guarded("BehandlungsInformationen", "BehandlungsID", "Behandlungen", "BehandlungsID");
+        guarded("Behandlungspunkte", "BehandlungsID", "Behandlungen", "BehandlungsID");
         // A newer catalog may drop a point that old treatments still name.
         practice("Behandlungspunkte", "PunktID", "Akupunkturpunkte", "PunktID", false);
-        practice("Patientenauswahlen", "PatientenID", "Patienten", "PatientenID", false);
+        guarded("Patientenauswahlen", "PatientenID", "Patienten", "PatientenID");
         add(K::Practice, "Befragungsbefunde", "RubrikID", K::Language, "Befunde", "RubrikID", false);
         add(K::Practice, "BehandlungsInformationen", "RubrikID", K::Language, "Informationen", "RubrikID",
             false);
         // Accounting.
-        practice("Rechnungen", "PatientenID", "Patienten", "PatientenID", false);
-        practice("Rechnungspositionen", "RechnungsID", "Rechnungen", "RechnungsID", false);
-        practice("Rechnungspositionen", "PatientenID", "Patienten", "PatientenID", false);
-        practice("Rechnungspositionen", "BefragungsID", "Befragungen", "BefragungsID", false);
-        practice("Rechnungspositionen", "BehandlungsID", "Behandlungen", "BehandlungsID", false);
-        practice("Rechnungspositionen", "EinzelterminID", "Einzeltermine", "EinzelterminID", false);
+        guarded("Rechnungen", "PatientenID", "Patienten", "PatientenID");
+        guarded("Rechnungspositionen", "RechnungsID", "Rechnungen", "RechnungsID");
+        guarded("Rechnungspositionen", "PatientenID", "Patienten", "PatientenID");
+        guarded("Rechnungspositionen", "BefragungsID", "Befragungen", "BefragungsID");
+        guarded("Rechnungspositionen", "BehandlungsID", "Behandlungen", "BehandlungsID");
+        guarded("Rechnungspositionen", "EinzelterminID", "Einzeltermine", "EinzelterminID");
         add(K::Practice, "Rechnungspositionen", "KostenartengliederungsID", K::Language,
             "Kostenartengliederung", "KostenartengliederungsID", false);
         // Options.
@@ -494,6 +498,50 @@ QString ColumnSql(K kind, const QString& table, const TColumnDef& def)
         }
     }
     return sql;
+}
+
+// How the messages of the guards name a record of a table.
+struct TRecordWords {
+    const char* Table;
+    const char* One;     // "Die Befragung"
+    const char* Many;    // "Befragungen"
+    const char* Own;     // "Die zugehörige Befragung"
+    const char* Without; // "zugehörige Befragung", after "ohne"
+    const char* Pronoun; // "ihr", after "gehören zu"
+};
+
+const TRecordWords& WordsFor(const QString& table)
+{
+    static const TRecordWords words[] = {
+        {"Patienten", "Der Patient", "Patienten", "Der zugehörige Patient", "zugehörigen Patienten", "ihm"},
+        {"Einzeltermine", "Der Termin", "Termine", "Der zugehörige Termin", "zugehörigen Termin", "ihm"},
+        {"Befragungen", "Die Befragung", "Befragungen", "Die zugehörige Befragung", "zugehörige Befragung",
+         "ihr"},
+        {"Behandlungen", "Die Behandlung", "Behandlungen", "Die zugehörige Behandlung",
+         "zugehörige Behandlung", "ihr"},
+        {"Rechnungen", "Die Rechnung", "Rechnungen", "Die zugehörige Rechnung", "zugehörige Rechnung", "ihr"},
+        {"Befragungsbefunde", "Der Befund", "Befunde", "", "", ""},
+        {"BehandlungsInformationen", "Die Behandlungsinformation", "Behandlungsinformationen", "", "", ""},
+        {"Behandlungspunkte", "Der Behandlungspunkt", "Behandlungspunkte", "", "", ""},
+        {"Patientenauswahlen", "Der Eintrag der Patientenauswahl", "Einträge der Patientenauswahl", "", "",
+         ""},
+        {"Rechnungspositionen", "Die Rechnungsposition", "Rechnungspositionen", "", "", ""},
+    };
+    for (const TRecordWords& entry : words) {
+        if (table == QLatin1String(entry.Table))
+            return entry;
+    }
+    static const TRecordWords unknown{
+        "", "Der Eintrag", "Einträge", "Der zugehörige Eintrag", "zugehörigen Eintrag", "ihm"};
+    return unknown;
+}
+
+// A trigger's refusal with its German text.
+QString Raise(const QString& text)
+{
+    QString literal = text;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("SELECT RAISE(ABORT, '%1')").arg(literal);
 }
 
 void Exec(QSqlDatabase& db, const QString& sql)
@@ -688,16 +736,74 @@ void Create(QSqlDatabase& db, TDatabaseKind kind)
 
 void CreateGuards(QSqlDatabase& db, TDatabaseKind kind)
 {
-    if (kind != TDatabaseKind::Practice)
-        return;
-    // The calendar deletes appointments on its own; the records held at one must go first.
-    Exec(db,
-         QStringLiteral(
-             "CREATE TRIGGER IF NOT EXISTS Einzeltermine_referenziert BEFORE DELETE ON Einzeltermine "
-             "WHEN EXISTS (SELECT 1 FROM Befragungen WHERE Befragungen.EinzelterminID = OLD.EinzelterminID) "
-             "OR EXISTS (SELECT 1 FROM Behandlungen WHERE Behandlungen.EinzelterminID = OLD.EinzelterminID) "
-             "BEGIN SELECT RAISE(ABORT, 'Der Termin kann nicht gelöscht werden: Befragungen oder "
-             "Behandlungen gehören zu ihm.'); END"));
+    for (const TRelation& relation : AllRelations()) {
+        if (!relation.Guarded || relation.Kind != kind)
+            continue;
+        const TRecordWords& child = WordsFor(relation.Table);
+        const TRecordWords& parent = WordsFor(relation.TargetTable);
+        const QString name = QStringLiteral("Verweis_%1_%2_").arg(relation.Table, relation.Column);
+        const QString table = Quoted(relation.Table);
+        const QString column = Quoted(relation.Column);
+        const QString target = Quoted(relation.TargetTable);
+        const QString targetColumn = Quoted(relation.TargetColumn);
+        // The row a new or changed reference names must be there; an unchanged one is left as it
+        // is, so that a row an older program left pointing at nothing can still be edited.
+        const QString missing =
+            QStringLiteral("IFNULL(NEW.%1, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM %2 WHERE "
+                           "%2.%3 = NEW.%1)")
+                .arg(column, target, targetColumn);
+        const QString unsaved = Raise(QStringLiteral("%1 kann nicht gespeichert werden: %2 ist nicht mehr "
+                                                     "vorhanden.")
+                                          .arg(QString::fromUtf8(child.One), QString::fromUtf8(parent.Own)));
+        Exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 WHEN %3 BEGIN %4; END")
+                     .arg(Quoted(name + QStringLiteral("neu")), table, missing, unsaved));
+        Exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 WHEN NEW.%2 IS "
+                                "NOT OLD.%2 AND %4 BEGIN %5; END")
+                     .arg(Quoted(name + QStringLiteral("geaendert")), column, table, missing, unsaved));
+        // The rows pointing at one go first: the deletion of a patient or an appointment names
+        // them and deletes them before it, or refuses.
+        const QString held =
+            QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %1.%2 = OLD.%3)").arg(table, column, targetColumn);
+        const auto refusal = [&](const char* what) {
+            return Raise(QStringLiteral("%1 kann nicht %2 werden: %3 gehören zu %4.")
+                             .arg(QString::fromUtf8(parent.One), QString::fromUtf8(what),
+                                  QString::fromUtf8(child.Many), QString::fromUtf8(parent.Pronoun)));
+        };
+        Exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN %3 BEGIN %4; END")
+                     .arg(Quoted(name + QStringLiteral("geloescht")), target, held, refusal("gelöscht")));
+        Exec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 WHEN NEW.%2 IS "
+                                "NOT OLD.%2 AND %4 BEGIN %5; END")
+                     .arg(Quoted(name + QStringLiteral("umnummeriert")), targetColumn, target, held,
+                          refusal("umnummeriert")));
+    }
+}
+
+QList<TOrphans> FindOrphans(const QSqlDatabase& db)
+{
+    QList<TOrphans> found;
+    for (const TRelation& relation : AllRelations()) {
+        if (!relation.Guarded)
+            continue;
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE IFNULL(%1.%2, 0) <> 0 AND NOT EXISTS "
+                                       "(SELECT 1 FROM %3 WHERE %3.%4 = %1.%2)")
+                            .arg(Quoted(relation.Table), Quoted(relation.Column),
+                                 Quoted(relation.TargetTable), Quoted(relation.TargetColumn))) ||
+            !query.next())
+            throw EDatabaseError(query.lastError().text());
+        if (const int count = query.value(0).toInt(); count > 0)
+            found.append({relation, count});
+    }
+    return found;
+}
+
+QString DescribeOrphans(const TOrphans& orphans)
+{
+    return QStringLiteral("%1: %2 ohne %3")
+        .arg(orphans.Relation.Table,
+             orphans.Count == 1 ? QStringLiteral("1 Eintrag")
+                                : QStringLiteral("%1 Einträge").arg(orphans.Count),
+             QString::fromUtf8(WordsFor(orphans.Relation.TargetTable).Without));
 }
 
 void CreateTable(QSqlDatabase& db, TDatabaseKind kind, const QString& table)

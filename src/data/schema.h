@@ -16,7 +16,7 @@ enum class TDatabaseKind { Practice, Picture, Language };
 // Our own revision of the tables, kept in PRAGMA user_version. ZuvSysDB.Version stays "3.1".
 // A file of an older revision is brought to this one by the steps of the upgrade ladder
 // (schemaupgrade.h); raise it only together with a new step there.
-constexpr int Revision = 4;
+constexpr int Revision = 5;
 inline const QString Version = QStringLiteral("3.1");
 inline const QString IdentityTable = QStringLiteral("ZuvSysDB");
 
@@ -31,9 +31,13 @@ struct TColumn {
 };
 
 // A column that names a row of another table (or of its own: a tree's ParentID). Enforced
-// relations are FOREIGN KEY constraints; the others hold by the program's statements only,
-// because the program deletes a patient, an appointment, a consultation or a treatment
-// without touching the rows that refer to it, or because the other table lies in another file.
+// relations are FOREIGN KEY constraints. Guarded ones, the patient records', are kept by
+// triggers (CreateGuards), because a key cannot be added to a table of an older file without
+// rebuilding it, and such a file may hold rows an older program left pointing at nothing:
+// those stay readable, while no new row may point at nothing and no row may be deleted while
+// others point at it. A Null names no row, and neither does 0, the program's reading of Null
+// (keys start at 1). The others hold by the program's statements only,
+// because the other table lies in another file or is a catalog that may drop an entry.
 struct TRelation {
     TDatabaseKind Kind;
     QString Table;
@@ -42,6 +46,13 @@ struct TRelation {
     QString TargetTable;
     QString TargetColumn;
     bool Enforced = false;
+    bool Guarded = false;
+};
+
+// The rows of a guarded relation that point at nothing: what an older program left behind.
+struct TOrphans {
+    TRelation Relation;
+    int Count = 0;
 };
 
 // A tree entry is a structure row and a text row with the same ID in the language file.
@@ -90,10 +101,17 @@ void Create(QSqlDatabase& db, TDatabaseKind kind);
 // step needs to add a table. Throws EDatabaseError.
 void CreateTable(QSqlDatabase& db, TDatabaseKind kind, const QString& table);
 
-// The rules the file itself keeps, whichever statement runs: an appointment that consultations
-// or treatments are held at cannot be deleted before them. Part of Create; an upgrade step adds
-// them to older files. Throws EDatabaseError.
+// The rules the file itself keeps, whichever statement runs: for each guarded relation, a row
+// cannot be written pointing at a row that is not there, and a row cannot be deleted (or given
+// another key) while rows point at it. Each refusal is a German text. Part of Create; an upgrade
+// step adds them to older files. Throws EDatabaseError.
 void CreateGuards(QSqlDatabase& db, TDatabaseKind kind);
+
+// The guarded relations of the practice file under which rows point at nothing, with their
+// counts; empty for a sound file. Throws EDatabaseError.
+QList<TOrphans> FindOrphans(const QSqlDatabase& db);
+// "Rechnungspositionen: 2 Einträge ohne zugehörige Behandlung", one line for each.
+QString DescribeOrphans(const TOrphans& orphans);
 
 // Creates the identity table alone; the workgroup file carries it too.
 void CreateIdentityTable(QSqlDatabase& db);

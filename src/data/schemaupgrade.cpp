@@ -22,7 +22,7 @@ void Exec(QSqlDatabase& db, const QString& sql)
 }
 
 // Revision 2: the stamp of the reference content the file holds.
-void AddContentStamp(QSqlDatabase& db)
+void AddContentStamp(QSqlDatabase& db, QStringList&)
 {
     Schema::CreateTable(db, Schema::TDatabaseKind::Practice, QStringLiteral("Inhaltsstand"));
 }
@@ -43,7 +43,7 @@ QByteArray IDListBytes(const QString& text)
 // Revision 3: Befragungen.SymptomIDList holds the catalog ID list, UTF-16 bytes. As a text
 // column it was read back as UTF-8 and cut at the first NUL, so "12, 7" came back as 1. The
 // column becomes a blob in its place (the last one) and lists stored as text get their bytes.
-void SymptomListAsBlob(QSqlDatabase& db)
+void SymptomListAsBlob(QSqlDatabase& db, QStringList&)
 {
     Exec(db, QStringLiteral("ALTER TABLE Befragungen RENAME COLUMN SymptomIDList TO SymptomIDListAlt"));
     Exec(db, QStringLiteral("ALTER TABLE Befragungen ADD COLUMN SymptomIDList BLOB"));
@@ -74,8 +74,35 @@ void SymptomListAsBlob(QSqlDatabase& db)
 
 // Revision 4: an appointment with consultations or treatments can no longer be deleted before
 // them.
-void AppointmentGuard(QSqlDatabase& db)
+void AppointmentGuard(QSqlDatabase& db, QStringList&)
 {
+    Exec(db,
+         QStringLiteral(
+             "CREATE TRIGGER IF NOT EXISTS Einzeltermine_referenziert BEFORE DELETE ON Einzeltermine "
+             "WHEN EXISTS (SELECT 1 FROM Befragungen WHERE Befragungen.EinzelterminID = OLD.EinzelterminID) "
+             "OR EXISTS (SELECT 1 FROM Behandlungen WHERE Behandlungen.EinzelterminID = OLD.EinzelterminID) "
+             "BEGIN SELECT RAISE(ABORT, 'Der Termin kann nicht gelöscht werden: Befragungen oder "
+             "Behandlungen gehören zu ihm.'); END"));
+}
+
+// Revision 5: the file refuses a patient record that points at nothing. Rows an older program
+// left so are counted first and reported; they stay as they are, since the guards check only
+// what is written from now on, and no program decides for the practitioner what they were.
+void RecordGuards(QSqlDatabase& db, QStringList& notices)
+{
+    const QList<Schema::TOrphans> orphans = Schema::FindOrphans(db);
+    if (!orphans.isEmpty()) {
+        QStringList lines;
+        for (const Schema::TOrphans& entry : orphans)
+            lines.append(QStringLiteral("- ") + Schema::DescribeOrphans(entry));
+        notices.append(QStringLiteral("Die Praxisdatei enthält Einträge, die auf nicht mehr vorhandene "
+                                      "Datensätze verweisen; eine ältere Programmversion hat sie so "
+                                      "hinterlassen:\n%1\nSie bleiben unverändert erhalten und lesbar. "
+                                      "Neue Einträge dieser Art weist die Praxisdatei von jetzt an zurück.")
+                           .arg(lines.join(QLatin1Char('\n'))));
+    }
+    // The guards of the patient records include what the appointment's own trigger checked.
+    Exec(db, QStringLiteral("DROP TRIGGER IF EXISTS Einzeltermine_referenziert"));
     Schema::CreateGuards(db, Schema::TDatabaseKind::Practice);
 }
 
@@ -83,8 +110,8 @@ void AppointmentGuard(QSqlDatabase& db)
 
 const TLadder& Ladder()
 {
-    static const TLadder ladder{1, {AddContentStamp, SymptomListAsBlob, AppointmentGuard}};
-    static_assert(Schema::Revision == 4, "a new revision needs its step in the ladder");
+    static const TLadder ladder{1, {AddContentStamp, SymptomListAsBlob, AppointmentGuard, RecordGuards}};
+    static_assert(Schema::Revision == 5, "a new revision needs its step in the ladder");
     return ladder;
 }
 
@@ -145,7 +172,7 @@ TResult Upgrade(QSqlDatabase& db, const QString& fileName, const TLadder& ladder
         if (!transaction.IsActive())
             throw EDatabaseError(transaction.ErrorText());
         for (int revision = result.From; revision < target; ++revision)
-            ladder.Steps.at(revision - ladder.Base)(db);
+            ladder.Steps.at(revision - ladder.Base)(db, result.Notices);
         Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(target));
         if (!transaction.Commit())
             throw EDatabaseError(transaction.ErrorText());
@@ -158,6 +185,8 @@ TResult Upgrade(QSqlDatabase& db, const QString& fileName, const TLadder& ladder
                 .arg(error.Message()));
     }
     result.To = target;
+    for (const QString& notice : std::as_const(result.Notices))
+        qWarning("%s: %s", qUtf8Printable(QFileInfo(fileName).fileName()), qUtf8Printable(notice));
     return result;
 }
 

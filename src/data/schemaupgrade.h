@@ -9,12 +9,14 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Yeno::SchemaUpgrade {
 
-// One step lifts a file by one revision; it throws EDatabaseError when a statement fails.
-using TStep = std::function<void(QSqlDatabase&)>;
+// One step lifts a file by one revision; it throws EDatabaseError when a statement fails. What
+// the practitioner must learn of the file (never a question) it appends to Notices, in German.
+using TStep = std::function<void(QSqlDatabase&, QStringList& notices)>;
 
 // Steps[i] lifts revision Base + i to Base + i + 1.
 struct TLadder {
@@ -37,7 +39,8 @@ QString BackupFileName(const QString& fileName, int revision, const QDate& date)
 struct TResult {
     int From = 0;
     int To = 0;
-    QString BackupFile; // empty when the file was current
+    QString BackupFile;  // empty when the file was current
+    QStringList Notices; // what the steps found in the file, to be shown once; also logged
 };
 
 // Reads the revision of the open file and, when it is older than the ladder's target, keeps a

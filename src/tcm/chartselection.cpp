@@ -112,7 +112,9 @@ void Prepare(const QSqlDatabase& practice)
 
 int Create(const QSqlDatabase& practice, const QList<int>& punktIDs)
 {
-    TTransaction transaction(practice);
+    // The selection lives in the connection's own temporary tables: the practice file is only
+    // read, so opening a chart never waits for another workstation's save.
+    TTransaction transaction(practice, TTransaction::TRead);
     const int key = newKey(practice);
     for (int id : punktIDs)
         add(practice, key, id);
@@ -122,8 +124,8 @@ int Create(const QSqlDatabase& practice, const QList<int>& punktIDs)
 
 int CreateAllPlaced(const QSqlDatabase& practice)
 {
-    // One statement and one transaction: a row per point would wait for the disk each time.
-    TTransaction transaction(practice);
+    // One statement and one transaction; only the connection's temporary tables are written.
+    TTransaction transaction(practice, TTransaction::TRead);
     const int key = newKey(practice);
     Yeno::RunStatement(
         practice,
@@ -151,7 +153,7 @@ void Drop(const QSqlDatabase& practice, int key) noexcept
     if (key < 1 || !practice.isOpen())
         return;
     try {
-        TTransaction transaction(practice);
+        TTransaction transaction(practice, TTransaction::TRead);
         Prepare(practice);
         clear(practice, key);
         Yeno::RunStatement(practice, QStringLiteral("DELETE FROM temp.Tafelauswahlen WHERE AuswahlID = ?"),

@@ -90,6 +90,10 @@ void TstADODatenModule::connectsTheBuiltDataFolder()
     QVERIFY(module->ADOCYenoBilder().Connected());
     QVERIFY(module->TextsOpen());
     QCOMPARE(LoadText(19), QStringLiteral("Patient löschen?"));
+    // A write waits this long for another workstation's before it is refused.
+    QSqlQuery timeout(module->ADOCYenoDaten().Database());
+    QVERIFY(timeout.exec(QStringLiteral("PRAGMA busy_timeout")) && timeout.next());
+    QCOMPARE(timeout.value(0).toInt(), Yeno::PracticeBusyTimeout);
 }
 
 void TstADODatenModule::connectionFailures_data()
@@ -259,20 +263,28 @@ void TstADODatenModule::connectionFailures()
 void TstADODatenModule::olderPracticeFileIsUpgraded_data()
 {
     QTest::addColumn<QStringList>("shippedChange");
+    QTest::addColumn<QStringList>("practiceChange");
     QTest::addColumn<int>("contentRevision");
     QTest::addColumn<QString>("error");
     // -1: the revision of the shipped content.
-    QTest::newRow("shipped catalogs taken") << QStringList() << -1 << QString();
+    QTest::newRow("shipped catalogs taken") << QStringList() << QStringList() << -1 << QString();
     // Left with an unchecked relation; the practice file keeps its catalogs and still connects.
     QTest::newRow("faulty shipped catalogs reported")
         << QStringList{"INSERT INTO TCMBegriffsbehandlungspunkte (TCMBegriffsID, PunktID) "
                        "VALUES (4444, 4444)"}
-        << 0 << QStringLiteral("FOREIGN KEY constraint failed");
+        << QStringList() << 0 << QStringLiteral("FOREIGN KEY constraint failed");
+    // An appointment an older program left without its patient: told once, and it stays.
+    QTest::newRow("orphan reported") << QStringList()
+                                     << QStringList{"DROP TRIGGER Verweis_Einzeltermine_PatientenID_neu",
+                                                    "INSERT INTO Einzeltermine (PatientenID) VALUES (77)"}
+                                     << -1
+                                     << QStringLiteral("Einzeltermine: 1 Eintrag ohne zugehörigen Patienten");
 }
 
 void TstADODatenModule::olderPracticeFileIsUpgraded()
 {
     QFETCH(QStringList, shippedChange);
+    QFETCH(QStringList, practiceChange);
     QFETCH(int, contentRevision);
     QFETCH(QString, error);
     DataFolderFixture folder;
@@ -291,9 +303,10 @@ void TstADODatenModule::olderPracticeFileIsUpgraded()
     const QString practice = folder.ProgramFolder() + "/Praxis/YenoData.mdb";
     QDir().mkpath(folder.ProgramFolder() + "/Praxis");
     QVERIFY(QFile::copy(folder.Daten() + "YenoData.mdb", practice));
-    DataFolderFixture::Sql(practice,
-                           {"DROP TABLE Inhaltsstand", "DELETE FROM Hilfegliederung",
-                            "INSERT INTO Patienten (Nachname) VALUES ('Abel')", "PRAGMA user_version = 1"});
+    DataFolderFixture::Sql(practice, QStringList{"DROP TABLE Inhaltsstand", "DELETE FROM Hilfegliederung",
+                                                 "INSERT INTO Patienten (Nachname) VALUES ('Abel')",
+                                                 "PRAGMA user_version = 1"} +
+                                         practiceChange);
     writeSetting(folder.SettingsFile(), "Voreinstellungen\\Datenbanken", "YenoData.mdb", practice);
 
     Module module(folder);
@@ -307,6 +320,11 @@ void TstADODatenModule::olderPracticeFileIsUpgraded()
         QVERIFY2(module.Errors.first().contains(error), qPrintable(module.Errors.first()));
     }
     module.Instance.reset();
+    if (!practiceChange.isEmpty()) {
+        Module again(folder);
+        QVERIFY(again->Connected());
+        QCOMPARE(again.Errors, QStringList());
+    }
 
     QCOMPARE(
         QDir(folder.ProgramFolder() + "/Praxis").entryList(QDir::Files).filter(QStringLiteral("-r1-")).size(),

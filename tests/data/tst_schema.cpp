@@ -279,6 +279,8 @@ private Q_SLOTS:
     void pbkdf2();
     void constraints_data();
     void constraints();
+    void guardedReferences_data();
+    void guardedReferences();
     void createFailsWhole();
     void builderRejects_data();
     void builderRejects();
@@ -681,21 +683,25 @@ void TstSchema::constraints_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("delete patient") << "DELETE FROM Patienten WHERE PatientenID = 1" << true
+    // A patient record with records under it is refused; they stay.
+    QTest::newRow("delete patient") << "DELETE FROM Patienten WHERE PatientenID = 1" << false
                                     << "SELECT count(*) FROM Einzeltermine WHERE PatientenID = 1"
                                     << "1";
     QTest::newRow("appointment with a consultation")
         << "DELETE FROM Einzeltermine WHERE EinzelterminID = 1" << false << ""
         << "";
-    QTest::newRow("delete consultation") << "DELETE FROM Befragungen WHERE BefragungsID = 1" << true
+    QTest::newRow("delete consultation") << "DELETE FROM Befragungen WHERE BefragungsID = 1" << false
                                          << "SELECT count(*) FROM Befragungsbefunde WHERE BefragungsID = 1"
                                          << "1";
-    QTest::newRow("delete treatment") << "DELETE FROM Behandlungen WHERE BehandlungsID = 1" << true
+    QTest::newRow("delete treatment") << "DELETE FROM Behandlungen WHERE BehandlungsID = 1" << false
                                       << "SELECT count(*) FROM Behandlungspunkte WHERE BehandlungsID = 1"
                                       << "1";
-    QTest::newRow("delete invoice") << "DELETE FROM Rechnungen WHERE RechnungsID = 1" << true
+    QTest::newRow("delete invoice") << "DELETE FROM Rechnungen WHERE RechnungsID = 1" << false
                                     << "SELECT count(*) FROM Rechnungspositionen WHERE RechnungsID = 1"
                                     << "1";
+    QTest::newRow("delete finding first") << "DELETE FROM Befragungsbefunde WHERE BefragungsID = 1" << true
+                                          << "SELECT count(*) FROM Befragungen WHERE BefragungsID = 1"
+                                          << "1";
     QTest::newRow("option found in any case") << "UPDATE Optionen SET Value = '6' WHERE Name = 'RHYTHMUS'"
                                               << true << "SELECT Value FROM Optionen WHERE OptionsID = 1"
                                               << "6";
@@ -762,6 +768,85 @@ void TstSchema::constraints()
     QCOMPARE(db.Exec(statement, &error), accepted);
     if (!check.isEmpty())
         QCOMPARE(db.Value(check).toString(), expected);
+}
+
+void TstSchema::guardedReferences_data()
+{
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("key");
+    const auto row = [](const char* child, const char* column, const char* parent, const char* key) {
+        QTest::addRow("%s.%s", child, column) << QString::fromLatin1(child) << QString::fromLatin1(column)
+                                              << QString::fromLatin1(parent) << QString::fromLatin1(key);
+    };
+    row("Einzeltermine", "PatientenID", "Patienten", "PatientenID");
+    row("Befragungen", "EinzelterminID", "Einzeltermine", "EinzelterminID");
+    row("Behandlungen", "EinzelterminID", "Einzeltermine", "EinzelterminID");
+    row("Befragungsbefunde", "BefragungsID", "Befragungen", "BefragungsID");
+    row("BehandlungsInformationen", "BehandlungsID", "Behandlungen", "BehandlungsID");
+    row("Behandlungspunkte", "BehandlungsID", "Behandlungen", "BehandlungsID");
+    row("Patientenauswahlen", "PatientenID", "Patienten", "PatientenID");
+    row("Rechnungen", "PatientenID", "Patienten", "PatientenID");
+    row("Rechnungspositionen", "RechnungsID", "Rechnungen", "RechnungsID");
+    row("Rechnungspositionen", "PatientenID", "Patienten", "PatientenID");
+    row("Rechnungspositionen", "BefragungsID", "Befragungen", "BefragungsID");
+    row("Rechnungspositionen", "BehandlungsID", "Behandlungen", "BehandlungsID");
+    row("Rechnungspositionen", "EinzelterminID", "Einzeltermine", "EinzelterminID");
+}
+
+// Whichever statement runs, the file keeps a patient record from pointing at nothing: a row naming
+// a missing one is refused, Null and 0 name none, and a row others name is deleted (or renumbered)
+// only after them. Each refusal says so in German.
+void TstSchema::guardedReferences()
+{
+    QFETCH(QString, child);
+    QFETCH(QString, column);
+    QFETCH(QString, parent);
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    TDb db(dir.filePath(QStringLiteral("YenoData.mdb")));
+    QSqlDatabase handle = db.Db();
+    Yeno::Schema::Create(handle, K::Practice);
+    const auto refused = [&db](const QString& sql, const char* words) {
+        QString error;
+        if (db.Exec(sql, &error))
+            return QStringLiteral("accepted: ") + sql;
+        return error.contains(QString::fromUtf8(words)) ? QString() : error;
+    };
+    const auto accepted = [&db](const QString& sql) {
+        QString error;
+        return db.Exec(sql, &error) ? QString() : sql + QStringLiteral(": ") + error;
+    };
+    const auto count = [&] {
+        return db.Value(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 2").arg(child, column)).toInt();
+    };
+
+    QString result = accepted(QStringLiteral("INSERT INTO %1 (%2) VALUES (2)").arg(parent, key));
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    result = refused(QStringLiteral("INSERT INTO %1 (%2) VALUES (99)").arg(child, column),
+                     "kann nicht gespeichert werden");
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    for (const char* none : {"NULL", "0", "2"}) {
+        result = accepted(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(child, column, QLatin1String(none)));
+        QVERIFY2(result.isEmpty(), qPrintable(result));
+    }
+    result = refused(QStringLiteral("UPDATE %1 SET %2 = 99 WHERE %2 = 2").arg(child, column),
+                     "kann nicht gespeichert werden");
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    result =
+        refused(QStringLiteral("DELETE FROM %1 WHERE %2 = 2").arg(parent, key), "kann nicht gelöscht werden");
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    result = refused(QStringLiteral("UPDATE %1 SET %2 = 3 WHERE %2 = 2").arg(parent, key),
+                     "kann nicht umnummeriert werden");
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    QCOMPARE(count(), 1);
+    // Its dependants first, then the row itself.
+    result = accepted(QStringLiteral("DELETE FROM %1 WHERE %2 = 2").arg(child, column));
+    QVERIFY2(result.isEmpty(), qPrintable(result));
+    result = accepted(QStringLiteral("DELETE FROM %1 WHERE %2 = 2").arg(parent, key));
+    QVERIFY2(result.isEmpty(), qPrintable(result));
 }
 
 void TstSchema::createFailsWhole()

@@ -380,7 +380,8 @@ void TstSharedQueries::unlinkAbgerechnetePositionen()
     QFETCH(int, type);
     QFETCH(QList<int>, unlinked);
     F->Practice(
-        {QStringLiteral("INSERT INTO Rechnungen (RechnungsID) VALUES (1)"),
+        {QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname) VALUES (1, 'Muster')"),
+         QStringLiteral("INSERT INTO Rechnungen (RechnungsID) VALUES (1)"),
          QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID, PatientenID) VALUES (5, 1), (6, 1)"),
          QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (7, 5), (9, 6)"),
          QStringLiteral("INSERT INTO Behandlungen (BehandlungsID, EinzelterminID) VALUES (8, 5)"),
@@ -406,9 +407,13 @@ void TstSharedQueries::unlinkAbgerechnetePositionen()
 
 void TstSharedQueries::referencesAndKeyParameters()
 {
-    F->Practice({QStringLiteral(
-        "INSERT INTO Rechnungspositionen (PositionsID, BefragungsID, EinzelterminID, PatientenID) "
-        "VALUES (1, 7, NULL, NULL), (2, 7, NULL, NULL), (3, NULL, 5, NULL), (4, NULL, NULL, 1)")});
+    F->Practice(
+        {QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname) VALUES (1, 'Muster')"),
+         QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID, PatientenID) VALUES (5, 1)"),
+         QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (7, 5)"),
+         QStringLiteral(
+             "INSERT INTO Rechnungspositionen (PositionsID, BefragungsID, EinzelterminID, PatientenID) "
+             "VALUES (1, 7, NULL, NULL), (2, 7, NULL, NULL), (3, NULL, 5, NULL), (4, NULL, NULL, 1)")});
     QCOMPARE(Q->References(7, 1), 2);
     QCOMPARE(Q->References(5, 3), 1); // the other key parameters are Null and match nothing
     QCOMPARE(Q->References(1, 4), 1);

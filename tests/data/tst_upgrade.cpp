@@ -8,6 +8,7 @@
 #include "datafolderfixture.h"
 #include "platform/clock.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -156,6 +157,7 @@ private Q_SLOTS:
 
     void upgradeKeepsPatientsAndOwnEdits();
     void symptomListsBecomeBlobs();
+    void orphansAreKeptAndReported();
     void ladderAppliesItsSteps();
     void copyNeverOverwrites();
     void refusedRevisions_data();
@@ -294,6 +296,92 @@ void TstUpgrade::symptomListsBecomeBlobs()
     }
 }
 
+namespace {
+
+// The names of the file's triggers, sorted.
+QStringList Triggers(const QString& path)
+{
+    QStringList names;
+    DataFolderFixture::Exec(path, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+        while (query.next())
+            names.append(query.value(0).toString());
+    });
+    return names;
+}
+
+} // namespace
+
+// A file of revision 4 holds rows an older program left pointing at nothing. The upgrade reports
+// them once, by table and count, to the practitioner and the log, and keeps them readable and
+// editable; from then on the file refuses a new one.
+void TstUpgrade::orphansAreKeptAndReported()
+{
+    DataFolderFixture folder;
+    const QString practice = folder.Daten() + QStringLiteral("YenoData.mdb");
+    const QString current = folder.Daten() + QStringLiteral("Neu.mdb");
+    DataFolderFixture::MakeDatabase(practice, K::Practice);
+    DataFolderFixture::MakeDatabase(current, K::Practice);
+    QStringList revisionFour;
+    for (const QString& trigger : Triggers(practice))
+        revisionFour.append(QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger));
+    revisionFour += QStringList{
+        "CREATE TRIGGER Einzeltermine_referenziert BEFORE DELETE ON Einzeltermine WHEN EXISTS (SELECT 1 FROM "
+        "Befragungen WHERE Befragungen.EinzelterminID = OLD.EinzelterminID) OR EXISTS (SELECT 1 FROM "
+        "Behandlungen WHERE Behandlungen.EinzelterminID = OLD.EinzelterminID) BEGIN SELECT RAISE(ABORT, "
+        "'Der Termin kann nicht gelöscht werden: Befragungen oder Behandlungen gehören zu ihm.'); END",
+        "PRAGMA user_version = 4",
+        "INSERT INTO Patienten (PatientenID, Nachname) VALUES (1, 'Abel')",
+        "INSERT INTO Einzeltermine (EinzelterminID, PatientenID) VALUES (1, 1), (2, 7), (3, NULL), (4, 0)",
+        "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES (1, 1, 'da'), "
+        "(2, 9, 'verwaist')",
+        "INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (1, 1, 'a'), (5, 1, 'b'), "
+        "(5, 2, 'c')",
+        "INSERT INTO Rechnungspositionen (PositionsID, PatientenID, BehandlungsID) VALUES (1, 1, 4)",
+    };
+    DataFolderFixture::Sql(practice, revisionFour);
+    const auto before = Dump(practice, PatientTables);
+    const QString expected = QStringLiteral("- Einzeltermine: 1 Eintrag ohne zugehörigen Patienten\n"
+                                            "- Befragungen: 1 Eintrag ohne zugehörigen Termin\n"
+                                            "- Befragungsbefunde: 2 Einträge ohne zugehörige Befragung\n"
+                                            "- Rechnungspositionen: 1 Eintrag ohne zugehörige Behandlung\n");
+
+    OnFile(practice, [&](QSqlDatabase& db) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^YenoData\\.mdb: Die Praxisdatei "
+                                                               "enthält Einträge")));
+        const Upgrade::TResult result = Upgrade::Upgrade(db, practice);
+        QCOMPARE(result.From, 4);
+        QCOMPARE(result.To, Yeno::Schema::Revision);
+        QCOMPARE(result.Notices.size(), 1);
+        QVERIFY2(result.Notices.first().contains(expected), qPrintable(result.Notices.first()));
+        QVERIFY(result.Notices.first().contains(QStringLiteral("bleiben unverändert erhalten")));
+        // Once: the current file is told nothing more.
+        QVERIFY(Upgrade::Upgrade(db, practice).Notices.isEmpty());
+    });
+
+    QCOMPARE(Dump(practice, PatientTables), before);
+    QCOMPARE(Triggers(practice), Triggers(current));
+    QString error;
+    DataFolderFixture::Exec(practice, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        // An orphan is still edited where it does not change what it points at.
+        QVERIFY2(query.exec(QStringLiteral("UPDATE Befragungen SET Beschreibung = 'gelesen' WHERE "
+                                           "BefragungsID = 2")),
+                 qPrintable(query.lastError().text()));
+        QVERIFY(!query.exec(QStringLiteral("INSERT INTO Befragungen (EinzelterminID) VALUES (9)")));
+        error = query.lastError().text();
+        // The appointment's own guard lives on in the new ones.
+        QVERIFY(!query.exec(QStringLiteral("DELETE FROM Einzeltermine WHERE EinzelterminID = 1")));
+    });
+    QVERIFY2(
+        error.contains(QStringLiteral("Die Befragung kann nicht gespeichert werden: Der zugehörige Termin "
+                                      "ist nicht mehr vorhanden.")),
+        qPrintable(error));
+    QCOMPARE(Value(practice, QStringLiteral("SELECT count(*) FROM Befragungen")).toInt(), 2);
+}
+
 void TstUpgrade::ladderAppliesItsSteps()
 {
     DataFolderFixture folder;
@@ -304,10 +392,10 @@ void TstUpgrade::ladderAppliesItsSteps()
     const int base = Yeno::Schema::Revision;
     Upgrade::TLadder ladder{
         base,
-        {[](QSqlDatabase& db) {
+        {[](QSqlDatabase& db, QStringList&) {
              QSqlQuery(db).exec(QStringLiteral("ALTER TABLE Patienten ADD COLUMN Beruf TEXT"));
          },
-         [](QSqlDatabase& db) {
+         [](QSqlDatabase& db, QStringList&) {
              QSqlQuery(db).exec(QStringLiteral("UPDATE Patienten SET Beruf = 'unbekannt'"));
          }}};
     OnFile(practice, [&](QSqlDatabase& db) {
@@ -389,11 +477,11 @@ void TstUpgrade::failingStepChangesNothing()
     const int base = Yeno::Schema::Revision;
     Upgrade::TLadder ladder{
         base,
-        {[](QSqlDatabase& db) {
+        {[](QSqlDatabase& db, QStringList&) {
              QSqlQuery(db).exec(QStringLiteral("ALTER TABLE Patienten ADD COLUMN Beruf TEXT"));
              QSqlQuery(db).exec(QStringLiteral("DELETE FROM Patienten"));
          },
-         [](QSqlDatabase&) { throw EDatabaseError(QStringLiteral("Schritt misslungen")); }}};
+         [](QSqlDatabase&, QStringList&) { throw EDatabaseError(QStringLiteral("Schritt misslungen")); }}};
     OnFile(practice, [&](QSqlDatabase& db) {
         try {
             Upgrade::Upgrade(db, practice, ladder);

@@ -201,12 +201,13 @@ void TstPatientRecords::failedDeletionLeavesEverything()
     QCOMPARE(deletion.Message, QStringLiteral("gesperrt"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Befragungsbefunde")), 2);
-    // Deleted meanwhile at another workstation: said so, not reported as done.
-    exec({QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")});
+    // Deleted meanwhile at another workstation (with its history, as the file demands): said
+    // so, not reported as done.
+    QCOMPARE(DeletePatient(db, 1, named).Outcome, TPatientDeletion::Deleted);
     deletion = DeletePatient(db, 1, named);
     QCOMPARE(deletion.Outcome, TPatientDeletion::Gone);
     QVERIFY(deletion.Message.contains(QStringLiteral("anderen Arbeitsplatz")));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=2")), 1);
 }
 
 void TstPatientRecords::deletionAsksAgainWhenGrown_data()
@@ -300,7 +301,16 @@ void TstPatientRecords::deletionOfOutOfDateRow_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("changed") << QStringLiteral("UPDATE Patienten SET Wohnort='Graz' WHERE PatientenID=1")
                              << QStringLiteral("geändert");
-    QTest::newRow("deleted") << QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")
+    // With its history first, as the file demands.
+    QTest::newRow("deleted") << QStringLiteral(
+                                    "DELETE FROM Befragungsbefunde WHERE BefragungsID=100; "
+                                    "DELETE FROM Befragungen WHERE BefragungsID=100; "
+                                    "DELETE FROM BehandlungsInformationen WHERE BehandlungsID=101; "
+                                    "DELETE FROM Behandlungspunkte WHERE BehandlungsID=101; "
+                                    "DELETE FROM Behandlungen WHERE BehandlungsID=101; "
+                                    "DELETE FROM Einzeltermine WHERE PatientenID=1; "
+                                    "DELETE FROM Patientenauswahlen WHERE PatientenID=1; "
+                                    "DELETE FROM Patienten WHERE PatientenID=1")
                              << QStringLiteral("gelöscht");
     QTest::newRow("other patient changed")
         << QStringLiteral("UPDATE Patienten SET Wohnort='Graz' WHERE PatientenID=2") << QString();
@@ -320,7 +330,8 @@ void TstPatientRecords::deletionOfOutOfDateRow()
     QVERIFY(patients.Locate(QStringLiteral("PatientenID"), 1));
     const TPatientDependents named = PatientDependents(db, 1);
     QSqlQuery elsewhere(other());
-    QVERIFY2(elsewhere.exec(meanwhile), qPrintable(elsewhere.lastError().text()));
+    for (const QString& sql : meanwhile.split(QStringLiteral("; ")))
+        QVERIFY2(elsewhere.exec(sql), qPrintable(elsewhere.lastError().text()));
 
     const TPatientDeletion deletion = DeletePatient(db, 1, named, [&patients] { patients.Delete(); });
     QCOMPARE(deletion.Outcome, message.isEmpty()                       ? TPatientDeletion::Deleted
@@ -328,7 +339,7 @@ void TstPatientRecords::deletionOfOutOfDateRow()
                                                                        : TPatientDeletion::Refused);
     QVERIFY2(deletion.Message.contains(message), qPrintable(deletion.Message));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE PatientenID=1")),
-             message.isEmpty() ? 0 : 2);
+             message == QStringLiteral("geändert") ? 2 : 0);
     QCOMPARE(patients.RecordCount(), message.isEmpty() ? 1 : 2);
 }
 

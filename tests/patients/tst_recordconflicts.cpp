@@ -237,9 +237,10 @@ void TstRecordConflicts::removingAText_data()
         << QStringLiteral("geändert") << QStringLiteral("Kopfschmerz, besser");
     QTest::newRow("removed meanwhile: refused") << QStringLiteral("DELETE FROM Befragungsbefunde") << false
                                                 << QStringLiteral("geändert") << QString();
+    // With its findings first, as the file demands.
     QTest::newRow("record deleted meanwhile: refused")
-        << QStringLiteral("DELETE FROM Befragungen") << false << QStringLiteral("gelöscht")
-        << QStringLiteral("Kopfschmerz");
+        << QStringLiteral("DELETE FROM Befragungsbefunde; DELETE FROM Befragungen") << false
+        << QStringLiteral("gelöscht") << QString();
 }
 
 // B removes the text it shows; a save or deletion of A came between.
@@ -253,7 +254,8 @@ void TstRecordConflicts::removingAText()
     const QString read = Yeno::AppointmentRecords::ReadHeadingTexts(FB->Db, store, 100).value(1);
     if (!meanwhile.isEmpty()) {
         QSqlQuery q(FA->Db);
-        QVERIFY(q.exec(meanwhile));
+        for (const QString& sql : meanwhile.split(QStringLiteral("; ")))
+            QVERIFY(q.exec(sql));
     }
     QString thrown;
     try {

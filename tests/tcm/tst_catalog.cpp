@@ -461,6 +461,7 @@ void TstCatalog::symptomListRoundTripsThroughTheConsultationQuery()
     for (int id : {12, 7})
         Yeno::SetImageIndex(c.Cat->AddPath(&s.Idx, c.Node(id)), Yeno::ImageIndex(c.Node(id)));
     QSqlQuery q(db.Practice());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID) VALUES (5)")));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO Befragungen (BefragungsID, EinzelterminID) VALUES (1, 5)")));
 
     Yeno::InstallSchemaColumnInfo();

@@ -133,7 +133,7 @@ void TstBefundinformationen::init()
     ResetRecordWindows(
         {QStringLiteral("DELETE FROM Befragungsbefunde"), QStringLiteral("DELETE FROM Rechnungspositionen"),
          QStringLiteral("DELETE FROM Befragungen"), QStringLiteral("DELETE FROM Einzeltermine"),
-         QStringLiteral("DELETE FROM Patienten"),
+         QStringLiteral("DELETE FROM Rechnungen"), QStringLiteral("DELETE FROM Patienten"),
          QStringLiteral(
              "INSERT INTO Patienten (PatientenID, Nachname, Vorname) VALUES (1, 'Müller', 'Anna'), "
              "(2, 'Huber', 'Max')"),

@@ -1,4 +1,5 @@
 #include "data/records.h"
+#include "data/schema.h"
 #include "data/sharedqueries.h"
 #include "output/messagedialog.h"
 #include "patients/befundinformationen.h"
@@ -99,7 +100,8 @@ void TstPatientenakte::initTestCase()
 void TstPatientenakte::init()
 {
     for (const char* table :
-         {"Rechnungspositionen", "Rechnungen", "Befragungen", "Behandlungen", "Einzeltermine", "Patienten"})
+         {"Rechnungspositionen", "Rechnungen", "Befragungsbefunde", "Befragungen", "BehandlungsInformationen",
+          "Behandlungspunkte", "Behandlungen", "Einzeltermine", "Patientenauswahlen", "Patienten"})
         exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
     exec(QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname, Vorname, Geschlecht) VALUES "
                         "(1, 'Müller', 'Anna', 1), (2, 'Bauer', 'Max', 0), (3, 'Zander', 'Eva', NULL)"));
@@ -286,11 +288,12 @@ void TstPatientenakte::manyAppointmentsAndBadRows()
     for (int i = 0; i < 500; ++i)
         addAppointment(2, QDate(2020, 1, 1).addDays(i), 1 + i % 3);
     db.commit();
-    // An appointment whose patient is gone, with a consultation.
-    exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // An appointment whose patient is gone, with a consultation, as an older program without the
+    // file's guards could leave it.
+    exec(QStringLiteral("DROP TRIGGER Verweis_Einzeltermine_PatientenID_neu"));
     const int orphan = addAppointment(99, QDate(2026, 1, 1), 1);
     addRecord(QStringLiteral("Befragungen"), orphan, QStringLiteral("Alt"));
-    exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    Yeno::Schema::CreateGuards(db, Yeno::Schema::TDatabaseKind::Practice);
     TfmPatienten* w = openWindow();
     QVERIFY(w->SelectPatient(2, true));
     QCOMPARE(w->PageTree(TfmPatienten::pgDiagnosen)->topLevelItem(0)->childCount(), 333);

@@ -508,7 +508,9 @@ void TstPatientWindows::deletionFromAnOutOfDateView_data()
                                                "geändert; es wurde nichts gelöscht.\n\nSie sehen jetzt die "
                                                "gespeicherten Daten und können erneut entscheiden.")
                              << QStringLiteral("Wien");
-    QTest::newRow("deleted") << QStringLiteral("DELETE FROM Patienten WHERE PatientenID=1")
+    // With its history first, as the file demands.
+    QTest::newRow("deleted") << QStringLiteral("DELETE FROM Einzeltermine WHERE PatientenID=1; "
+                                               "DELETE FROM Patienten WHERE PatientenID=1")
                              << QStringLiteral(
                                     "Der Patient ist nicht mehr gespeichert; er wurde inzwischen an "
                                     "einem anderen Arbeitsplatz gelöscht.")
@@ -526,11 +528,12 @@ void TstPatientWindows::deletionFromAnOutOfDateView()
     TfmPatientenvorlage* w = openWindow();
     TfmPatientendaten* d = data(w);
     w->SelectPatient(1, true);
-    elsewhere({meanwhile});
+    elsewhere(meanwhile.split(QStringLiteral("; ")));
     d->Navigator()->BtnClick(TNavigateBtn::nbDelete);
     QCOMPARE(FMessages.size(), 2);
     QCOMPARE(FMessages[1], message);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE EinzelterminID=10")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Einzeltermine WHERE EinzelterminID=10")).toInt(),
+             shown.isEmpty() ? 0 : 1);
     QCOMPARE(d->DataSet()->State(), TDataSetState::dsBrowse);
     if (shown.isEmpty()) {
         // Gone: the window and the tree let it go.

@@ -249,6 +249,10 @@ void TstNavigator::nextAppointment()
     QList<int> ids;
     for (const TAppointment& a : appointments) {
         QSqlQuery q(practice());
+        // The file takes an appointment only for a patient it holds.
+        if (a.PatientenID > 0)
+            exec(QStringLiteral("INSERT OR IGNORE INTO Patienten (PatientenID, Nachname) VALUES (%1, 'Test')")
+                     .arg(a.PatientenID));
         q.prepare(
             QStringLiteral("INSERT INTO Einzeltermine (PatientenID, BeginnDatum, BeginnUhrzeit, EndDatum, "
                            "EndUhrzeit, Flag) VALUES (?, ?, ?, ?, ?, ?)"));
@@ -292,6 +296,7 @@ void TstNavigator::linkStatesFollowRegistrationAndRecords()
     QVERIFY(!navigator->Link(QStringLiteral("laNaechsteDiagnose"))->isEnabled());
 
     // A patient selected in the accounting window enables its link at once.
+    exec(QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname) VALUES (7, 'Sieben'), (3, 'Drei')"));
     exec(QStringLiteral("INSERT INTO Patientenauswahlen (Auswahl, PatientenID) VALUES (2, 7)"));
     Yeno::SendMessage(navigator, WM_FORMCOMMAND, FormCommand(mkPatientSelection, fcInserted), 7);
     QVERIFY(navigator->Link(QStringLiteral("laAusgewaehltePatienten"))->isEnabled());
