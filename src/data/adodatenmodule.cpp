@@ -190,7 +190,8 @@ bool TADOConnection::Open()
     db.setDatabaseName(
         QUrl::fromLocalFile(QFileInfo(FDatabaseFile).absoluteFilePath()).toString(QUrl::FullyEncoded) +
         QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(Yeno::PracticeBusyTimeout));
     return db.open();
 }
 
@@ -509,6 +510,7 @@ void Yeno::PreparePracticeConnection(const QSqlDatabase& db, const QString& file
     // A committed row is on the disk before the commit returns, also across a power cut.
     pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    pragma.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(Yeno::PracticeBusyTimeout));
 }
 
 QString TADODatenModule::upgradePractice(QSqlDatabase db, const QString& fileName) const

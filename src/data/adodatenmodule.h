@@ -138,7 +138,10 @@ private:
 QString LoadText(int n);
 
 namespace Yeno {
+// How long a write waits for another workstation's write before it gives up, in milliseconds.
+inline constexpr int PracticeBusyTimeout = 5000;
 // The journal and safety settings of a connection to a practice file that is written to:
-// WAL (the rollback journal on a network share), synchronous writes, foreign keys.
+// WAL (the rollback journal on a network share), synchronous writes, foreign keys, and the
+// busy timeout, whoever opened the connection.
 void PreparePracticeConnection(const QSqlDatabase& db, const QString& fileName);
 } // namespace Yeno

@@ -179,7 +179,7 @@ void TDataSet::fetch()
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!FStatement.Prepare(query) || !query.exec())
-        throw EDataSetError(query.lastError().text());
+        throw EDataSetError(Yeno::DatabaseErrorText(query.lastError()));
 
     const QSqlRecord record = query.record();
     const TColumnInfoProvider& provider = FColumnInfo ? FColumnInfo : defaultColumnInfo();
@@ -712,11 +712,11 @@ QVariant TDataSet::writeRow(const QString& sql, const QVariantList& values)
     TTransaction transaction(db);
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
+        throw EDataSetError(Yeno::DatabaseErrorText(query.lastError()));
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec())
-        throw EDataSetError(query.lastError().text());
+        throw EDataSetError(Yeno::DatabaseErrorText(query.lastError()));
     // The statement addresses the row by the key it was read with (and, for an update, the
     // values it changes as they were read): no row means it went or someone changed it.
     if (query.numRowsAffected() == 0)

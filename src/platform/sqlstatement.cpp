@@ -1,6 +1,7 @@
 #include "platform/sqlstatement.h"
 
 #include "platform/dataerror.h"
+#include "platform/transaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -176,14 +177,14 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw EDataSetError(query.lastError().text());
+        throw EDataSetError(Yeno::DatabaseErrorText(query.lastError()));
     return query;
 }
 
 QSqlQuery executed(QSqlQuery query)
 {
     if (!query.exec())
-        throw EDataSetError(query.lastError().text());
+        throw EDataSetError(Yeno::DatabaseErrorText(query.lastError()));
     return query;
 }
 

@@ -3,40 +3,68 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+EPracticeFileBusy::EPracticeFileBusy()
+    : EDataSetError(QStringLiteral(
+          "Die Praxisdatei ist an einem anderen Arbeitsplatz gerade in Gebrauch und war auch nach "
+          "einigen Sekunden Warten nicht frei. Es wurde nichts gespeichert; die Eingabe bleibt erhalten, "
+          "bitte noch einmal speichern."))
+{
+}
+
+bool Yeno::IsFileBusy(const QSqlError& error)
+{
+    // The driver reports SQLite's extended codes; the low byte is the primary one.
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+QString Yeno::DatabaseErrorText(const QSqlError& error)
+{
+    return IsFileBusy(error) ? EPracticeFileBusy().Message() : error.text();
+}
+
 TTransaction::TTransaction(const QSqlDatabase& db, TMode mode) : FDatabase(db)
 {
-    // SQLite refuses a nested BEGIN: that refusal is how a held transaction shows itself.
-    if (mode == TWrite) {
-        QSqlQuery begin(FDatabase);
-        FOwn = FDatabase.isOpen() && begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!FOwn) {
+    if (!FDatabase.isOpen()) {
+        if (mode == TRequire || mode == TWrite) {
             FActive = false;
-            FErrorText = FDatabase.isOpen() ? begin.lastError().text() : FDatabase.lastError().text();
+            FErrorText = FDatabase.lastError().text();
         }
         return;
     }
-    FOwn = FDatabase.isOpen() && FDatabase.transaction();
-    if (!FOwn && mode == TRequire) {
+    // SQLite refuses a nested BEGIN: that refusal is how a held transaction shows itself. A
+    // busy file refuses too, but only a writer's BEGIN, and with a code of its own.
+    QSqlQuery begin(FDatabase);
+    FOwn = begin.exec(mode == TRead ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (FOwn)
+        return;
+    const QSqlError error = begin.lastError();
+    if (mode == TRequire || mode == TWrite) {
         FActive = false;
-        FErrorText = FDatabase.lastError().text();
+        FErrorText = Yeno::DatabaseErrorText(error);
+    } else if (Yeno::IsFileBusy(error)) {
+        throw EPracticeFileBusy();
     }
 }
 
 TTransaction::~TTransaction()
 {
-    if (FOwn)
-        FDatabase.rollback();
+    Rollback();
 }
 
 bool TTransaction::Commit()
 {
     if (!FOwn)
         return FActive;
-    FOwn = false;
-    if (FDatabase.commit())
+    // A commit refused as busy (a reader on a file without write-ahead log) leaves the
+    // transaction open: it is rolled back, so that nothing of it stays half done.
+    QSqlQuery commit(FDatabase);
+    if (commit.exec(QStringLiteral("COMMIT"))) {
+        FOwn = false;
         return true;
-    FErrorText = FDatabase.lastError().text();
-    FDatabase.rollback();
+    }
+    FErrorText = Yeno::DatabaseErrorText(commit.lastError());
+    Rollback();
     return false;
 }
 
@@ -45,5 +73,6 @@ void TTransaction::Rollback()
     if (!FOwn)
         return;
     FOwn = false;
-    FDatabase.rollback();
+    QSqlQuery rollback(FDatabase);
+    rollback.exec(QStringLiteral("ROLLBACK"));
 }

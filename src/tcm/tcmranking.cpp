@@ -136,7 +136,7 @@ void TTCMRanking::AddItem(qint32 id, qint32 relevance)
     }
     prepareQueries();
     if (FBatchDepth > 0 && !(FBatchTransaction && FBatchTransaction->Owns()))
-        FBatchTransaction.emplace(FDatabase);
+        FBatchTransaction.emplace(FDatabase, TTransaction::TRead);
     auto record = std::make_unique<TTCMRankingRecord>();
     record->ID = id;
     record->Entry = entry;

@@ -90,6 +90,10 @@ void TstADODatenModule::connectsTheBuiltDataFolder()
     QVERIFY(module->ADOCYenoBilder().Connected());
     QVERIFY(module->TextsOpen());
     QCOMPARE(LoadText(19), QStringLiteral("Patient löschen?"));
+    // A write waits this long for another workstation's before it is refused.
+    QSqlQuery timeout(module->ADOCYenoDaten().Database());
+    QVERIFY(timeout.exec(QStringLiteral("PRAGMA busy_timeout")) && timeout.next());
+    QCOMPARE(timeout.value(0).toInt(), Yeno::PracticeBusyTimeout);
 }
 
 void TstADODatenModule::connectionFailures_data()

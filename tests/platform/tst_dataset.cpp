@@ -6,7 +6,11 @@
 #include "platform/transaction.h"
 #include "testdatabase.h"
 
+#include <QSqlError>
 #include <QTest>
+#include <QThread>
+#include <future>
+#include <thread>
 
 using Yeno::DateTimeCodec::FromDateTime;
 using Yeno::DateTimeCodec::ToDateTime;
@@ -42,6 +46,9 @@ private Q_SLOTS:
     void persistentFieldsAndControlsDisabled();
     void transactionEndsOnEveryPath();
     void writerTransactionHoldsTheFile();
+    void secondWriterWaitsForTheFirst_data();
+    void secondWriterWaitsForTheFirst();
+    void fileHeldPastTheTimeoutIsToldInGerman();
 };
 
 void TstDataSet::initTestCase()
@@ -693,6 +700,122 @@ void TstDataSet::writerTransactionHoldsTheFile()
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
+namespace {
+
+// A second connection on the test file, as another workstation's program opens it.
+class OtherWorkstation {
+public:
+    OtherWorkstation(const QString& path, int busyTimeout)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout));
+        db.open();
+    }
+    ~OtherWorkstation()
+    {
+        QSqlDatabase::database(Name, false).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+    QSqlDatabase Database() const { return QSqlDatabase::database(Name, false); }
+    const QString Name = QStringLiteral("other workstation");
+};
+
+} // namespace
+
+void TstDataSet::secondWriterWaitsForTheFirst_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("write-ahead log") << "WAL";
+    QTest::newRow("network file system") << "DELETE";
+}
+
+// The first workstation writes and commits a moment later; the second, which checks a row before
+// it writes (as a deletion or a paste does), waits for it and then writes on what it committed.
+void TstDataSet::secondWriterWaitsForTheFirst()
+{
+    QFETCH(QString, journal);
+    TestDatabase db;
+    db.Exec({QStringLiteral("PRAGMA journal_mode=%1").arg(journal)});
+    OtherWorkstation second(db.Path(), 5000);
+
+    std::promise<void> holding;
+    std::thread first([path = db.Path(), journal, &holding] {
+        const QString name = QStringLiteral("first workstation");
+        {
+            QSqlDatabase own = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            own.setDatabaseName(path);
+            own.open();
+            QSqlQuery query(own);
+            query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            query.exec(QStringLiteral("UPDATE Personen SET Faktor = Faktor + 1 WHERE ID = 1"));
+            holding.set_value();
+            QThread::msleep(400);
+            query.exec(QStringLiteral("COMMIT"));
+            query.finish();
+            own.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    holding.get_future().wait();
+
+    QString error;
+    try {
+        TTransaction transaction(second.Database());
+        QSqlQuery query(second.Database());
+        query.exec(QStringLiteral("SELECT Faktor FROM Personen WHERE ID = 1"));
+        const double read = query.next() ? query.value(0).toDouble() : 0.0;
+        query.finish();
+        if (!query.exec(QStringLiteral("UPDATE Personen SET Faktor = %1 WHERE ID = 1").arg(read * 2)))
+            error = query.lastError().text();
+        else if (!transaction.Commit())
+            error = transaction.ErrorText();
+    } catch (const EDataSetError& e) {
+        error = e.Message();
+    }
+    first.join();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // Doubled after the first one's increment: nothing of either write is lost.
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Faktor FROM Personen WHERE ID = 1")).toDouble(), 5.0);
+}
+
+// The first workstation holds the file longer than the second waits: the second's save is refused
+// with a German message the error box shows, nothing is written, and the input stays for a retry.
+void TstDataSet::fileHeldPastTheTimeoutIsToldInGerman()
+{
+    TestDatabase db;
+    db.Exec({QStringLiteral("PRAGMA journal_mode=WAL")});
+    OtherWorkstation second(db.Path(), 200);
+    TDataSet ds;
+    db.Setup(ds);
+    ds.SetDatabase(second.Database());
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Notiz"))->SetAsString(QStringLiteral("am Empfang"));
+
+    QSqlQuery first(db.Database());
+    QVERIFY(first.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QStringList shown;
+    Yeno::SetErrorBox([&shown](const QString& message) { shown.append(message); });
+    QVERIFY(!Yeno::RunUserAction([&] { ds.Post(); }));
+    Yeno::SetErrorBox({});
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("Die Praxisdatei ist an einem anderen Arbeitsplatz")),
+             qPrintable(shown.first()));
+    QCOMPARE(ds.State(), TDataSetState::dsEdit);
+    QCOMPARE(ds.FieldByName(QStringLiteral("Notiz"))->AsString(), QStringLiteral("am Empfang"));
+
+    TTransaction required(second.Database(), TTransaction::TRequire);
+    QVERIFY(!required.IsActive());
+    QCOMPARE(required.ErrorText(), EPracticeFileBusy().Message());
+
+    // Once the first is done, the kept input is saved.
+    QVERIFY(first.exec(QStringLiteral("COMMIT")));
+    ds.Post();
+    QCOMPARE(db.Scalar(QStringLiteral("SELECT Notiz FROM Personen WHERE ID = 1")).toString(),
+             QStringLiteral("am Empfang"));
 }
 
 QTEST_MAIN(TstDataSet)

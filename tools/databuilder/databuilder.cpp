@@ -7,6 +7,7 @@
 #include "data/schema.h"
 #include "data/scopedconnection.h"
 #include "data/workgroup.h"
+#include "platform/transaction.h"
 #include "tsvreader.h"
 
 #include <QBuffer>
@@ -1239,21 +1240,17 @@ void WriteDatabase(const QString& path, const TFileContent& content)
     QSqlDatabase db = connection.Database();
     QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     Schema::Create(db, content.Kind);
-    if (!db.transaction())
-        throw EDatabaseError(db.lastError().text());
-    try {
-        Schema::WriteIdentity(db, content.Kind, content.Language);
-        for (const QString& name : Schema::Tables(content.Kind)) {
-            if (const TTable* table = content.Find(name))
-                InsertRows(db, *table);
-        }
-        // Relations are checked here, at commit.
-        if (!db.commit())
-            throw EDatabaseError(QStringLiteral("%1: %2").arg(path, db.lastError().text()));
-    } catch (...) {
-        db.rollback();
-        throw;
+    TTransaction transaction(db, TTransaction::TRequire);
+    if (!transaction.IsActive())
+        throw EDatabaseError(transaction.ErrorText());
+    Schema::WriteIdentity(db, content.Kind, content.Language);
+    for (const QString& name : Schema::Tables(content.Kind)) {
+        if (const TTable* table = content.Find(name))
+            InsertRows(db, *table);
     }
+    // Relations are checked here, at commit.
+    if (!transaction.Commit())
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(path, transaction.ErrorText()));
 }
 
 enum class TExisting { None, Replaceable, HoldsPatients };
