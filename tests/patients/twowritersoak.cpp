@@ -386,12 +386,22 @@ private:
     }
 
     // Logs the intent, runs the write and logs its outcome; Write returns the new key of an
-    // insert (0 otherwise) or refuses with a text of its own.
+    // insert (0 otherwise) or refuses with a text of its own. An insert under a row (Parent)
+    // logs that row as seen too, so that the checker knows what the new row hangs on.
     void attempt(const QString& action, const QString& k, const TState& seen, const TState& next,
-                 const std::function<int(QString* refusal)>& write)
+                 const std::function<int(QString* refusal)>& write, const QString& parent = {})
     {
-        FLog.Write({QStringLiteral("I"), FToken, action, k, seen ? *seen : QStringLiteral("-"),
-                    next ? *next : QStringLiteral("-")});
+        QStringList intent{QStringLiteral("I"),
+                           FToken,
+                           action,
+                           k,
+                           seen ? *seen : QStringLiteral("-"),
+                           next ? *next : QStringLiteral("-")};
+        if (!parent.isEmpty()) {
+            const TState parentSeen = readState(FDb, parent);
+            intent << parent << (parentSeen ? *parentSeen : QStringLiteral("-"));
+        }
+        FLog.Write(intent);
         QString refusal;
         try {
             const int id = write(&refusal);
@@ -478,9 +488,11 @@ private:
         const auto period = randomPeriod(FRandom);
         const int farbe = int(FRandom.bounded(0x1000000));
         const int flag = FRandom.bounded(4);
-        attempt(QStringLiteral("insert"), key(QLatin1Char('e'), 0), std::nullopt,
-                appointmentState(patient, period, farbe, flag),
-                [&](QString*) { return Yeno::Appointments::Insert(FDb, period, farbe, patient, flag); });
+        attempt(
+            QStringLiteral("insert"), key(QLatin1Char('e'), 0), std::nullopt,
+            appointmentState(patient, period, farbe, flag),
+            [&](QString*) { return Yeno::Appointments::Insert(FDb, period, farbe, patient, flag); },
+            key(QLatin1Char('p'), patient));
     }
     void changeAppointment(bool move)
     {
@@ -528,12 +540,14 @@ private:
             Records::SetRecordsOf(ds, kind.Store);
             ds.SetParam(QStringLiteral("EinzelterminID"), termin);
             ds.Open();
-            attempt(QStringLiteral("insert"), key(kind.Letter, 0), std::nullopt, stored(typed).Encoded(),
-                    [&](QString*) {
-                        ds.Append();
-                        ds.FieldByName(QStringLiteral("EinzelterminID"))->SetAsInteger(termin);
-                        return saveRecord(ds, kind, typed);
-                    });
+            attempt(
+                QStringLiteral("insert"), key(kind.Letter, 0), std::nullopt, stored(typed).Encoded(),
+                [&](QString*) {
+                    ds.Append();
+                    ds.FieldByName(QStringLiteral("EinzelterminID"))->SetAsInteger(termin);
+                    return saveRecord(ds, kind, typed);
+                },
+                key(QLatin1Char('e'), termin));
             return;
         }
         const int id = own[FRandom.bounded(own.size())];
@@ -598,10 +612,10 @@ public:
                 if (pending)
                     cutShort(*pending);
                 pending = parts;
-                if (!seenAsExpected(parts) && Fault.isEmpty())
-                    Fault =
-                        QStringLiteral("%1 overwritten unseen: its writer found %2, it had left %3")
-                            .arg(parts.value(3), parts.value(4), describe(FExpected.value(parts.value(3))));
+                for (const int at : {3, 6})
+                    if (parts.size() > at + 1 && !seenAsExpected(parts[at], parts[at + 1]) && Fault.isEmpty())
+                        Fault = QStringLiteral("%1 overwritten unseen: its writer found %2, it had left %3")
+                                    .arg(parts[at], parts[at + 1], describe(FExpected.value(parts[at])));
             } else if (pending && parts.value(1) == pending->value(1) &&
                        (what == QLatin1String("A") || what == QLatin1String("R") ||
                         what == QLatin1String("F"))) {
@@ -678,12 +692,11 @@ private:
 
     // The seen state of an intent is what the model holds; a cut-short action it shows done
     // becomes the model.
-    bool seenAsExpected(const QStringList& intent)
+    bool seenAsExpected(const QString& k, const QString& seenField)
     {
-        const QString k = intent.value(3);
         if (k.endsWith(QLatin1String(":0")))
             return true;
-        const TState seen = decoded(intent.value(4));
+        const TState seen = decoded(seenField);
         if (FExpected.contains(k) && FExpected.value(k) == seen)
             return true;
         if (FMayBe.value(k).contains(seen)) {
