@@ -42,6 +42,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -718,16 +719,29 @@ private:
         FExpected[k] = state;
         FMayBe.remove(k);
         if (state)
-            FParent[k] = parentOf(k, *state);
+            setParent(k, parentOf(k, *state));
     }
     // The rows that hang on k, at any depth.
     QStringList descendants(const QString& k) const
     {
         QStringList result;
-        for (auto it = FParent.cbegin(); it != FParent.cend(); ++it)
-            if (it.value() == k || (!it.value().isEmpty() && FParent.value(it.value()) == k))
-                result.append(it.key());
+        for (const QString& child : FChildren.value(k)) {
+            result.append(child);
+            for (const QString& grandchild : FChildren.value(child))
+                result.append(grandchild);
+        }
         return result;
+    }
+    void setParent(const QString& k, const QString& parent)
+    {
+        const QString old = FParent.value(k);
+        if (old == parent)
+            return;
+        if (!old.isEmpty())
+            FChildren[old].remove(k);
+        FParent[k] = parent;
+        if (!parent.isEmpty())
+            FChildren[parent].insert(k);
     }
     void acknowledge(const QStringList& intent, int newId)
     {
@@ -760,6 +774,7 @@ private:
     QHash<QString, QList<TState>> FMayBe;
     QStringList FMayBeInserted; // kind letter and state
     QHash<QString, QString> FParent;
+    QHash<QString, QSet<QString>> FChildren;
 };
 
 int verify(const QString& file, const QStringList& logs)
