@@ -1,5 +1,6 @@
 #include "patients/appointmentrecords.h"
 
+#include "data/appointments.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/sqlstatement.h"
@@ -120,6 +121,16 @@ QString ChangedMessage(const THeadingStore& store)
         .arg(recordName(store));
 }
 
+QString AppointmentGoneMessage(const THeadingStore& store)
+{
+    return QStringLiteral("Der Termin wurde inzwischen an einem anderen Arbeitsplatz oder in einem anderen "
+                          "Fenster gelöscht, %1 kann nicht unter ihm gespeichert werden. Gespeichert wurde "
+                          "nichts; Ihre Eingaben stehen noch im Fenster. Kopieren Sie, was Sie behalten "
+                          "möchten, und brechen Sie die Bearbeitung dann ab.")
+        .arg(store.RecordTable == QLatin1String("Befragungen") ? QStringLiteral("die Befragung")
+                                                               : QStringLiteral("die Behandlung"));
+}
+
 QString DeletedMessage(const THeadingStore& store)
 {
     return QStringLiteral(
@@ -184,6 +195,10 @@ int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& st
             for (const THeadingChange& change : changes)
                 checkHeadingText(db, store, read, change.RubrikID, change.Read);
         }
+    } else if (const TField* termin = records.FindField(QStringLiteral("EinzelterminID"));
+               termin && termin->AsInteger() > 0 && !Yeno::Appointments::Read(db, termin->AsInteger())) {
+        // A new record under an appointment deleted meanwhile would point at nothing.
+        throw ERecordChangedError(AppointmentGoneMessage(store));
     }
     if (records.State() == TDataSetState::dsEdit || records.State() == TDataSetState::dsInsert) {
         records.Post();

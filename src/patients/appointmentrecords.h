@@ -51,6 +51,8 @@ bool RecordStored(const QSqlDatabase& db, const THeadingStore& store, int id);
 // What the user is told when a unit of the record was refused as changed or deleted meanwhile.
 QString ChangedMessage(const THeadingStore& store);
 QString DeletedMessage(const THeadingStore& store);
+// A new record refused because its appointment was deleted meanwhile.
+QString AppointmentGoneMessage(const THeadingStore& store);
 
 // Points the data set at the records of the appointment given by its parameter
 // ":EinzelterminID"; it is not opened.

@@ -20,7 +20,14 @@ bool Yeno::IsFileBusy(const QSqlError& error)
 
 QString Yeno::DatabaseErrorText(const QSqlError& error)
 {
-    return IsFileBusy(error) ? EPracticeFileBusy().Message() : error.text();
+    if (IsFileBusy(error))
+        return EPracticeFileBusy().Message();
+    // A refusal of the file's own guards carries its German text; the driver's English words
+    // after it ("Unable to fetch row") would only confuse the reader.
+    if ((error.nativeErrorCode().toInt() & 0xFF) == 19 &&
+        !error.databaseText().isEmpty()) // SQLITE_CONSTRAINT
+        return error.databaseText();
+    return error.text();
 }
 
 TTransaction::TTransaction(const QSqlDatabase& db, TMode mode) : FDatabase(db)

@@ -9,6 +9,7 @@
 #include "patients/treatmentpoints.h"
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
+#include "platform/sqlstatement.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void textSavedMeanwhile();
     void recordDeletedMeanwhile_data();
     void recordDeletedMeanwhile();
+    void newRecordUnderADeletedAppointment_data();
+    void newRecordUnderADeletedAppointment();
     void removingAText_data();
     void removingAText();
     void pointsChangedMeanwhile();
@@ -223,6 +226,55 @@ void TstRecordConflicts::recordDeletedMeanwhile()
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Behandlungspunkte WHERE BehandlungsID NOT IN (SELECT "
                                   "BehandlungsID FROM Behandlungen)")),
              0);
+}
+
+void TstRecordConflicts::newRecordUnderADeletedAppointment_data()
+{
+    kinds();
+}
+
+// B starts a record at an appointment; A deletes the appointment before B saves: refused in
+// German with the input kept, nothing written. Past that check, the file's own guard refuses
+// in German too, without the driver's English words.
+void TstRecordConflicts::newRecordUnderADeletedAppointment()
+{
+    const TKind k = kind();
+    QSqlQuery q(FA->Db);
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO Einzeltermine (EinzelterminID, PatientenID) VALUES (11, 1)")));
+    TDataSet records;
+    records.SetDatabase(FB->Db);
+    Yeno::AppointmentRecords::SetRecordsOf(records, *k.Store);
+    records.SetParam(QStringLiteral("EinzelterminID"), 11);
+    records.Open();
+    records.Insert();
+    records.FieldByName(QStringLiteral("EinzelterminID"))->SetAsInteger(11);
+    records.FieldByName(QStringLiteral("Beschreibung"))->SetAsString(QStringLiteral("Kontrolle"));
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM Einzeltermine WHERE EinzelterminID=11")));
+    QString refusal;
+    try {
+        Yeno::AppointmentRecords::SaveUnit(records, k.Key, *k.Store, {{1, QStringLiteral("Schwindel"), {}}},
+                                           {});
+    } catch (const ERecordChangedError& e) {
+        refusal = e.Message();
+    }
+    QCOMPARE(refusal, Yeno::AppointmentRecords::AppointmentGoneMessage(*k.Store));
+    QCOMPARE(records.State(), TDataSetState::dsInsert);
+    QCOMPARE(records.FieldByName(QStringLiteral("Beschreibung"))->AsString(), QStringLiteral("Kontrolle"));
+    QCOMPARE(
+        count(QStringLiteral("SELECT count(*) FROM %1 WHERE EinzelterminID=11").arg(k.Store->RecordTable)),
+        0);
+    records.Cancel();
+
+    // Posted past that check (as an older program would), the file's guard refuses it.
+    records.Insert();
+    records.FieldByName(QStringLiteral("EinzelterminID"))->SetAsInteger(11);
+    try {
+        records.Post();
+        QFAIL("the file took a record under a deleted appointment");
+    } catch (const EDataSetError& e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("nicht mehr vorhanden")), qPrintable(e.Message()));
+        QVERIFY2(!e.Message().contains(QStringLiteral("Unable")), qPrintable(e.Message()));
+    }
 }
 
 void TstRecordConflicts::removingAText_data()
