@@ -959,7 +959,16 @@ bool TfmInformationenvorlage::eventFilter(QObject* watched, QEvent* event)
 
 bool TfmInformationenvorlage::SaveBeforeClose()
 {
-    return PostPending() || !Pending();
+    if (PostPending() || !Pending())
+        return true;
+    // A save refused because another workstation changed the record must not keep the window
+    // (and the program) from closing for ever: the user decides whether the input goes.
+    if (MessageDialog(QStringLiteral("Ihre Eingaben wurden nicht gespeichert. Soll das Fenster trotzdem "
+                                     "geschlossen werden? Die Eingaben gehen dann verloren."),
+                      TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    discard();
+    return !Pending();
 }
 
 void TfmInformationenvorlage::closeEvent(QCloseEvent* event)

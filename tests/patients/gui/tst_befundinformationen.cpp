@@ -88,6 +88,7 @@ private Q_SLOTS:
     void deletingAFindingKeepsTheHeading();
     void savedElsewhereKeepsTyping_data();
     void savedElsewhereKeepsTyping();
+    void closingAfterARefusedSave();
     void savedAsOneUnit();
     void deletingAConsultation_data();
     void deletingAConsultation();
@@ -354,6 +355,29 @@ void TstBefundinformationen::savedElsewhereKeepsTyping()
     w->Navigator()->BtnClick(TNavigateBtn::nbCancel);
     QVERIFY(!w->Pending());
     QCOMPARE(w->HeadingMemo(1)->toPlainText(), stored.value(1));
+}
+
+// A save refused for a change made elsewhere: closing asks whether the input goes. No keeps
+// the window and the input; Yes closes without writing anything.
+void TstBefundinformationen::closingAfterARefusedSave()
+{
+    run({QStringLiteral(
+             "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES (100, 12, "
+             "'heute')"),
+         QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (100, 1, "
+                        "'Kopfschmerz')")});
+    TfmBefundinformationen* w = open(1, 12);
+    run({QStringLiteral("UPDATE Befragungsbefunde SET Befund='Kopfschmerz, besser' WHERE BefragungsID=100")});
+    type(w->HeadingMemo(1), QStringLiteral("Kopfschmerz, Schwindel"));
+    answer(TMsgDlgBtn::mbNo);
+    QVERIFY(!w->SaveBeforeClose());
+    QVERIFY2(FMessages.last().contains(QStringLiteral("trotzdem")), qPrintable(FMessages.last()));
+    QVERIFY(w->Pending());
+    QCOMPARE(w->HeadingMemo(1)->toPlainText(), QStringLiteral("Kopfschmerz, Schwindel"));
+    answer(TMsgDlgBtn::mbYes);
+    QVERIFY(w->SaveBeforeClose());
+    QVERIFY(!w->Pending());
+    QCOMPARE(storedFindings(100).value(1), QStringLiteral("Kopfschmerz, besser"));
 }
 
 void TstBefundinformationen::savedAsOneUnit()

@@ -359,7 +359,16 @@ void TstPatientenakte::closingKeepsWhatTheFileRefused()
     // The file refuses the finding: the patient file stays open with the typing.
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Befragungsbefunde BEGIN "
                         "SELECT RAISE(ABORT, 'gesperrt'); END"));
+    // Asked whether to close anyway and drop the input, the user says no.
+    const auto answerDefault = TMessageForm::Interceptor;
+    TMessageForm::Interceptor = [this](TMessageForm& box) {
+        FMessages.append(box.Text());
+        QPushButton* no = box.Button(TMsgDlgBtn::mbNo);
+        (no ? no : box.DefaultButton())->click();
+    };
     QVERIFY(!w->close());
+    TMessageForm::Interceptor = answerDefault;
+    QVERIFY(FMessages.join(QLatin1Char('\n')).contains(QStringLiteral("trotzdem")));
     exec(QStringLiteral("DROP TRIGGER refuse"));
     QVERIFY((FErrors + FMessages).join(QLatin1Char('\n')).contains(QStringLiteral("gesperrt")));
     FErrors.clear();
