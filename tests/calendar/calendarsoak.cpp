@@ -20,6 +20,7 @@
 #include "data/schema.h"
 #include "platform/dataerror.h"
 #include "platform/datetimecodec.h"
+#include "platform/sqlstatement.h"
 #include "platform/transaction.h"
 #include "soakworker.h"
 
@@ -119,16 +120,10 @@ struct TState {
     }
 };
 
+// The program's own runner, so that a soak sees the texts the windows would show.
 QSqlQuery sql(const QSqlDatabase& db, const QString& text, const QVariantList& values = {})
 {
-    QSqlQuery q(db);
-    if (!q.prepare(text))
-        throw EDataSetError(q.lastError().text());
-    for (const QVariant& value : values)
-        q.addBindValue(value);
-    if (!q.exec())
-        throw EDataSetError(q.lastError().text());
-    return q;
+    return Yeno::RunStatement(db, text, values);
 }
 
 // The appointment and its holds as the file has them, read here and not through the unit.
@@ -592,10 +587,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     try {
         if (args.size() == 3 && args[1] == QLatin1String("create")) {
-            QFile::remove(args[2]);
-            QSqlDatabase db = OpenSoakPractice(args[2]);
-            Yeno::Schema::Create(db, Yeno::Schema::TDatabaseKind::Practice);
-            Yeno::Schema::WriteIdentity(db, Yeno::Schema::TDatabaseKind::Practice);
+            CreateSoakPractice(args[2]);
+            const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("soak"));
             for (int i = 1; i <= 5; ++i)
                 sql(db, QStringLiteral("INSERT INTO Patienten (PatientenID, Nachname) VALUES (?, ?)"),
                     {i, QStringLiteral("Patient %1").arg(i)});

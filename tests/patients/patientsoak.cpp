@@ -620,13 +620,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     Yeno::InstallSchemaColumnInfo();
     try {
-        if (args.size() == 3 && args[1] == QLatin1String("create")) {
-            QFile::remove(args[2]);
-            QSqlDatabase db = OpenSoakPractice(args[2]);
-            Yeno::Schema::Create(db, Yeno::Schema::TDatabaseKind::Practice);
-            Yeno::Schema::WriteIdentity(db, Yeno::Schema::TDatabaseKind::Practice);
-            return 0;
-        }
+        if (args.size() == 3 && args[1] == QLatin1String("create"))
+            return CreateSoakPractice(args[2]);
         if (args.size() == 4 && args[1] == QLatin1String("run"))
             return run(args[2], args[3]);
         if (args.size() == 4 && args[1] == QLatin1String("verify"))

@@ -33,6 +33,7 @@
 #include "platform/dataerror.h"
 #include "platform/dataset.h"
 #include "platform/datetimecodec.h"
+#include "platform/sqlstatement.h"
 #include "soakworker.h"
 #include "tcm/idlist.h"
 
@@ -67,16 +68,10 @@ QString num(double value)
     return QString::number(value, 'g', 17);
 }
 
+// The program's own runner, so that a soak sees the texts the windows would show.
 QSqlQuery sql(const QSqlDatabase& db, const QString& text, const QVariantList& values = {})
 {
-    QSqlQuery q(db);
-    if (!q.prepare(text))
-        throw EDataSetError(q.lastError().text());
-    for (const QVariant& value : values)
-        q.addBindValue(value);
-    if (!q.exec())
-        throw EDataSetError(q.lastError().text());
-    return q;
+    return Yeno::RunStatement(db, text, values);
 }
 
 QList<int> ids(const QSqlDatabase& db, const QString& text, const QVariantList& values = {})
@@ -956,13 +951,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     Yeno::InstallSchemaColumnInfo();
     try {
-        if (args.size() == 3 && args[1] == QLatin1String("create")) {
-            QFile::remove(args[2]);
-            QSqlDatabase db = OpenSoakPractice(args[2]);
-            Yeno::Schema::Create(db, Yeno::Schema::TDatabaseKind::Practice);
-            Yeno::Schema::WriteIdentity(db, Yeno::Schema::TDatabaseKind::Practice);
-            return 0;
-        }
+        if (args.size() == 3 && args[1] == QLatin1String("create"))
+            return CreateSoakPractice(args[2]);
         if (args.size() == 5 && args[1] == QLatin1String("run"))
             TWorker(args[2], args[3], args[4]).Run();
         if (args.size() >= 4 && args[1] == QLatin1String("verify"))

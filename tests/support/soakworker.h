@@ -4,6 +4,7 @@
 // intents and acknowledgements that their checkers replay after a kill.
 
 #include "data/adodatenmodule.h"
+#include "data/schema.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -26,6 +27,16 @@ inline QSqlDatabase OpenSoakPractice(const QString& file)
     }
     Yeno::PreparePracticeConnection(db, file);
     return db;
+}
+
+// A new, empty practice file for a soak; returns the worker's exit code.
+inline int CreateSoakPractice(const QString& file)
+{
+    QFile::remove(file);
+    QSqlDatabase db = OpenSoakPractice(file);
+    Yeno::Schema::Create(db, Yeno::Schema::TDatabaseKind::Practice);
+    Yeno::Schema::WriteIdentity(db, Yeno::Schema::TDatabaseKind::Practice);
+    return 0;
 }
 
 // Tab-separated lines, each on the disk before the worker goes on.
