@@ -242,26 +242,26 @@ TfmTerminassistent::TfmTerminassistent(QWidget* owner) : TDockForm(owner)
     TToolBarParts bar =
         BuildToolBar(this, QStringLiteral("Einzeltermine"), QStringLiteral("Einzeltermine"), {});
     // The window asks, saves and deletes in its own way (the question, the invoice positions).
-    TRecordBarSpec spec;
-    spec.Name = QStringLiteral("Einzeltermine");
-    spec.Source = dsEinzeltermine;
-    spec.Buttons = {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior,  TNavigateBtn::nbNext,
-                    TNavigateBtn::nbLast,  TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
-                    TNavigateBtn::nbEdit,  TNavigateBtn::nbPost,   TNavigateBtn::nbCancel};
-    spec.Hints = {QStringLiteral("|Erster Termin"),
-                  QStringLiteral("|Vorheriger Termin"),
-                  QStringLiteral("|Nächster Termin"),
-                  QStringLiteral("|Letzter Termin"),
-                  QStringLiteral("|Termin einfügen"),
-                  QStringLiteral("|Termin löschen"),
-                  QString(),
-                  QStringLiteral("|Bearbeiteten Termin speichern"),
-                  QStringLiteral("|Bearbeitung des Termines abbrechen")};
-    spec.CounterTip = QStringLiteral("Anzahl Termine");
-    spec.StatusTip = QStringLiteral("Status des Termins");
-    spec.Post = [this] { PostPending(); };
-    spec.Delete = [this] { DeleteAppointment(); };
-    const TRecordBarParts record = BuildRecordBar(bar, spec);
+    TRecordBarSetup setup;
+    setup.Name = QStringLiteral("Einzeltermine");
+    setup.Source = dsEinzeltermine;
+    setup.Buttons = {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior,  TNavigateBtn::nbNext,
+                     TNavigateBtn::nbLast,  TNavigateBtn::nbInsert, TNavigateBtn::nbDelete,
+                     TNavigateBtn::nbEdit,  TNavigateBtn::nbPost,   TNavigateBtn::nbCancel};
+    setup.Hints = {QStringLiteral("|Erster Termin"),
+                   QStringLiteral("|Vorheriger Termin"),
+                   QStringLiteral("|Nächster Termin"),
+                   QStringLiteral("|Letzter Termin"),
+                   QStringLiteral("|Termin einfügen"),
+                   QStringLiteral("|Termin löschen"),
+                   QString(),
+                   QStringLiteral("|Bearbeiteten Termin speichern"),
+                   QStringLiteral("|Bearbeitung des Termines abbrechen")};
+    setup.CounterTip = QStringLiteral("Anzahl Termine");
+    setup.StatusTip = QStringLiteral("Status des Termins");
+    setup.Post = [this] { PostPending(); };
+    setup.Delete = [this] { DeleteAppointment(); };
+    const TRecordBarParts record = BuildRecordBar(bar, setup);
     lblAnzahl = record.Counter;
     lblStatus = record.Status;
     lblStatus->setMinimumWidth(lblStatus->fontMetrics().horizontalAdvance(QStringLiteral("Neuer Termin")) +

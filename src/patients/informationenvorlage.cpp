@@ -163,30 +163,30 @@ void TfmInformationenvorlage::buildControls()
     FPrint = bar.Button(0);
     connect(FPrint, &QToolButton::clicked, this, [this] { Yeno::RunUserAction([this] { Print(); }); });
     // Saving and deleting take the window's own ways: one unit with the heading texts.
-    TRecordBarSpec spec;
-    spec.Name = FKind.RecordTable;
-    spec.Post = [this] { PostPending(); };
-    spec.Delete = [this] {
+    TRecordBarSetup setup;
+    setup.Name = FKind.RecordTable;
+    setup.Post = [this] { PostPending(); };
+    setup.Delete = [this] {
         if (!FShowsHeadings)
             DeleteRecord();
         else if (FHeadings->Active() && !FHeadings->IsEmpty())
             DeleteHeadingText(FHeadings->FieldByName(QStringLiteral("RubrikID"))->AsInteger());
     };
-    spec.Cancel = [this] {
+    setup.Cancel = [this] {
         if (FShowsHeadings)
             FHeadings->Cancel();
         else
             discard();
     };
-    spec.Before = [this](TNavigateBtn button) {
+    setup.Before = [this](TNavigateBtn button) {
         if (button == TNavigateBtn::nbInsert && FShowsHeadings)
             Yeno::Abort();
     };
-    spec.Moved = [this] {
+    setup.Moved = [this] {
         if (!FShowsHeadings)
             Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(FKind.IDKey, fcShowRecord), FRecordID);
     };
-    const TRecordBarParts record = BuildRecordBar(FRecordBarHost, spec);
+    const TRecordBarParts record = BuildRecordBar(FRecordBarHost, setup);
     FCounter = record.Counter;
     FCounter->setMinimumWidth(26);
     FStatus = record.Status;

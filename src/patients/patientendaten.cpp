@@ -149,26 +149,26 @@ TfmPatientendaten::TfmPatientendaten(QWidget* owner, THostPageControl* dockHost,
             [this] { Yeno::RunUserAction([this] { PublishMail(); }); });
     // Saving and deleting take the window's own ways: the conflict question and the deletion
     // of everything that belongs to the patient.
-    TRecordBarSpec spec;
-    spec.Name = QStringLiteral("Patienten");
-    spec.Source = dsPatienten;
-    spec.Hints = {QStringLiteral("|Erster Patient"),
-                  QStringLiteral("|Vorheriger Patient"),
-                  QStringLiteral("|Nächster Patient"),
-                  QStringLiteral("|Letzter Patient"),
-                  QStringLiteral("|Patient einfügen"),
-                  QStringLiteral("|Patient löschen"),
-                  QString(),
-                  QStringLiteral("|Bearbeiteten Patienten speichern"),
-                  QStringLiteral("|Bearbeitung des Patienten abbrechen")};
-    spec.CounterTip = QStringLiteral("Anzahl der Patienten");
-    spec.StatusTip = QStringLiteral("Status des Patienten");
-    spec.Post = [this] { PostPending(); };
-    spec.Delete = [this] { DeletePatient(); };
-    spec.Moved = [this] {
+    TRecordBarSetup setup;
+    setup.Name = QStringLiteral("Patienten");
+    setup.Source = dsPatienten;
+    setup.Hints = {QStringLiteral("|Erster Patient"),
+                   QStringLiteral("|Vorheriger Patient"),
+                   QStringLiteral("|Nächster Patient"),
+                   QStringLiteral("|Letzter Patient"),
+                   QStringLiteral("|Patient einfügen"),
+                   QStringLiteral("|Patient löschen"),
+                   QString(),
+                   QStringLiteral("|Bearbeiteten Patienten speichern"),
+                   QStringLiteral("|Bearbeitung des Patienten abbrechen")};
+    setup.CounterTip = QStringLiteral("Anzahl der Patienten");
+    setup.StatusTip = QStringLiteral("Status des Patienten");
+    setup.Post = [this] { PostPending(); };
+    setup.Delete = [this] { DeletePatient(); };
+    setup.Moved = [this] {
         Yeno::SendMessage(this, WM_HOSTCOMMAND, FormCommand(mkPatientID, fcShowRecord), FPatientenID);
     };
-    const TRecordBarParts record = BuildRecordBar(bar, spec);
+    const TRecordBarParts record = BuildRecordBar(bar, setup);
     lblAnzahl = record.Counter;
     lblStatus = record.Status;
     nvPatienten = record.Navigator;

@@ -235,34 +235,34 @@ TToolBarParts BuildToolBar(QWidget* parent, const QString& name, const QString& 
     return parts;
 }
 
-TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSpec& spec)
+TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSetup& setup)
 {
     TRecordBarParts parts;
     parts.Counter = new QLabel(parent);
     parts.Counter->setObjectName(QStringLiteral("lblAnzahl"));
-    if (!spec.CounterTip.isEmpty())
-        parts.Counter->setToolTip(spec.CounterTip);
+    if (!setup.CounterTip.isEmpty())
+        parts.Counter->setToolTip(setup.CounterTip);
     parts.Counter->setAlignment(Qt::AlignCenter);
     parts.Counter->setFrameShape(QFrame::StyledPanel);
     parts.Status = new QLabel(parent);
     parts.Status->setObjectName(QStringLiteral("lblStatus"));
-    if (!spec.StatusTip.isEmpty())
-        parts.Status->setToolTip(spec.StatusTip);
+    if (!setup.StatusTip.isEmpty())
+        parts.Status->setToolTip(setup.StatusTip);
     parts.Status->setFrameShape(QFrame::StyledPanel);
     parts.Status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     TDBNavigator* navigator = new TDBNavigator(parent);
     parts.Navigator = navigator;
-    navigator->setObjectName(QStringLiteral("nv") + spec.Name);
-    if (spec.Source)
-        navigator->SetDataSource(spec.Source);
-    navigator->SetVisibleButtons(spec.Buttons);
-    if (!spec.Hints.isEmpty())
-        navigator->SetHints(spec.Hints);
+    navigator->setObjectName(QStringLiteral("nv") + setup.Name);
+    if (setup.Source)
+        navigator->SetDataSource(setup.Source);
+    navigator->SetVisibleButtons(setup.Buttons);
+    if (!setup.Hints.isEmpty())
+        navigator->SetHints(setup.Hints);
     // The window asks before deleting, in its own way.
     navigator->ConfirmDelete = false;
-    navigator->BeforeAction = [before = spec.Before, post = spec.Post, remove = spec.Delete,
-                               cancel = spec.Cancel](TNavigateBtn button) {
+    navigator->BeforeAction = [before = setup.Before, post = setup.Post, remove = setup.Delete,
+                               cancel = setup.Cancel](TNavigateBtn button) {
         if (before)
             before(button);
         const std::function<void()>* own = button == TNavigateBtn::nbPost     ? &post
@@ -275,17 +275,17 @@ TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSpec& spec)
             Yeno::Abort();
         }
     };
-    if (spec.Moved)
-        navigator->OnClick = [moved = spec.Moved](TNavigateBtn button) {
+    if (setup.Moved)
+        navigator->OnClick = [moved = setup.Moved](TNavigateBtn button) {
             if (button <= TNavigateBtn::nbLast)
                 moved();
         };
     return parts;
 }
 
-TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSpec& spec)
+TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSetup& setup)
 {
-    const TRecordBarParts parts = BuildRecordBar(toolBar.Bar, spec);
+    const TRecordBarParts parts = BuildRecordBar(toolBar.Bar, setup);
     toolBar.Bar->addWidget(parts.Counter);
     toolBar.Bar->addWidget(parts.Status);
     toolBar.Bar->addWidget(parts.Navigator);

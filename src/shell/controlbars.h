@@ -127,7 +127,7 @@ TToolBarParts BuildToolBar(QWidget* parent, const QString& name, const QString& 
                            const QList<TToolBarEntry>& entries);
 
 // What a window's record bar shows and whose ways its navigator takes.
-struct TRecordBarSpec {
+struct TRecordBarSetup {
     QString Name{};                // the navigator is nv<Name>
     TDataSource* Source = nullptr; // none leaves it to the window
     QList<TNavigateBtn> Buttons{TNavigateBtn::nbFirst, TNavigateBtn::nbPrior,  TNavigateBtn::nbNext,
@@ -156,10 +156,10 @@ struct TRecordBarParts {
 };
 
 // A record bar under parent, for the window to place.
-TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSpec& spec);
+TRecordBarParts BuildRecordBar(QWidget* parent, const TRecordBarSetup& setup);
 // A record bar in a window's tool bar after its buttons; the bar then takes the whole strip, so that
 // the status text can take what the buttons leave.
-TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSpec& spec);
+TRecordBarParts BuildRecordBar(const TToolBarParts& toolBar, const TRecordBarSetup& setup);
 
 // A tool bar gives every control a button's size: the record bar's counter is 26 design pixels
 // wide instead and the status text takes what is left, both as high as a button. For a record bar

@@ -54,21 +54,21 @@ void TstWindowParts::navigatorTakesTheWindowsWays()
     QWidget window;
     QStringList calls;
     bool refuseInsert = true;
-    TRecordBarSpec spec;
-    spec.Name = QStringLiteral("Personen");
-    spec.Source = &source;
-    spec.Post = [&] { calls << QStringLiteral("post"); };
-    spec.Delete = [&] { calls << QStringLiteral("delete"); };
-    spec.Cancel = [&] { calls << QStringLiteral("cancel"); };
-    spec.Before = [&](TNavigateBtn button) {
+    TRecordBarSetup setup;
+    setup.Name = QStringLiteral("Personen");
+    setup.Source = &source;
+    setup.Post = [&] { calls << QStringLiteral("post"); };
+    setup.Delete = [&] { calls << QStringLiteral("delete"); };
+    setup.Cancel = [&] { calls << QStringLiteral("cancel"); };
+    setup.Before = [&](TNavigateBtn button) {
         if (button == TNavigateBtn::nbInsert && refuseInsert)
             Yeno::Abort();
     };
-    spec.Moved = [&] { calls << QStringLiteral("moved %1").arg(personen.RecNo()); };
-    const TRecordBarParts bar = BuildRecordBar(&window, spec);
+    setup.Moved = [&] { calls << QStringLiteral("moved %1").arg(personen.RecNo()); };
+    const TRecordBarParts bar = BuildRecordBar(&window, setup);
     QCOMPARE(bar.Navigator->objectName(), QStringLiteral("nvPersonen"));
     QVERIFY(!bar.Navigator->ConfirmDelete);
-    QCOMPARE(bar.Navigator->VisibleButtons(), spec.Buttons);
+    QCOMPARE(bar.Navigator->VisibleButtons(), setup.Buttons);
 
     bar.Navigator->BtnClick(TNavigateBtn::nbNext);
     QCOMPARE(calls, QStringList{QStringLiteral("moved 2")});
@@ -103,9 +103,9 @@ void TstWindowParts::emptyWaysLeaveTheDataSetItsOwn()
     TDataSource source(nullptr, &personen);
     personen.Open();
     QWidget window;
-    TRecordBarSpec spec;
-    spec.Source = &source;
-    const TRecordBarParts bar = BuildRecordBar(&window, spec);
+    TRecordBarSetup setup;
+    setup.Source = &source;
+    const TRecordBarParts bar = BuildRecordBar(&window, setup);
     personen.Edit();
     personen.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Anja"));
     bar.Navigator->BtnClick(TNavigateBtn::nbPost);
@@ -119,9 +119,9 @@ void TstWindowParts::recordBarInAToolBar()
     QWidget window;
     const TToolBarParts tools = BuildToolBar(&window, QStringLiteral("Termine"), QStringLiteral("Termine"),
                                              {{TToolBarEntry::tkButton, QStringLiteral("tbtnDrucken")}});
-    TRecordBarSpec spec;
-    spec.CounterTip = QStringLiteral("Anzahl Termine");
-    const TRecordBarParts bar = BuildRecordBar(tools, spec);
+    TRecordBarSetup setup;
+    setup.CounterTip = QStringLiteral("Anzahl Termine");
+    const TRecordBarParts bar = BuildRecordBar(tools, setup);
     // After the tool bar's own button, in their order; the status text takes the room left.
     QList<QWidget*> order;
     for (QAction* action : tools.Bar->actions())
