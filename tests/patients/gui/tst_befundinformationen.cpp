@@ -112,6 +112,8 @@ private Q_SLOTS:
 private:
     TfmBefundinformationen* open(int patient, int termin);
     int newConsultation(TfmBefundinformationen* w);
+    // Consultation 100 at today's appointment, "Kopfschmerz" under the first heading.
+    void todaysConsultationWithAFinding();
 
     QList<int> FSymptoms; // symptoms that name diagnoses of the catalog
 };
@@ -316,11 +318,7 @@ void TstBefundinformationen::savedElsewhereKeepsTyping()
     QFETCH(bool, deleteText);
     QFETCH(QString, told);
     QFETCH(TFindings, stored);
-    run({QStringLiteral(
-             "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES (100, 12, "
-             "'heute')"),
-         QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (100, 1, "
-                        "'Kopfschmerz')")});
+    todaysConsultationWithAFinding();
     TfmBefundinformationen* w = open(1, 12);
     QCOMPARE(w->HeadingMemo(1)->toPlainText(), QStringLiteral("Kopfschmerz"));
     {
@@ -357,15 +355,20 @@ void TstBefundinformationen::savedElsewhereKeepsTyping()
     QCOMPARE(w->HeadingMemo(1)->toPlainText(), stored.value(1));
 }
 
-// A save refused for a change made elsewhere: closing asks whether the input goes. No keeps
-// the window and the input; Yes closes without writing anything.
-void TstBefundinformationen::closingAfterARefusedSave()
+void TstBefundinformationen::todaysConsultationWithAFinding()
 {
     run({QStringLiteral(
              "INSERT INTO Befragungen (BefragungsID, EinzelterminID, Beschreibung) VALUES (100, 12, "
              "'heute')"),
          QStringLiteral("INSERT INTO Befragungsbefunde (BefragungsID, RubrikID, Befund) VALUES (100, 1, "
                         "'Kopfschmerz')")});
+}
+
+// A save refused for a change made elsewhere: closing asks whether the input goes. No keeps
+// the window and the input; Yes closes without writing anything.
+void TstBefundinformationen::closingAfterARefusedSave()
+{
+    todaysConsultationWithAFinding();
     TfmBefundinformationen* w = open(1, 12);
     run({QStringLiteral("UPDATE Befragungsbefunde SET Befund='Kopfschmerz, besser' WHERE BefragungsID=100")});
     type(w->HeadingMemo(1), QStringLiteral("Kopfschmerz, Schwindel"));
