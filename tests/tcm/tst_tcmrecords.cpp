@@ -75,9 +75,16 @@ private Q_SLOTS:
             QVERIFY(Yeno::ChartSelection::Create(a, {103}) > research);
             QVERIFY(charts(a, research).isEmpty());
 
-            QCOMPARE(ConnectedModule::Scalar(b, QStringLiteral("SELECT COUNT(*) FROM Akupunkturpunktauswahl"))
+            // The selections are the connections' own tables, never tables of the file.
+            QCOMPARE(
+                ConnectedModule::Scalar(b, QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE "
+                                                          "name LIKE 'Tafelauswahl%'"))
+                    .toInt(),
+                0);
+            QCOMPARE(ConnectedModule::Scalar(b, QStringLiteral("SELECT COUNT(DISTINCT AuswahlID) FROM "
+                                                               "temp.Tafelauswahlpunkte"))
                          .toInt(),
-                     0);
+                     1);
             b.close();
         }
         QSqlDatabase::removeDatabase(other);
