@@ -24,8 +24,7 @@ const TSetting<int> kTerminfarbe{Yeno::Section::Parameter, QStringLiteral("Termi
 constexpr double kQuarterHours = 96;
 
 const QString selEinzeltermin = QStringLiteral(
-    "SELECT Einzeltermine.* FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID ORDER BY "
-    "Einzeltermine.BeginnDatum, Einzeltermine.BeginnUhrzeit");
+    "SELECT Einzeltermine.* FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=:EinzelterminID");
 const QString selEinzeltermine =
     QStringLiteral("SELECT Einzeltermine.* FROM Einzeltermine\n"
                    "WHERE Einzeltermine.Enddatum>=:Beginndatum AND Einzeltermine.Beginndatum<=:Enddatum\n"
@@ -158,17 +157,7 @@ TPeriod AutomaticPeriod(const QDateTime& now)
     double slot = std::nearbyint(DateTimeCodec::FromTime(now.time()) * kQuarterHours);
     if (slot >= kQuarterHours)
         slot = kQuarterHours - 1;
-    TPeriod period;
-    period.BeginnDatum = today;
-    period.BeginnUhrzeit = slot / kQuarterHours;
-    if (slot + 1 >= kQuarterHours) {
-        period.EndDatum = today + 1;
-        period.EndUhrzeit = 0;
-    } else {
-        period.EndDatum = today;
-        period.EndUhrzeit = (slot + 1) / kQuarterHours;
-    }
-    return period;
+    return SlotPeriod(today, slot / kQuarterHours, 1 / kQuarterHours);
 }
 
 // --- the colour

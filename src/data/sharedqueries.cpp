@@ -41,11 +41,6 @@ TFieldType fieldTypeOf(C type)
     return TFieldType::ftString;
 }
 
-int asInteger(const QVariant& value)
-{
-    return value.isNull() ? 0 : value.toInt();
-}
-
 // A data set that lives for one operation.
 struct TTransientQuery {
     TDataSet DataSet;
@@ -428,10 +423,11 @@ QString TSharedQueries::Einzelterminkennzeichnung(int id)
 
 int TSharedQueries::EinzelterminPatientenID(int id)
 {
-    return asInteger(readRow(QStringLiteral("SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE "
-                                            "Einzeltermine.EinzelterminID=:EinzelterminID"),
-                             QStringLiteral("EinzelterminID"), id, {QStringLiteral("PatientenID")})
-                         .value(0));
+    return Yeno::SQL::IntOf(
+        readRow(QStringLiteral("SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE "
+                               "Einzeltermine.EinzelterminID=:EinzelterminID"),
+                QStringLiteral("EinzelterminID"), id, {QStringLiteral("PatientenID")})
+            .value(0));
 }
 
 int TSharedQueries::EinzelterminReferenziert(int id)
@@ -447,7 +443,7 @@ int TSharedQueries::EinzelterminReferenziert(int id)
     int referenced = 0;
     const TField* field = query.DataSet.FieldByName(QStringLiteral("Referenziert"));
     for (int r = 0; r < query.DataSet.RowCount(); ++r)
-        referenced |= asInteger(query.DataSet.RowValue(r, field->Index()));
+        referenced |= Yeno::SQL::IntOf(query.DataSet.RowValue(r, field->Index()));
     return referenced;
 }
 
@@ -571,7 +567,7 @@ int TSharedQueries::References(int id, int idTyp)
     if (idTyp >= 1 && idTyp <= 4)
         SetKeyParams(query.DataSet, id, 1 << (idTyp - 1));
     query.DataSet.Open();
-    return asInteger(query.DataSet.FieldValue(QStringLiteral("AnzahlAbrechnungen")));
+    return Yeno::SQL::IntOf(query.DataSet.FieldValue(QStringLiteral("AnzahlAbrechnungen")));
 }
 
 void TSharedQueries::SetEinzelterminData(int id, TEinzelterminData& data)

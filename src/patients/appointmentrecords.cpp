@@ -127,8 +127,7 @@ QString AppointmentGoneMessage(const THeadingStore& store)
                           "Fenster gelöscht, %1 kann nicht unter ihm gespeichert werden. Gespeichert wurde "
                           "nichts; Ihre Eingaben stehen noch im Fenster. Kopieren Sie, was Sie behalten "
                           "möchten, und brechen Sie die Bearbeitung dann ab.")
-        .arg(store.RecordTable == QLatin1String("Befragungen") ? QStringLiteral("die Befragung")
-                                                               : QStringLiteral("die Behandlung"));
+        .arg(recordName(store).replace(0, 1, QStringLiteral("d")));
 }
 
 QString DeletedMessage(const THeadingStore& store)
@@ -209,7 +208,7 @@ int SaveUnit(TDataSet& records, const QString& keyField, const THeadingStore& st
     if (id <= 0)
         throw EDataSetError(QStringLiteral("Der Eintrag hat keinen Schlüssel."));
     for (const THeadingChange& change : changes)
-        StoreHeadingText(db, store, id, change.RubrikID, change.Text, change.Read);
+        writeHeadingText(db, store, id, change.RubrikID, StoredText(change.Text)); // checked above
     if (alsoInTransaction)
         alsoInTransaction(id);
     if (!transaction.Commit())

@@ -550,9 +550,9 @@ void TfmInformationenvorlage::saveUnit()
                     TSharedQueries::Of(*module).UpdateEinzeltermin(FEinzelterminID);
             },
             &posted);
-    } catch (const ERecordChangedError&) {
+    } catch (const ERecordChangedError& error) {
         // Also where no message box of this window reports it (a move to another record).
-        const QString message = refusalMessage();
+        const QString message = refusalMessage(error);
         if (posted)
             restoreAfterFailedSave(inserting, typed);
         throw ERecordChangedError(message);
@@ -601,9 +601,12 @@ void TfmInformationenvorlage::restoreAfterFailedSave(bool inserted, const QHash<
     });
 }
 
-QString TfmInformationenvorlage::refusalMessage() const
+QString TfmInformationenvorlage::refusalMessage(const ERecordChangedError& error) const
 {
-    // The data set's own refusal names no record: the message says which way it changed.
+    // The records say why themselves; the data set's own refusal names no record, so the
+    // message says which way it changed.
+    if (!dynamic_cast<const ERowNotFoundError*>(&error))
+        return error.Message();
     bool gone = false;
     if (FRecordID > 0)
         Yeno::RunUserAction([this, &gone] {
@@ -620,8 +623,8 @@ bool TfmInformationenvorlage::reportSaveError(const std::function<void()>& save)
         return true;
     } catch (const EAbort&) {
         return false;
-    } catch (const ERecordChangedError&) {
-        MessageDialog(refusalMessage(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
+    } catch (const ERecordChangedError& error) {
+        MessageDialog(refusalMessage(error), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));
         return false;
     } catch (const EYenoError& error) {
         MessageDialog(error.Message(), TMsgDlgType::mtError, Btn(TMsgDlgBtn::mbOK));

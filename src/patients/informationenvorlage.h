@@ -3,6 +3,7 @@
 #include "data/records.h"
 #include "patients/appointmentrecords.h"
 #include "patients/headingbuffer.h"
+#include "platform/dataerror.h"
 #include "shell/dockform.h"
 #include "shell/hostform.h"
 #include "shell/hostpagecontrol.h"
@@ -180,7 +181,7 @@ private:
     void announceAppointment(quintptr command);
     bool reportSaveError(const std::function<void()>& save);
     // What the user is told when a unit was refused as changed or deleted meanwhile.
-    QString refusalMessage() const;
+    QString refusalMessage(const ERecordChangedError& error) const;
 
     TInformationenKind FKind;
     TDataSet* FRecords = nullptr;

@@ -343,12 +343,8 @@ QHash<int, QSet<int>> BilledRecords(const QSqlDatabase& db, int patientenId)
 
 int PatientOfAppointment(const QSqlDatabase& db, int einzelterminId)
 {
-    QSqlQuery query = Yeno::RunStatement(
-        db,
-        QStringLiteral(
-            "SELECT Einzeltermine.PatientenID FROM Einzeltermine WHERE Einzeltermine.EinzelterminID=?"),
-        {einzelterminId});
-    return query.next() ? Yeno::SQL::IntOf(query.value(0)) : 0;
+    const std::optional<TEinzelterminData> appointment = Yeno::Appointments::Read(db, einzelterminId);
+    return appointment ? appointment->PatientenID : 0;
 }
 
 TSymptomEntry TSymptomEntry::FromQuery(const QSqlQuery& query)

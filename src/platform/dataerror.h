@@ -27,6 +27,13 @@ public:
     using EDataSetError::EDataSetError;
 };
 
+// The data set's own refusal: its row was not found as read. It names no record, so a window
+// that knows the record may say more.
+class ERowNotFoundError : public ERecordChangedError {
+public:
+    using ERecordChangedError::ERecordChangedError;
+};
+
 namespace Yeno {
 
 [[noreturn]] void Abort();

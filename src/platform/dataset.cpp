@@ -726,17 +726,11 @@ QVariant TDataSet::writeRow(const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = Database();
     TTransaction transaction(db);
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        throw EDataSetError(Yeno::DatabaseErrorText(query.lastError()));
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw EDataSetError(Yeno::DatabaseErrorText(query.lastError()));
+    QSqlQuery query = Yeno::RunStatement(db, sql, values);
     // The statement addresses the row by the key it was read with (and, for an update, the
     // values it changes as they were read): no row means it went or someone changed it.
     if (query.numRowsAffected() == 0)
-        throw ERecordChangedError(QStringLiteral(
+        throw ERowNotFoundError(QStringLiteral(
             "Row cannot be located for updating. Some values may have been changed since it was last read."));
     const QVariant insertId = query.lastInsertId();
     query.finish();
